@@ -1,0 +1,56 @@
+# The two commands of the README: `make lab` and `make test`.  Both set up
+# everything from nothing (a virtual environment with the pinned packages, the
+# compiled core, the JupyterLab extension, Debian's Chromium for the browser
+# tests) and only redo what changed.
+PYTHON ?= python3.11
+VENV := .venv
+PY := $(VENV)/bin/python
+PIP := $(PY) -m pip
+STAMPS := .stamps
+BUILD_TOOLS := "scikit-build-core==0.11.6" "pybind11==3.0.1" "cmake==3.31.6" "ninja==1.13.0"
+CPP_SOURCES := $(shell find cpp -name '*.cpp' -o -name '*.hpp' 2>/dev/null)
+PY_SOURCES := $(shell find morvantis -name '*.py' 2>/dev/null)
+FRONTEND_SOURCES := $(shell find frontend/src frontend/style -type f 2>/dev/null) frontend/package.json
+PYTEST_ARGS ?=
+
+.PHONY: lab test build unit bench frontend clean setup
+
+lab: setup
+	$(VENV)/bin/jupyter lab examples/tour.ipynb
+
+test: setup
+	bash tests/run_all.sh $(PYTEST_ARGS)
+
+bench: setup
+	$(PY) bench/run.py
+
+setup: $(STAMPS)/build $(STAMPS)/chromium
+
+build: $(STAMPS)/build
+
+$(STAMPS)/venv: pyproject.toml
+	@mkdir -p $(STAMPS)
+	test -x $(PY) || $(PYTHON) -m venv $(VENV) || python3 -m venv $(VENV)
+	$(PIP) install -q --upgrade "pip==25.2"
+	$(PIP) install -q $(BUILD_TOOLS)
+	# The pinned run and test dependencies, without building the package yet.
+	$(PY) tools/pinned_requirements.py > $(STAMPS)/requirements.txt
+	$(PIP) install -q -r $(STAMPS)/requirements.txt
+	touch $@
+
+$(STAMPS)/frontend: $(STAMPS)/venv $(FRONTEND_SOURCES)
+	cd frontend && (npm ci --no-audit --no-fund || npm install --no-audit --no-fund)
+	cd frontend && PATH=$(CURDIR)/$(VENV)/bin:$$PATH npm run build
+	touch $@
+
+$(STAMPS)/build: $(STAMPS)/venv $(STAMPS)/frontend $(CPP_SOURCES) CMakeLists.txt
+	$(PIP) install -q --no-build-isolation --no-deps -e .
+	touch $@
+
+$(STAMPS)/chromium:
+	@mkdir -p $(STAMPS)
+	test -x /usr/bin/chromium || (apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q chromium)
+	touch $@
+
+clean:
+	rm -rf build $(STAMPS) morvantis/labextension

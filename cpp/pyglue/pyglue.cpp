@@ -1,0 +1,156 @@
+#include "pyglue/pyglue.hpp"
+
+namespace pyglue {
+
+namespace {
+
+// inspect.Parameter kinds, by their integer values.
+enum Kind { POSITIONAL_ONLY = 0, POSITIONAL_OR_KEYWORD = 1, VAR_POSITIONAL = 2, KEYWORD_ONLY = 3, VAR_KEYWORD = 4 };
+
+const py::detail::function_record *record_of(const py::cpp_function &fn) {
+    py::handle h = py::detail::get_function(fn);
+    if (!h) return nullptr;
+    PyObject *self = PyCFunction_GET_SELF(h.ptr());
+    if (!self) return nullptr;
+    return py::detail::function_record_ptr_from_PyObject(self);
+}
+
+// (name, kind[, default]) for each parameter, read from pybind11's record.
+// The record lists the named parameters only: the positional ones, then the
+// keyword-only ones; *args sits between them and **kwargs comes last.
+py::tuple params_of(const py::cpp_function &fn) {
+    const py::detail::function_record *rec = record_of(fn);
+    py::list out;
+    if (rec == nullptr) return py::tuple(out);
+    const auto &args = rec->args;
+    size_t named = rec->nargs - rec->has_args - rec->has_kwargs;
+    auto push = [&](size_t i, int kind) {
+        py::str name = (i < args.size() && args[i].name && args[i].name[0]) ? py::str(args[i].name)
+                                                                            : py::str("arg" + std::to_string(i));
+        if (i < args.size() && args[i].value) {
+            out.append(py::make_tuple(name, kind, args[i].value));
+        } else {
+            out.append(py::make_tuple(name, kind));
+        }
+    };
+    size_t i = 0;
+    for (; i < rec->nargs_pos && i < named; ++i) push(i, i < rec->nargs_pos_only ? POSITIONAL_ONLY : POSITIONAL_OR_KEYWORD);
+    if (rec->has_args) out.append(py::make_tuple(py::str("args"), static_cast<int>(VAR_POSITIONAL)));
+    for (; i < named; ++i) push(i, KEYWORD_ONLY);
+    if (rec->has_kwargs) out.append(py::make_tuple(py::str("kwargs"), static_cast<int>(VAR_KEYWORD)));
+    return py::tuple(out);
+}
+
+}  // namespace
+
+py::handle function_type() {
+    static Ref type;
+    if (!type) type.set(py::module_::import("morvantis._types").attr("CyFunctionType"));
+    return type.get();
+}
+
+std::string internal_name(const char *name) {
+    // pybind11 gives functions named __init__ or __setstate__ the checks of its
+    // own constructors; ours are plain functions, so they get another inner name.
+    std::string n(name);
+    if (n == "__init__" || n == "__setstate__") return "_" + n.substr(2, n.size() - 4);
+    return n;
+}
+
+py::object wrap_function(const py::cpp_function &fn, const std::string &name, const std::string &qualname,
+                         const std::string &module, const char *doc) {
+    py::object d = doc ? py::object(py::str(doc)) : py::object(py::none());
+    return function_type()(fn, py::str(name), py::str(qualname), py::str(module), d, params_of(fn));
+}
+
+[[noreturn]] void raise(PyObject *type, const std::string &message) {
+    PyErr_SetObject(type, py::str(message).ptr());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void raise(py::handle type, const std::string &message) { raise(type.ptr(), message); }
+
+Module::Module(py::module_ &m) : m_(m), name_(py::str(m.attr("__name__"))) {}
+
+py::object Module::from_import(const char *module, const char *name) const {
+    py::module_ mod = py::module_::import(module);
+    if (!py::hasattr(mod, name)) {
+        // A submodule not yet imported is found as Python's `from` does.
+        try {
+            py::module_::import((std::string(module) + "." + name).c_str());
+        } catch (py::error_already_set &e) {
+            if (!e.matches(PyExc_ImportError)) throw;
+        }
+        if (!py::hasattr(mod, name)) {
+            raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
+        }
+    }
+    return mod.attr(name);
+}
+
+Class::Class(Module &mod, const char *name, std::vector<py::object> bases, const char *doc, const char *qualname)
+    : mod_(mod), name_(name), qualname_(qualname ? qualname : name) {
+    py::tuple b(bases.size());
+    for (size_t i = 0; i < bases.size(); ++i) b[i] = bases[i];
+    bases_ = b;
+    // The namespace comes from the metaclass's __prepare__, as for a class statement.
+    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name_), bases_);
+    ns_ = py::dict(prepared[py::int_(1)]);
+    ns_["__module__"] = py::str(mod_.name());
+    ns_["__qualname__"] = py::str(qualname_);
+    if (doc) ns_["__doc__"] = py::str(doc);
+}
+
+py::object Class::builtins_attr(const char *name) { return py::module_::import("builtins").attr(name); }
+
+py::object Class::finish(Ref *ref) {
+    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name_), bases_);
+    py::object meta = prepared[py::int_(0)];
+    py::object cls = meta(py::str(name_), bases_, ns_);
+    if (ref) ref->set(cls);
+    if (qualname_ == name_) mod_.module().attr(name_.c_str()) = cls;
+    return cls;
+}
+
+py::object super(py::handle cls, py::handle self) {
+    static Ref super_type;
+    if (!super_type) super_type.set(py::module_::import("builtins").attr("super"));
+    return super_type.get()(cls, self);
+}
+
+py::object attr_now(const char *module, const char *name) { return py::module_::import(module).attr(name); }
+
+bool flag_now(const char *module, const char *name) { return py::bool_(attr_now(module, name)); }
+
+std::string html_escape(const std::string &text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#x27;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string html_escape(py::handle text_like) { return html_escape(str(text_like)); }
+
+std::string str(py::handle obj) { return py::str(obj).cast<std::string>(); }
+
+std::string repr(py::handle obj) { return py::repr(obj).cast<std::string>(); }
+
+std::string join(const std::vector<std::string> &parts, const std::string &sep) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace pyglue
