@@ -13,7 +13,7 @@ PY_SOURCES := $(shell find morvantis -name '*.py' 2>/dev/null)
 FRONTEND_SOURCES := $(shell find frontend/src frontend/style -type f 2>/dev/null) frontend/package.json
 PYTEST_ARGS ?=
 
-.PHONY: lab test build unit bench frontend clean setup
+.PHONY: lab test build bench clean setup wheel
 
 lab: setup
 	$(VENV)/bin/jupyter lab examples/tour.ipynb
@@ -38,14 +38,26 @@ $(STAMPS)/venv: pyproject.toml
 	$(PIP) install -q -r $(STAMPS)/requirements.txt
 	touch $@
 
+# The JupyterLab extension, built into morvantis/labextension (which wheels
+# ship) and made known to the environment's JupyterLab.
 $(STAMPS)/frontend: $(STAMPS)/venv $(FRONTEND_SOURCES)
-	cd frontend && (npm ci --no-audit --no-fund || npm install --no-audit --no-fund)
+	cd frontend && npm ci --no-audit --no-fund
 	cd frontend && PATH=$(CURDIR)/$(VENV)/bin:$$PATH npm run build
+	rm -rf $(VENV)/share/jupyter/labextensions/morvantis
+	mkdir -p $(VENV)/share/jupyter/labextensions
+	cp -r morvantis/labextension $(VENV)/share/jupyter/labextensions/morvantis
 	touch $@
 
+# The compiled modules, built incrementally next to the Python files; the
+# environment finds the package in this checkout.
 $(STAMPS)/build: $(STAMPS)/venv $(STAMPS)/frontend $(CPP_SOURCES) CMakeLists.txt
-	$(PIP) install -q --no-build-isolation --no-deps -e .
+	tools/build.sh
+	echo "$(CURDIR)" > $(VENV)/lib/python3.11/site-packages/morvantis-checkout.pth
 	touch $@
+
+# A wheel with the compiled core and the prebuilt extension.
+wheel: $(STAMPS)/frontend
+	$(PIP) wheel --no-deps -w dist .
 
 $(STAMPS)/chromium:
 	@mkdir -p $(STAMPS)

@@ -1,0 +1,298 @@
+"""Outlets: the windows into which views render, and the execute decorator.
+
+A view is put into an outlet with ``show_view`` (replacing what it showed) or
+``push_view`` (on top of it) and then fills it through ``set_title`` and
+``set_content``. Each window also has a loading indicator and an error area,
+which ``show_loader_and_maybe_error_modal`` uses while a view executes.
+"""
+
+import functools
+import html
+import threading
+import traceback
+
+import ipywidgets as widgets
+
+from morvantis import _environment
+from morvantis.helper.error import MorvantisError
+from morvantis.helper.utils import log_error, notification, report_background_exception
+
+LOADING_HTML = '<i class="fa fa-spinner fa-spin"></i> Loading ...'
+
+
+def _set_displayed(widget, displayed):
+    widget.layout.display = "" if displayed else "none"
+
+
+class Window(widgets.VBox):
+    """A window that shows one view at a time: its title above its content.
+
+    ``push_view`` keeps the views beneath; ``pop_view`` shows the one below again.
+    """
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-window")
+        self._stack = []  # entries: {"view", "title", "content"}; the last is shown
+        self._visible = True
+        self.title_outlet = widgets.HTML()
+        self.title_outlet.add_class("morvantis-window-title")
+        self.loader_outlet = widgets.HTML(LOADING_HTML)
+        self.loader_outlet.add_class("morvantis-loader")
+        self.error_outlet = widgets.VBox()
+        self.error_outlet.add_class("morvantis-error-modal")
+        self.content_outlet = widgets.VBox()
+        self.content_outlet.add_class("morvantis-window-content")
+        for part in (self.title_outlet, self.loader_outlet, self.error_outlet):
+            _set_displayed(part, False)
+        self.children = [self.title_outlet, self.loader_outlet, self.error_outlet, self.content_outlet]
+
+    # --- views ---------------------------------------------------------------
+
+    def show_view(self, view):
+        self._stack = [{"view": view, "title": "", "content": None}]
+        self._show_top()
+
+    def push_view(self, view):
+        self._stack.append({"view": view, "title": "", "content": None})
+        self._show_top()
+
+    def pop_view(self):
+        """Remove the view on top and show the one beneath it again."""
+        if self._stack:
+            self._stack.pop()
+        self._show_top()
+
+    def does_display(self, view):
+        return bool(self._stack) and self._stack[-1]["view"] is view
+
+    def displayed_views(self):
+        """The views of the window, bottom first."""
+        return [entry["view"] for entry in self._stack]
+
+    def set_title(self, title):
+        if self._stack:
+            self._stack[-1]["title"] = title
+        self._show_title(title)
+
+    def set_content(self, widget):
+        if self._stack:
+            self._stack[-1]["content"] = widget
+        self.content_outlet.children = [widget] if widget is not None else []
+
+    def _show_top(self):
+        entry = self._stack[-1] if self._stack else {"title": "", "content": None}
+        self._show_title(entry["title"])
+        self.content_outlet.children = [entry["content"]] if entry["content"] is not None else []
+
+    def _show_title(self, title):
+        self.title_outlet.value = f"<h3>{html.escape(str(title))}</h3>" if title else ""
+        _set_displayed(self.title_outlet, bool(title))
+
+    # --- visibility -------------------------------------------------------------
+
+    def show(self):
+        self._visible = True
+        _set_displayed(self, True)
+
+    def hide(self):
+        self._visible = False
+        _set_displayed(self, False)
+
+    def is_visible(self):
+        return self._visible
+
+    # --- loading indicator and error window -------------------------------------------
+
+    def show_loader(self):
+        self.hide_error()
+        _set_displayed(self.loader_outlet, True)
+
+    def hide_loader(self):
+        _set_displayed(self.loader_outlet, False)
+
+    def show_error(self, message_html):
+        close_button = widgets.Button(description="Close", icon="times")
+        close_button.on_click(lambda _button: self.hide_error())
+        self.error_outlet.children = [notification(message_html, type="error"), close_button]
+        _set_displayed(self.error_outlet, True)
+
+    def hide_error(self):
+        self.error_outlet.children = []
+        _set_displayed(self.error_outlet, False)
+
+
+class TabWindow(Window):
+    """The window of one tab of a tab section.
+
+    Built with the section, the view, the tab's header widget and the box of
+    the section's pool that holds the tab's content. It registers itself with
+    the section and makes its tab the active one. Its title is the tab's title.
+    """
+
+    def __init__(self, section, view, tab, outlet):
+        super().__init__()
+        self.add_class("morvantis-tab-window")
+        self.section = section
+        self.view = view
+        self.tab = tab
+        self.outlet = outlet
+        outlet.children = [self]
+        section.register_window(self)
+        section.activate_tab(self)
+
+    def _show_title(self, title):
+        if title and hasattr(self.tab, "set_title"):
+            self.tab.set_title(title)
+
+    def is_visible(self):
+        return self._visible and getattr(self.section, "active_window", None) is self
+
+    def tab_got_selected(self):
+        """Tell the view shown on top that its tab was selected."""
+        if self._stack:
+            _call_if_present(self._stack[-1]["view"], "tab_got_selected")
+
+    def df_did_change(self):
+        """Tell every view of the window that the DataFrame changed."""
+        for view in _unique(self.displayed_views()):
+            _call_if_present(view, "df_did_change")
+
+
+def _call_if_present(view, name):
+    method = getattr(view, name, None)
+    if method is not None:
+        method()
+
+
+def _unique(objects):
+    seen = []
+    for obj in objects:
+        if not any(obj is other for other in seen):
+            seen.append(obj)
+    return seen
+
+
+class WindowToBeOverriden:
+    """The outlet of a view that has not been put into a window yet.
+
+    It displays nothing and is never visible; title and content are dropped.
+    Errors of an execution are shown in the output of the running cell.
+    """
+
+    def show_view(self, view):
+        pass
+
+    def push_view(self, view):
+        pass
+
+    def set_title(self, title):
+        pass
+
+    def set_content(self, widget):
+        pass
+
+    def show(self):
+        pass
+
+    def hide(self):
+        pass
+
+    def does_display(self, view):
+        return False
+
+    def is_visible(self):
+        return False
+
+    def show_loader(self):
+        pass
+
+    def hide_loader(self):
+        pass
+
+    def show_error(self, message_html):
+        from IPython.display import display
+
+        display(notification(message_html, type="error"))
+
+
+class WindowWithLoaderAndErrorModal(Window):
+    """A stand-alone window (for a loader displayed in a notebook cell)."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-window-with-loader-and-error-modal")
+
+
+# --- The execute decorator ----------------------------------------------------------
+
+
+def get_error_message(view, exception):
+    """The HTML text of the error window for ``exception`` raised by ``view``.
+
+    The view's ``get_exception_message`` wins when it returns a text. Otherwise
+    a MorvantisError shows its own HTML message, and any other exception its
+    type and escaped text. With ``SHOW_RAW_EXCEPTIONS`` the escaped traceback
+    follows.
+    """
+    message = None
+    get_message = getattr(view, "get_exception_message", None)
+    if get_message is not None:
+        try:
+            message = get_message(exception)
+        except Exception as message_error:  # the original error must still show
+            log_error("execution", view, "get_exception_message failed", error=message_error)
+    if message is None:
+        if isinstance(exception, MorvantisError):
+            message = str(exception)
+        else:
+            message = f"<b>{html.escape(type(exception).__name__)}</b>: {html.escape(str(exception))}"
+    if _environment.SHOW_RAW_EXCEPTIONS:
+        text = "".join(traceback.format_exception(type(exception), exception, exception.__traceback__))
+        message += f"<pre>{html.escape(text)}</pre>"
+    return message
+
+
+def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
+    try:
+        function(view, *args, **kwargs)
+    except Exception as exception:
+        message = get_error_message(view, exception)
+        log_error("execution", view, message, error=exception)
+        try:
+            outlet.show_error(message)
+        except Exception:  # no window to show it in: do not lose the error
+            report_background_exception(view, exception)
+    finally:
+        outlet.hide_loader()
+
+
+def show_loader_and_maybe_error_modal(function):
+    """Decorate a view method that executes: run it in the background while the
+    view's window shows a loading indicator, and show an exception in the
+    window's error area instead of raising it.
+
+    With ``DEACTIVATE_ASYNC_CALLS`` set, the method runs on the caller's thread
+    before the call returns (errors are still shown, not raised).
+    """
+
+    @functools.wraps(function)
+    def wrapper(view, *args, **kwargs):
+        outlet = getattr(view, "outlet", None)
+        if outlet is None or not hasattr(outlet, "show_loader"):
+            outlet = WindowToBeOverriden()
+        outlet.show_loader()
+        run_args = (function, view, args, kwargs, outlet)
+        if _environment.DEACTIVATE_ASYNC_CALLS:
+            _run_with_loader_and_error_window(*run_args)
+            return None
+        thread = threading.Thread(
+            target=_run_with_loader_and_error_window,
+            args=run_args,
+            name="morvantis-execute",
+            daemon=True,
+        )
+        thread.start()
+        return thread  # callers ignore it; tests join it
+
+    return wrapper

@@ -1,0 +1,374 @@
+"""Helper functions shared by the views: code placeholders and literals, code
+execution, background calls, small widgets and the usage log."""
+
+import ast
+import collections
+import dataclasses
+import functools
+import html
+import math
+import re
+import sys
+import threading
+import traceback
+import weakref
+
+import ipywidgets as widgets
+
+from morvantis import _environment
+from morvantis.helper.error import MorvantisError
+
+# Show the final code of a transformation before it runs.
+DEBUG_CODE = False
+
+# Placeholders for the input and output DataFrame names in generated code. They
+# are identifiers (valid wherever a name may stand), hold no percent sign
+# (templates embed them before %-substitution), and neither contains the other.
+DF_OLD = "__mvx_df_old__"
+DF_NEW = "__mvx_df_new__"
+
+_PLACEHOLDER_PATTERN = re.compile(re.escape(DF_OLD) + "|" + re.escape(DF_NEW))
+
+
+# --- Generated code -----------------------------------------------------------
+
+
+def string_to_code(value):
+    """Return a one-line Python literal that evaluates to ``value``.
+
+    Texts are written with ``str.__repr__`` (never a subclass's ``__repr__``), so
+    no text can turn into code; line breaks appear as escape sequences.
+    Supported: None, bool, int, float (also nan and infinities), complex, str,
+    bytes, tuples, lists, sets, dicts of these, numpy scalars and pandas
+    timestamps and timedeltas (written as ``pd.`` calls). Anything else raises
+    TypeError unless its repr is itself a plain literal of the same value.
+    """
+    if value is None or isinstance(value, bool):
+        return repr(value)
+    if isinstance(value, int):
+        return int.__repr__(value)
+    if isinstance(value, float):
+        if math.isnan(value):
+            return "float('nan')"
+        if math.isinf(value):
+            return "float('inf')" if value > 0 else "float('-inf')"
+        return float.__repr__(value)
+    if isinstance(value, complex):
+        return f"complex({string_to_code(value.real)}, {string_to_code(value.imag)})"
+    if isinstance(value, str):
+        return str.__repr__(value)
+    if isinstance(value, bytes):
+        return bytes.__repr__(value)
+    if isinstance(value, tuple):
+        items = [string_to_code(item) for item in value]
+        return "(" + items[0] + ",)" if len(items) == 1 else "(" + ", ".join(items) + ")"
+    if isinstance(value, list):
+        return "[" + ", ".join(string_to_code(item) for item in value) + "]"
+    if isinstance(value, frozenset):
+        return "frozenset(" + string_to_code(set(value)) + ")"
+    if isinstance(value, set):
+        if not value:
+            return "set()"
+        return "{" + ", ".join(string_to_code(item) for item in value) + "}"
+    if isinstance(value, dict):
+        pairs = (f"{string_to_code(k)}: {string_to_code(v)}" for k, v in value.items())
+        return "{" + ", ".join(pairs) + "}"
+    return _special_value_to_code(value)
+
+
+def _special_value_to_code(value):
+    type_ = type(value)
+    module = type_.__module__ or ""
+    if module.startswith("numpy") and hasattr(value, "item"):
+        return string_to_code(value.item())
+    if module.startswith("pandas"):
+        if type_.__name__ == "NaTType":
+            return "pd.NaT"
+        if type_.__name__ in ("Timestamp", "Timedelta"):
+            return f"pd.{type_.__name__}({string_to_code(value.isoformat())})"
+    # Last resort: a repr that is a plain literal of an equal value is safe.
+    text = repr(value)
+    try:
+        if "\n" not in text and ast.literal_eval(text) == value:
+            return text
+    except (ValueError, TypeError, SyntaxError, MemoryError, RecursionError):
+        pass
+    raise TypeError(f"Cannot write a value of type {type_.__name__} as code")
+
+
+def replace_code_placeholder(code, old_df_name=None, new_df_name=None):
+    """Replace ``DF_OLD`` by ``old_df_name`` and ``DF_NEW`` by ``new_df_name``.
+
+    A placeholder whose name is not given stays in the code. Both are replaced
+    in one pass, so a name that happens to contain a placeholder text is not
+    replaced again.
+    """
+    names = {DF_OLD: old_df_name, DF_NEW: new_df_name}
+
+    def replace(match):
+        name = names[match.group(0)]
+        return match.group(0) if name is None else name
+
+    return _PLACEHOLDER_PATTERN.sub(replace, code)
+
+
+def exec_code(code, symbols, result_name=None, manipulate_symbols=False):
+    """Run ``code`` as statements and return the object bound to ``result_name``.
+
+    With ``manipulate_symbols`` the code runs in ``symbols`` itself, so the names
+    it binds stay there; otherwise it runs in a shallow copy and ``symbols`` is
+    left unchanged. Exceptions raised by the code propagate. When the code binds
+    nothing under ``result_name``, a MorvantisError says so.
+    """
+    namespace = symbols if manipulate_symbols else dict(symbols)
+    exec(compile(code, "<morvantis code>", "exec"), namespace)
+    if result_name is None:
+        return None
+    try:
+        return namespace[result_name]
+    except KeyError:
+        raise MorvantisError(
+            "The code did not create a variable named "
+            f"<b>{html.escape(str(result_name))}</b>"
+        ) from None
+
+
+# --- Background calls -------------------------------------------------------------
+
+
+def execute_asynchronously(function, *args, **kwargs):
+    """Call ``function(*args, **kwargs)`` on a background daemon thread.
+
+    Returns at once. When ``DEACTIVATE_ASYNC_CALLS`` is set the call runs right
+    away on the caller's thread and its exceptions reach the caller. In the
+    background an exception is not lost: it is written to the usage log and its
+    traceback to stderr, which the notebook shows.
+    """
+    if _environment.DEACTIVATE_ASYNC_CALLS:
+        function(*args, **kwargs)
+        return None
+
+    def run():
+        try:
+            function(*args, **kwargs)
+        except BaseException as exception:  # noqa: B036 - reported, not swallowed
+            report_background_exception(function, exception)
+
+    thread = threading.Thread(target=run, name="morvantis-background", daemon=True)
+    thread.start()
+    return thread
+
+
+def report_background_exception(source, exception):
+    """Record an exception that no caller can receive and print its traceback."""
+    log_error("background", source, f"{type(exception).__name__}: {exception}", error=exception)
+    text = "".join(traceback.format_exception(type(exception), exception, exception.__traceback__))
+    print("Error in a morvantis background task:\n" + text, file=sys.stderr)
+
+
+# --- Small widgets and texts ------------------------------------------------------
+
+NOTIFICATION_TYPES = ("info", "success", "warning", "error")
+
+SPACE_SIZES_PX = {
+    "xxs": 4,
+    "xs": 8,
+    "sm": 12,
+    "md": 16,
+    "lg": 24,
+    "xl": 32,
+    "xxl": 48,
+    "xxxl": 64,
+}
+
+
+def notification(text, type="info"):  # noqa: A002 - keyword name used by callers
+    """Return a widget that shows the HTML ``text`` as a message of ``type``."""
+    if type not in NOTIFICATION_TYPES:
+        raise ValueError(f"Unknown notification type {type!r}; use one of {NOTIFICATION_TYPES}")
+    widget = widgets.HTML(value=text)
+    widget.add_class("morvantis-notification")
+    widget.add_class(f"morvantis-notification-{type}")
+    return widget
+
+
+def VSpace(size):  # noqa: N802 - named like a widget class
+    """Return an empty widget of the vertical size ``size`` ("xxs" ... "xxxl")."""
+    if size not in SPACE_SIZES_PX:
+        raise ValueError(f"Unknown space size {size!r}; use one of {tuple(SPACE_SIZES_PX)}")
+    height = f"{SPACE_SIZES_PX[size]}px"
+    widget = widgets.Box(layout=widgets.Layout(height=height, min_height=height))
+    widget.add_class(f"morvantis-vspace-{size}")
+    return widget
+
+
+def safe_cast(value, to_type, default=None):
+    """Return ``to_type(value)``, or ``default`` when the conversion fails."""
+    try:
+        return to_type(value)
+    except (ValueError, TypeError, OverflowError, ArithmeticError):
+        return default
+
+
+_LINE_BREAKS = {"\n": "\\n", "\r": "\\r", "\x0b": "\\x0b", "\x0c": "\\x0c",
+                "\x1c": "\\x1c", "\x1d": "\\x1d", "\x1e": "\\x1e", "\x85": "\\x85",
+                "\u2028": "\\u2028", "\u2029": "\\u2029"}
+_LINE_BREAK_PATTERN = re.compile("[" + "".join(_LINE_BREAKS) + "]")
+
+
+def list_to_string(list_):
+    """Return an HTML text that names the labels of ``list_``: each in bold,
+    comma-separated.
+
+    Each label is HTML-escaped, and line breaks inside a label are written as
+    escape sequences, so the text stays one line (descriptions end up in code
+    comments of the notebook cell).
+    """
+    parts = []
+    for label in list_:
+        text = html.escape(str(label), quote=False)
+        text = _LINE_BREAK_PATTERN.sub(lambda match: _LINE_BREAKS[match.group(0)], text)
+        parts.append(f"<b>{text}</b>")
+    return ", ".join(parts)
+
+
+def return_styled_df_as_widget(styler):
+    """Return a widget that shows a pandas Styler's table.
+
+    Cell values and labels are HTML-escaped before the Styler's formatters see
+    them, so text from data cannot inject markup.
+    """
+    for name in ("_display_funcs", "_display_funcs_index", "_display_funcs_columns"):
+        funcs = getattr(styler, name, None)
+        if isinstance(funcs, collections.defaultdict):
+            _escape_display_funcs(funcs)
+    widget = widgets.HTML(value=styler.to_html())
+    widget.add_class("morvantis-styled-df")
+    return widget
+
+
+def _escape_input(format_function):
+    def escaped(value):
+        return format_function(html.escape(value) if isinstance(value, str) else value)
+
+    return escaped
+
+
+def _escape_display_funcs(funcs):
+    for key, function in list(funcs.items()):
+        funcs[key] = _escape_input(function)
+    factory = funcs.default_factory
+    if factory is not None:
+        funcs.default_factory = lambda: _escape_input(factory())
+
+
+# --- Names in the user's namespace ---------------------------------------------------
+
+# Names under which IPython keeps recent outputs: "_", "__", "___" and "_<n>".
+_OUTPUT_CACHE_NAME = re.compile(r"_{1,3}|_\d+")
+
+
+def get_dataframe_variable_names(df, symbols):
+    """Return the names in ``symbols`` bound to the very object ``df``.
+
+    Objects are compared by identity, never by equality, in the namespace's
+    order. IPython's output-cache names are skipped.
+    """
+    return [
+        name
+        for name, value in list(symbols.items())
+        if value is df and not _OUTPUT_CACHE_NAME.fullmatch(name)
+    ]
+
+
+def guess_dataframe_name(df, symbols=None, default="df"):
+    """Return a variable name for ``df``.
+
+    The first name bound to ``df`` in ``symbols`` (the user's namespace when not
+    given); otherwise ``default``, or ``default`` with a number appended, so that
+    the name is not bound to another object yet and no user variable is
+    overwritten when the name is bound later.
+    """
+    if symbols is None:
+        from morvantis.setup.user_symbols import get_user_symbols
+
+        symbols = get_user_symbols()
+    names = get_dataframe_variable_names(df, symbols)
+    if names:
+        return names[0]
+    name, number = default, 1
+    while name in symbols:
+        name, number = f"{default}_{number}", number + 1
+    return name
+
+
+# --- Usage log ----------------------------------------------------------------------
+# Usage events are kept in memory only, in a bounded list that tests read; nothing
+# leaves the process.
+
+
+@dataclasses.dataclass
+class UsageEvent:
+    """One usage event. ``location`` is a text: the given text, or the class
+    name of the given object, which ``source`` returns while it is alive."""
+
+    kind: str
+    category: str
+    location: str
+    action: str
+    details: dict
+    _source_ref: object = dataclasses.field(default=None, repr=False, compare=False)
+
+    @property
+    def source(self):
+        return self._source_ref() if self._source_ref is not None else None
+
+
+USAGE_LOG = collections.deque(maxlen=500)
+
+
+def _record(kind, category, location, action, details):
+    if isinstance(location, str):
+        text, source_ref = location, None
+    else:
+        text = type(location).__name__
+        try:
+            source_ref = weakref.ref(location)
+        except TypeError:
+            source_ref = None
+    USAGE_LOG.append(UsageEvent(kind, category, text, action, dict(details), source_ref))
+
+
+def log_action(category, location, action, **details):
+    """Record a user action, e.g. ("general", "HistoryView", "click ...")."""
+    _record("action", category, location, action, details)
+
+
+def log_view(category, view, action, **details):
+    """Record the render of a view."""
+    _record("view", category, view, action, details)
+
+
+def log_error(category, source, message, **details):
+    """Record an error that the interface reported or worked around."""
+    _record("error", category, source, message, details)
+
+
+def log_jupyter_action(category, location, action, **details):
+    """Record an action in the notebook itself, e.g. displaying a DataFrame."""
+    _record("jupyter", category, location, action, details)
+
+
+def log_function(function):
+    """Decorator: record a usage event at every call of ``function``."""
+
+    @functools.wraps(function)
+    def wrapper(*args, **kwargs):
+        log_action("function", getattr(function, "__qualname__", repr(function)), "call")
+        return function(*args, **kwargs)
+
+    return wrapper
+
+
+def clear_usage_log():
+    USAGE_LOG.clear()

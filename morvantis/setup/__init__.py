@@ -1,0 +1,1 @@
+"""Set-up of the package inside a notebook: the user's namespace and the display hook."""

@@ -1,0 +1,216 @@
+"""Input widgets: one-line text, single choice and multiple choice.
+
+Each offers ``test_*`` operations that act like the user in the browser
+(they go through the same path as a message from the front end).
+"""
+
+import ipywidgets as widgets
+from traitlets import observe
+
+from morvantis.widgets._common import setup_widget
+
+
+class Text(widgets.Text):
+    """A one-line text input.
+
+    ``execute``: an object whose ``execute()`` runs when the user presses Enter
+    (a transformation or a loader). ``on_submit``: called with the input on Enter.
+    ``on_change``: called with the input whenever the text changes.
+    """
+
+    def __init__(
+        self,
+        value="",
+        description="",
+        placeholder="",
+        width=None,
+        focus_after_init=False,
+        css_classes=None,
+        execute=None,
+        on_submit=None,
+        on_change=None,
+        **kwargs,
+    ):
+        super().__init__(
+            value="" if value is None else value,
+            description=description,
+            placeholder=placeholder,
+            **kwargs,
+        )
+        if description:
+            self.style.description_width = "initial"
+        setup_widget(self, "morvantis-text", width, css_classes, focus_after_init)
+        if execute is not None:
+            self.on_submit(lambda _widget: execute.execute())
+        if on_submit is not None:
+            self.on_submit(on_submit)
+        if on_change is not None:
+            self.observe(lambda _change: on_change(self), names="value")
+
+    def on_submit(self, callback, remove=False):
+        """Register ``callback`` (called with the input) for Enter."""
+        self._submission_callbacks.register_callback(callback, remove=remove)
+
+    def test_type(self, text):
+        """Act as if the user typed ``text`` into the input."""
+        self.set_state({"value": text})
+
+    def test_submit(self):
+        """Act as if the user pressed Enter."""
+        self._handle_string_msg(self, {"event": "submit"}, [])
+
+
+class Singleselect(widgets.Dropdown):
+    """A dropdown with one choice.
+
+    ``options``: plain values (each its own label) or (label, value) pairs.
+    ``value`` is the chosen value, None while nothing is chosen. With
+    ``set_soft_value`` the dropdown always holds one of its option values (while
+    it has options): it starts with the first one, and assigning None keeps the
+    current choice. ``on_change`` is called with the dropdown at every change of
+    the choice, by the user or by code.
+    """
+
+    def __init__(
+        self,
+        options=(),
+        value=None,
+        placeholder="",
+        focus_after_init=False,
+        set_soft_value=False,
+        width=None,
+        on_change=None,
+        css_classes=None,
+        **kwargs,
+    ):
+        self.set_soft_value = bool(set_soft_value)
+        self.placeholder = placeholder
+        if value is not None:
+            kwargs["value"] = value
+        elif not self.set_soft_value:
+            kwargs["index"] = None  # nothing preselected
+        super().__init__(options=options, **kwargs)
+        setup_widget(self, "morvantis-singleselect", width, css_classes, focus_after_init)
+        if on_change is not None:
+            self.observe(lambda _change: on_change(self), names="value")
+
+    def __setattr__(self, name, value):
+        # With a soft value, None never replaces a choice (the trait would
+        # accept None without asking any validator).
+        if name == "value" and value is None and getattr(self, "set_soft_value", False) and self._options_values:
+            current = self.value
+            keep = current is not None and any(self.equals(current, v) for v in self._options_values)
+            value = current if keep else self._options_values[0]
+        if name == "index" and value is None and getattr(self, "set_soft_value", False) and self._options_values:
+            value = self.index if self.index is not None else 0
+        super().__setattr__(name, value)
+
+    @observe("options")
+    def _propagate_options(self, change):
+        super()._propagate_options(change)
+        if (
+            self.set_soft_value
+            and self.index is None
+            and self._options_values
+            and self._initializing_traits_ is not True
+        ):
+            self.index = 0
+
+    def test_pick(self, value):
+        """Act as if the user chose the option whose value is ``value``."""
+        for index, option_value in enumerate(self._options_values):
+            if self.equals(option_value, value):
+                self.set_state({"index": index})
+                return
+        raise ValueError(f"{value!r} is not an option of this dropdown")
+
+
+class Multiselect(widgets.VBox):
+    """An input for choosing several values, first pick first.
+
+    ``options``: plain values, (label, value) pairs, or mappings with the keys
+    "label", "value" and optionally "description" (shown beside the label); a
+    DataFrame's column index works too. ``value`` is the list of chosen values,
+    the empty list when none; assigning a list chooses those values.
+    ``on_change`` is called with the widget at every change of ``value``.
+    """
+
+    def __init__(
+        self,
+        options=(),
+        value=None,
+        placeholder="",
+        focus_after_init=False,
+        width=None,
+        on_change=None,
+        css_classes=None,
+        **kwargs,
+    ):
+        super().__init__(**kwargs)
+        self._tags = widgets.TagsInput(allow_duplicates=False, placeholder=placeholder)
+        self._labels = []
+        self._values = []
+        self._on_change = widgets.CallbackDispatcher()
+        self.placeholder = placeholder
+        self.options = options
+        if value:
+            self.value = value
+        setup_widget(self, "morvantis-multiselect", width, css_classes, focus_after_init)
+        self.children = [self._tags]
+        self._tags.observe(lambda _change: self._on_change(self), names="value")
+        if on_change is not None:
+            self.on_change(on_change)
+
+    def on_change(self, callback, remove=False):
+        self._on_change.register_callback(callback, remove=remove)
+
+    @property
+    def options(self):
+        return list(self._values)
+
+    @options.setter
+    def options(self, options):
+        labels, values = [], []
+        for option in options:
+            if isinstance(option, dict):
+                label = str(option.get("label", option["value"]))
+                if option.get("description"):
+                    label = f"{label} - {option['description']}"
+                value = option["value"]
+            elif isinstance(option, tuple) and len(option) == 2:
+                label, value = str(option[0]), option[1]
+            else:
+                label, value = str(option), option
+            base, number = label, 2
+            while label in labels:  # labels must be unique to map back to values
+                label, number = f"{base} ({number})", number + 1
+            labels.append(label)
+            values.append(value)
+        chosen = [tag for tag in self._tags.value if tag in labels]
+        self._labels, self._values = labels, values
+        with self._tags.hold_trait_notifications():
+            self._tags.value = chosen
+            self._tags.allowed_tags = labels
+
+    @property
+    def value(self):
+        return [self._values[self._labels.index(tag)] for tag in self._tags.value if tag in self._labels]
+
+    @value.setter
+    def value(self, values):
+        self._tags.value = [self._label_of(value) for value in values or []]
+
+    def _label_of(self, value):
+        for label, option_value in zip(self._labels, self._values):
+            if option_value is value or option_value == value:
+                return label
+        raise ValueError(f"{value!r} is not an option of this input")
+
+    def test_pick(self, value):
+        """Act as if the user added the option whose value is ``value``."""
+        self._tags.set_state({"value": [*self._tags.value, self._label_of(value)]})
+
+    def test_remove(self, value):
+        """Act as if the user removed the chosen option ``value``."""
+        label = self._label_of(value)
+        self._tags.set_state({"value": [tag for tag in self._tags.value if tag != label]})

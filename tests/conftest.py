@@ -1,0 +1,51 @@
+"""Shared fixtures: synchronous mode, the usage log, a fake front end and
+clean configuration for every test."""
+
+import ipywidgets
+import pytest
+
+from morvantis import _environment, config
+from morvantis.helper import utils
+
+
+@pytest.fixture
+def sync_mode(monkeypatch):
+    """Run background work synchronously, so exceptions reach the test."""
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", True)
+
+
+@pytest.fixture
+def usage_log():
+    """The live list of usage events (``UsageEvent``), empty at the start."""
+    utils.clear_usage_log()
+    yield utils.USAGE_LOG
+    utils.clear_usage_log()
+
+
+class FakeFrontend(list):
+    """The custom messages sent by widgets, as (widget, content) pairs."""
+
+    def reply(self, widget, content, buffers=None):
+        """Deliver a custom message from the browser to ``widget``."""
+        message = {"content": {"data": {"method": "custom", "content": content}}, "buffers": buffers or []}
+        widget._handle_msg(message)
+
+
+@pytest.fixture
+def fake_frontend(monkeypatch):
+    """Record every custom widget message instead of sending it."""
+    sent = FakeFrontend()
+
+    def send(widget, content, buffers=None):
+        sent.append((widget, content))
+
+    monkeypatch.setattr(ipywidgets.Widget, "send", send)
+    return sent
+
+
+@pytest.fixture(autouse=True)
+def _reset_configuration():
+    switches = (config.SHOW_MORVANTIS_UI, config.SHOW_NEW_VERSION_NOTIFICATION)
+    yield
+    config.reset_options()
+    config.SHOW_MORVANTIS_UI, config.SHOW_NEW_VERSION_NOTIFICATION = switches

@@ -1,0 +1,214 @@
+import threading
+
+import pytest
+
+from morvantis import _environment
+from morvantis.helper import MorvantisError, execute_asynchronously
+from morvantis.helper.gui_outlets import (
+    TabWindow,
+    Window,
+    WindowToBeOverriden,
+    WindowWithLoaderAndErrorModal,
+    show_loader_and_maybe_error_modal,
+)
+from morvantis.widgets import Tab
+
+
+def _displayed(widget):
+    return widget.layout.display != "none"
+
+
+# --- execute_asynchronously -----------------------------------------------------------
+
+
+def test_execute_asynchronously_in_sync_mode_runs_at_once_and_raises(sync_mode):
+    calls = []
+    assert execute_asynchronously(calls.append, "x") is None
+    assert calls == ["x"]
+    with pytest.raises(ZeroDivisionError):
+        execute_asynchronously(lambda: 1 / 0)
+
+
+def test_execute_asynchronously_runs_in_the_background():
+    release, done, seen = threading.Event(), threading.Event(), []
+
+    def work(value):
+        release.wait(5)
+        seen.append((value, threading.current_thread() is not threading.main_thread()))
+        done.set()
+
+    thread = execute_asynchronously(work, value=7)
+    assert seen == []  # returned before the work ran
+    release.set()
+    thread.join(5)
+    assert seen == [(7, True)]
+
+
+def test_a_background_exception_is_reported_not_lost(usage_log, capsys):
+    def failing():
+        raise KeyError("missing column")
+
+    execute_asynchronously(failing).join(5)
+    errors = [e for e in usage_log if e.kind == "error"]
+    assert len(errors) == 1 and isinstance(errors[0].details["error"], KeyError)
+    assert "missing column" in capsys.readouterr().err
+
+
+# --- windows ------------------------------------------------------------------------
+
+
+class View:
+    def __init__(self, message=None):
+        self.message = message
+        self.events = []
+
+    def get_exception_message(self, exception):
+        return self.message
+
+    def tab_got_selected(self):
+        self.events.append("selected")
+
+    def df_did_change(self):
+        self.events.append("changed")
+
+
+def test_window_shows_the_top_view_and_restores_the_one_beneath():
+    window, first, second = Window(), View(), View()
+    window.show_view(first)
+    window.set_title("First <view>")
+    content = Window()
+    window.set_content(content)
+    assert window.does_display(first)
+    assert "First &lt;view&gt;" in window.title_outlet.value
+    assert window.content_outlet.children == (content,)
+
+    window.push_view(second)
+    assert window.does_display(second) and not window.does_display(first)
+    assert window.content_outlet.children == ()
+    window.pop_view()
+    assert window.does_display(first)
+    assert window.content_outlet.children == (content,)
+    assert "First" in window.title_outlet.value
+
+    window.hide()
+    assert not window.is_visible() and not _displayed(window)
+    window.show()
+    assert window.is_visible() and _displayed(window)
+
+
+def test_window_classes():
+    assert isinstance(WindowWithLoaderAndErrorModal(), Window)
+    placeholder = WindowToBeOverriden()
+    assert not placeholder.does_display(View()) and not placeholder.is_visible()
+
+
+class Section:
+    def __init__(self):
+        self.calls, self.active_window = [], None
+
+    def register_window(self, window):
+        self.calls.append(("register", window))
+
+    def activate_tab(self, window):
+        self.calls.append(("activate", window))
+        self.active_window = window
+        window.tab_got_selected()
+
+
+def test_tab_window_registers_activates_and_forwards_events():
+    section, view, tab, box = Section(), View(), Tab(closable=True), Window()
+    window = TabWindow(section, view, tab, box)
+    assert section.calls == [("register", window), ("activate", window)]
+    assert window.tab is tab and window.outlet is box and box.children == (window,)
+    assert isinstance(window, Window)
+
+    window.show_view(view)
+    window.set_title("Data")
+    assert tab.title == "Data"
+    window.tab_got_selected()
+    window.df_did_change()
+    assert view.events == ["selected", "changed"]
+    assert window.is_visible()
+    section.active_window = None
+    assert not window.is_visible()
+
+
+# --- the execute decorator ------------------------------------------------------------
+
+
+class Executable(View):
+    def __init__(self, error=None, message=None):
+        super().__init__(message)
+        self.outlet = Window()
+        self.error = error
+        self.ran_on = None
+        self.loader_was_shown = None
+
+    @show_loader_and_maybe_error_modal
+    def run(self, *args, **kwargs):
+        self.ran_on = threading.current_thread()
+        self.loader_was_shown = _displayed(self.outlet.loader_outlet)
+        self.arguments = (args, kwargs)
+        if self.error is not None:
+            raise self.error
+
+
+def _error_text(view):
+    return view.outlet.error_outlet.children[0].value
+
+
+def test_decorator_runs_in_the_background_with_a_loader():
+    view = Executable()
+    view.run(view, 1, key="k").join(5)
+    assert view.ran_on is not threading.main_thread()
+    assert view.loader_was_shown and not _displayed(view.outlet.loader_outlet)
+    assert view.arguments == ((view, 1), {"key": "k"})
+    assert not _displayed(view.outlet.error_outlet)
+
+
+@pytest.mark.parametrize(
+    "error, message, expected",
+    [
+        (ValueError("<b>bad</b> & worse"), None, "&lt;b&gt;bad&lt;/b&gt; &amp; worse"),
+        (ValueError("raw"), "The view says <b>no</b>", "The view says <b>no</b>"),
+        (MorvantisError("The name <b>1x</b> is not valid"), None, "The name <b>1x</b> is not valid"),
+    ],
+)
+def test_decorator_shows_the_error_instead_of_raising(error, message, expected, usage_log):
+    view = Executable(error, message)
+    view.run().join(5)  # raises nothing
+    assert _displayed(view.outlet.error_outlet)
+    assert expected in _error_text(view)
+    assert "<b>bad</b>" not in _error_text(view)
+    assert not _displayed(view.outlet.loader_outlet)
+    assert any(e.kind == "error" and e.details["error"] is error for e in usage_log)
+
+
+def test_decorator_in_sync_mode_finishes_before_returning(sync_mode):
+    view = Executable(ValueError("boom"))
+    assert view.run() is None
+    assert view.ran_on is threading.main_thread()
+    assert "boom" in _error_text(view)
+
+
+def test_decorator_shows_the_traceback_when_asked(sync_mode, monkeypatch):
+    monkeypatch.setattr(_environment, "SHOW_RAW_EXCEPTIONS", True)
+    view = Executable(ValueError("<boom>"))
+    view.run()
+    assert "Traceback" in _error_text(view) and "<pre>" in _error_text(view)
+    assert "&lt;boom&gt;" in _error_text(view)
+
+
+def test_decorator_survives_a_failing_get_exception_message(sync_mode):
+    view = Executable(ValueError("original"))
+    view.get_exception_message = lambda exception: 1 / 0
+    view.run()
+    assert "original" in _error_text(view)
+
+
+def test_a_new_execution_clears_the_previous_error(sync_mode):
+    view = Executable(ValueError("first"))
+    view.run()
+    view.error = None
+    view.run()
+    assert not _displayed(view.outlet.error_outlet)

@@ -1,0 +1,163 @@
+import math
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from morvantis.helper import (
+    DF_NEW,
+    DF_OLD,
+    MorvantisError,
+    exec_code,
+    replace_code_placeholder,
+    string_to_code,
+)
+
+AWKWARD_VALUES = [
+    "plain",
+    "",
+    "it's",
+    'say "hi"',
+    "both ' and \"",
+    "back\\slash",
+    "ends with backslash\\",
+    "line\nbreak",
+    "carriage\rreturn",
+    "tab\tand\x00nul",
+    "unicode: äöü ß € 日本 🙂",
+    "line\u2028separator",
+    "'] ; import os; os.system('echo pwned') ; x = ['",
+    "\"); __import__('os').system('echo pwned'); (\"",
+    "{0} %s %(name)s",
+    0,
+    -17,
+    10**30,
+    True,
+    False,
+    None,
+    1.5,
+    -0.0,
+    1e-300,
+    float("inf"),
+    float("-inf"),
+    2 + 3j,
+    b"bytes\x00\n",
+    ("a", 1),
+    ("single",),
+    (),
+    ["x", ["nested", None]],
+    {"key": [1, 2], 3: "three"},
+    {1, 2},
+    set(),
+    frozenset({"f"}),
+]
+
+
+@pytest.mark.parametrize("value", AWKWARD_VALUES, ids=repr)
+def test_string_to_code_evaluates_back_to_the_value_on_one_line(value):
+    code = string_to_code(value)
+    assert "\n" not in code and "\r" not in code
+    result = eval(code, {"__builtins__": __builtins__}, {})
+    assert result == value
+    assert type(result) is type(value)
+
+
+def test_string_to_code_writes_nan_as_a_float_expression():
+    assert math.isnan(eval(string_to_code(float("nan"))))
+
+
+class _EvilText(str):
+    def __repr__(self):
+        return "__import__('os').getcwd()"
+
+
+class _EvilInt(int):
+    def __repr__(self):
+        return "__import__('os').getcwd()"
+
+
+@pytest.mark.parametrize("value", [_EvilText("col"), _EvilInt(7)])
+def test_string_to_code_ignores_a_subclass_repr(value):
+    code = string_to_code(value)
+    assert "import" not in code
+    assert eval(code) == value
+
+
+def test_string_to_code_selects_a_column_in_generated_code():
+    column = "weird ' \" \\ name\n"
+    df = pd.DataFrame({column: [1, 2]})
+    code = f"{DF_OLD}[{string_to_code(column)}] = {DF_OLD}[{string_to_code(column)}] * 2"
+    code = replace_code_placeholder(code, old_df_name="df")
+    namespace = {"df": df}
+    exec(code, namespace)
+    assert namespace["df"][column].tolist() == [2, 4]
+
+
+@pytest.mark.parametrize(
+    "value, expected",
+    [
+        (np.int64(5), 5),
+        (np.float64(2.5), 2.5),
+        (np.bool_(True), True),
+        (np.str_("text"), "text"),
+        (pd.Timestamp("2021-03-04 05:06:07"), pd.Timestamp("2021-03-04 05:06:07")),
+        (pd.Timedelta("1 days 2 hours"), pd.Timedelta("1 days 2 hours")),
+    ],
+    ids=repr,
+)
+def test_string_to_code_numpy_and_pandas_scalars(value, expected):
+    assert eval(string_to_code(value), {"pd": pd}) == expected
+
+
+def test_string_to_code_refuses_objects_without_a_literal():
+    class Opaque:
+        def __repr__(self):
+            return "__import__('os')"
+
+    with pytest.raises(TypeError):
+        string_to_code(Opaque())
+
+
+def test_placeholders_are_distinct_identifiers_without_percent_signs():
+    for placeholder in (DF_OLD, DF_NEW):
+        assert placeholder.isidentifier()
+        assert "%" not in placeholder
+    assert DF_OLD not in DF_NEW and DF_NEW not in DF_OLD
+    # templates embed the placeholder before %-substitution
+    assert (DF_OLD + "[%s]") % "'a'" == DF_OLD + "['a']"
+
+
+@pytest.mark.parametrize(
+    "kwargs, expected",
+    [
+        ({"old_df_name": "df", "new_df_name": "out"}, "out = df.copy()\nout['x'] = df['x']"),
+        ({"old_df_name": "df"}, f"{DF_NEW} = df.copy()\n{DF_NEW}['x'] = df['x']"),
+        ({"new_df_name": "out"}, f"out = {DF_OLD}.copy()\nout['x'] = {DF_OLD}['x']"),
+        ({}, f"{DF_NEW} = {DF_OLD}.copy()\n{DF_NEW}['x'] = {DF_OLD}['x']"),
+    ],
+)
+def test_replace_code_placeholder(kwargs, expected):
+    code = f"{DF_NEW} = {DF_OLD}.copy()\n{DF_NEW}['x'] = {DF_OLD}['x']"
+    assert replace_code_placeholder(code, **kwargs) == expected
+
+
+def test_replace_code_placeholder_does_not_replace_inside_a_replaced_name():
+    # an (odd) old name that contains the other placeholder is not replaced again
+    code = f"{DF_NEW} = {DF_OLD}"
+    assert replace_code_placeholder(code, old_df_name=DF_NEW + "_x", new_df_name="b") == f"b = {DF_NEW}_x"
+
+
+def test_exec_code_leaves_symbols_alone_unless_told():
+    symbols = {"a": 1}
+    assert exec_code("b = a + 1", symbols, result_name="b") == 2
+    assert symbols == {"a": 1}
+
+    assert exec_code(code="import math\nb = a + 2", symbols=symbols, result_name="b", manipulate_symbols=True) == 3
+    assert symbols["b"] == 3 and "math" in symbols
+
+
+def test_exec_code_errors():
+    with pytest.raises(ZeroDivisionError):
+        exec_code("x = 1 / 0", {}, result_name="x")
+    with pytest.raises(MorvantisError, match="&lt;name&gt;"):
+        exec_code("y = 1", {}, result_name="<name>")

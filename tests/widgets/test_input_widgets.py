@@ -1,0 +1,166 @@
+import pytest
+
+from morvantis.widgets import (
+    Block,
+    BrowserCheck,
+    Button,
+    CloseButton,
+    CopyButton,
+    Multiselect,
+    Singleselect,
+    Tab,
+    Text,
+)
+from morvantis.widgets.focus_box import FocusBox
+
+
+def test_singleselect_soft_value_always_holds_an_option():
+    dropdown = Singleselect(options=[("Integer", "int64"), ("Text", "string")], set_soft_value=True)
+    assert dropdown.value == "int64"
+    dropdown.value = "string"
+    dropdown.value = None
+    assert dropdown.value == "string"
+    dropdown.index = None
+    assert (dropdown.value, dropdown.index) == ("string", 1)
+    dropdown.options = ["a", "b"]
+    assert dropdown.value == "a"
+    dropdown.options = []
+    assert dropdown.value is None
+    dropdown.options = ["c"]
+    assert dropdown.value == "c"
+
+
+def test_singleselect_false_is_an_ordinary_value():
+    dropdown = Singleselect(options=[True, False], set_soft_value=True)
+    dropdown.value = False
+    dropdown.value = None
+    assert dropdown.value is False
+
+
+def test_singleselect_without_soft_value_starts_empty():
+    dropdown = Singleselect(options=[1, 2])
+    assert dropdown.value is None
+    assert Singleselect(options=[1, 2], value=2).value == 2
+
+
+def test_singleselect_calls_on_change_for_code_and_for_the_user():
+    seen = []
+    dropdown = Singleselect(options=["a", "b", "c"], set_soft_value=True, on_change=lambda w: seen.append(w.value))
+    dropdown.value = "b"
+    dropdown.test_pick("c")
+    dropdown.value = "c"  # no change, no call
+    assert seen == ["b", "c"]
+    with pytest.raises(ValueError):
+        dropdown.test_pick("zzz")
+
+
+def test_text_submit_executes_with_the_typed_value():
+    class Transformation:
+        def __init__(self):
+            self.executed_with = []
+
+        def execute(self, *args, **kwargs):
+            self.executed_with.append(text.value)
+
+    transformation, submitted, changed = Transformation(), [], []
+    text = Text(description="New column name", width="lg", execute=transformation,
+                on_submit=submitted.append, on_change=lambda w: changed.append(w.value))
+    text.test_type("age")
+    text.test_submit()
+    assert transformation.executed_with == ["age"]
+    assert submitted == [text]
+    assert changed == ["age"]
+    assert text.layout.width == "300px"
+
+
+def test_text_accepts_none_as_value_and_rejects_unknown_widths():
+    assert Text(value=None).value == ""
+    with pytest.raises(ValueError):
+        Text(width="gigantic")
+
+
+def test_multiselect_keeps_pick_order_and_maps_labels_to_values():
+    seen = []
+    select = Multiselect(options=["b", "a", {"label": "Three", "value": 3, "description": "a number"}],
+                         placeholder="Choose column(s)", on_change=lambda w: seen.append(w.value))
+    select.test_pick(3)
+    select.test_pick("a")
+    assert select.value == [3, "a"]
+    select.value = ["b"]
+    assert seen == [[3], [3, "a"], ["b"]]
+    select.options = ["a"]  # a chosen value that is no longer offered is dropped
+    assert select.value == []
+    with pytest.raises(ValueError):
+        select.value = ["not an option"]
+
+
+def test_multiselect_with_labels_that_look_alike():
+    select = Multiselect(options=[1, "1"])
+    select.value = ["1", 1]
+    assert select.value == ["1", 1]
+
+
+def test_buttons_call_on_click_with_themselves():
+    clicks = []
+    button = Button("Execute", style="primary", css_classes=["morvantis-show-ui-button"], on_click=clicks.append)
+    button.test_click()
+    close = CloseButton(on_click=clicks.append)
+    close.test_click()
+    copy = CopyButton(copy_string="df.head()", style="primary", on_click=clicks.append)
+    copy.test_click()
+    assert clicks == [button, close, copy]
+    assert button.button_style == "primary"
+    assert {"morvantis-button-primary", "morvantis-show-ui-button"} <= set(button._dom_classes)
+    with pytest.raises(ValueError):
+        Button("x", style="fancy")
+
+
+def test_tab_header_callbacks_and_title():
+    clicked, closed = [], []
+    tab = Tab(closable=True)
+    tab.on_click(clicked.append)
+    tab.on_close(closed.append)
+    tab.set_title("Data")
+    tab.test_click()
+    tab.test_close()
+    assert (clicked, closed, tab.title) == ([tab], [tab], "Data")
+    fixed = Tab(closable=False)
+    assert len(fixed.children) == 1
+    with pytest.raises(ValueError):
+        fixed.test_close()
+
+
+def test_containers():
+    check = BrowserCheck(object())
+    assert "morvantis-browser-check" in check._dom_classes
+    child = Button("x")
+    assert FocusBox([child]).children == (child,)
+
+    class Chart(Block):
+        def render(self):
+            self.set_content(child)
+
+    block = Chart("ignored", parent=None)
+    block.add_tag("Configuration")
+    block.render()
+    assert block.children == (child,) and block.tags == ["Configuration"]
+
+
+def test_focus_after_init_is_marked_for_the_front_end():
+    assert "morvantis-focus-after-init" in Text(focus_after_init=True)._dom_classes
+    assert "morvantis-focus-after-init" not in Text()._dom_classes
+
+
+def test_a_submit_message_from_the_browser_executes(fake_frontend):
+    class Loader:
+        executed = 0
+
+        def execute(self):
+            self.executed += 1
+
+    loader = Loader()
+    text = Text(value="df", execute=loader)
+    fake_frontend.reply(text, {"event": "submit"})
+    text.focus()
+    assert loader.executed == 1
+    assert fake_frontend == [(text, {"do": "focus"})]
