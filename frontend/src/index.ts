@@ -1,0 +1,42 @@
+import {
+  JupyterFrontEnd,
+  JupyterFrontEndPlugin
+} from '@jupyterlab/application';
+import { IJupyterWidgetRegistry } from '@jupyter-widgets/base';
+import { INotebookTracker } from '@jupyterlab/notebook';
+
+import { setNotebookTracker } from './cells';
+import { MvxDataGridModel, MvxDataGridView } from './datagrid';
+import { watchFocusAfterInit } from './focus';
+import { MvxKernelThreadRelayModel, MvxKernelThreadRelayView } from './relay';
+import { MODULE_NAME, MODULE_VERSION } from './version';
+
+export * from './version';
+
+const plugin: JupyterFrontEndPlugin<void> = {
+  id: 'morvantis:widgets',
+  description: 'The widget module "morvantis", its stylesheet and focus handling.',
+  requires: [IJupyterWidgetRegistry],
+  optional: [INotebookTracker],
+  autoStart: true,
+  activate: (
+    _app: JupyterFrontEnd,
+    registry: IJupyterWidgetRegistry,
+    tracker: INotebookTracker | null
+  ): void => {
+    setNotebookTracker(tracker);
+    watchFocusAfterInit(document.body);
+    registry.registerWidget({
+      name: MODULE_NAME,
+      version: MODULE_VERSION,
+      exports: {
+        MvxKernelThreadRelayModel,
+        MvxKernelThreadRelayView,
+        MvxDataGridModel,
+        MvxDataGridView
+      }
+    });
+  }
+};
+
+export default plugin;

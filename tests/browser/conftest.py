@@ -1,0 +1,387 @@
+"""JupyterLab in headless Chromium, driven by Playwright.
+
+Session fixtures start one JupyterLab server (the virtual environment's, on a
+free loopback port with a random token, serving a temporary folder) and one
+Chromium with a fresh profile. Each test gets a page; `lab_notebook` writes a
+notebook into the served folder, opens it and offers the few actions the
+tests need (run a cell, read a cell's source, wait for kernel output).
+
+Console errors of every page are collected in `console_errors`. A screenshot
+of each test's page is written to tests/browser/screenshots/.
+"""
+
+import json
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+from pathlib import Path
+
+import pytest
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMIUM_ARGS = [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+]
+REPO_ROOT = Path(__file__).resolve().parents[2]
+HERE = Path(__file__).resolve().parent
+SCREENSHOTS = HERE / "screenshots"
+SERVER_START_TIMEOUT = 90
+KERNEL_TIMEOUT = 60_000  # ms
+
+try:
+    import playwright.sync_api  # noqa: F401
+
+    _PLAYWRIGHT_MISSING = None
+except ImportError as error:  # pragma: no cover - depends on the environment
+    _PLAYWRIGHT_MISSING = f"Playwright for Python is not installed ({error})"
+
+
+def _skip_reason():
+    if not os.path.exists(CHROMIUM):
+        return (
+            f"browser tests need Debian's Chromium at {CHROMIUM} "
+            "(apt-get install chromium)"
+        )
+    return _PLAYWRIGHT_MISSING
+
+
+def pytest_collection_modifyitems(config, items):
+    reason = _skip_reason()
+    if reason is None:
+        return
+    marker = pytest.mark.skip(reason=reason)
+    for item in items:
+        if HERE in Path(str(item.fspath)).resolve().parents:
+            item.add_marker(marker)
+
+
+# --------------------------------------------------------------------------
+# JupyterLab server
+# --------------------------------------------------------------------------
+
+
+def _free_loopback_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def _jupyter_command():
+    beside_python = Path(sys.executable).parent / "jupyter"
+    if beside_python.exists():
+        return [str(beside_python)]
+    return [str(REPO_ROOT / ".venv" / "bin" / "jupyter")]
+
+
+def _write_quiet_lab_settings(config_dir, settings_dir):
+    # No update check, no news feed, no extension catalogue, no prompts.
+    (config_dir / "jupyter_lab_config.py").write_text(
+        "c.LabApp.news_url = None\n"
+        "c.LabApp.check_for_updates_class = 'jupyterlab.NeverCheckForUpdate'\n"
+        "c.LabApp.extension_manager = 'readonly'\n"
+    )
+    notification = settings_dir / "@jupyterlab" / "apputils-extension"
+    notification.mkdir(parents=True, exist_ok=True)
+    (notification / "notification.jupyterlab-settings").write_text(
+        json.dumps({"checkForUpdates": False, "fetchNews": "false"})
+    )
+
+
+def _wait_until_ready(process, url, token, log_path):
+    deadline = time.monotonic() + SERVER_START_TIMEOUT
+    status_url = f"{url}/api/status?token={token}"
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError(
+                f"JupyterLab exited with {process.returncode}:\n"
+                + log_path.read_text()[-4000:]
+            )
+        try:
+            with urllib.request.urlopen(status_url, timeout=2) as response:
+                if response.status == 200:
+                    return
+        except (urllib.error.URLError, ConnectionError, TimeoutError):
+            pass
+        time.sleep(0.25)
+    raise RuntimeError(
+        f"JupyterLab did not answer within {SERVER_START_TIMEOUT} s:\n"
+        + log_path.read_text()[-4000:]
+    )
+
+
+def _stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=10)
+    # Kernels that the server started live in its process group.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+@pytest.fixture(scope="session")
+def jupyter_lab(tmp_path_factory):
+    """A running JupyterLab: yields (url, token, notebook_dir)."""
+    reason = _skip_reason()
+    if reason:
+        pytest.skip(reason)
+
+    base = tmp_path_factory.mktemp("lab")
+    notebook_dir = base / "notebooks"
+    config_dir = base / "config"
+    settings_dir = base / "lab-settings"
+    for folder in (notebook_dir, config_dir, settings_dir):
+        folder.mkdir()
+    _write_quiet_lab_settings(config_dir, settings_dir)
+
+    token = secrets.token_hex(24)
+    port = _free_loopback_port()
+    url = f"http://127.0.0.1:{port}"
+
+    env = dict(os.environ)
+    # The kernel runs this checkout's package with the environment's Python.
+    env["PYTHONPATH"] = os.pathsep.join(
+        p for p in (str(REPO_ROOT), env.get("PYTHONPATH", "")) if p
+    )
+    env.update(
+        JUPYTER_CONFIG_DIR=str(config_dir),
+        JUPYTER_DATA_DIR=str(base / "data"),
+        JUPYTER_RUNTIME_DIR=str(base / "runtime"),
+        JUPYTERLAB_SETTINGS_DIR=str(settings_dir),
+        JUPYTERLAB_WORKSPACES_DIR=str(base / "workspaces"),
+        IPYTHONDIR=str(base / "ipython"),
+        JUPYTER_PLATFORM_DIRS="1",
+    )
+    command = _jupyter_command() + [
+        "lab",
+        "--no-browser",
+        f"--IdentityProvider.token={token}",
+        f"--port={port}",
+        "--ServerApp.port_retries=0",
+        "--ServerApp.ip=127.0.0.1",
+        f"--notebook-dir={notebook_dir}",
+    ]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        command.append("--allow-root")
+    log_path = base / "jupyterlab.log"
+    with open(log_path, "wb") as log:
+        process = subprocess.Popen(
+            command,
+            cwd=str(notebook_dir),
+            env=env,
+            stdin=subprocess.DEVNULL,
+            stdout=log,
+            stderr=subprocess.STDOUT,
+            start_new_session=True,
+        )
+    try:
+        _wait_until_ready(process, url, token, log_path)
+        yield url, token, notebook_dir
+    finally:
+        _stop(process)
+
+
+# --------------------------------------------------------------------------
+# Chromium through Playwright
+# --------------------------------------------------------------------------
+
+
+@pytest.fixture(scope="session")
+def browser_context(tmp_path_factory):
+    reason = _skip_reason()
+    if reason:
+        pytest.skip(reason)
+    from playwright.sync_api import sync_playwright
+
+    profile = tmp_path_factory.mktemp("chromium-profile")
+    with sync_playwright() as playwright:
+        context = playwright.chromium.launch_persistent_context(
+            str(profile),
+            executable_path=CHROMIUM,
+            headless=True,
+            args=CHROMIUM_ARGS,
+            viewport={"width": 1400, "height": 1000},
+        )
+        try:
+            yield context
+        finally:
+            context.close()
+
+
+@pytest.fixture
+def console_errors():
+    """Console errors and uncaught exceptions of the test's page."""
+    return []
+
+
+@pytest.fixture
+def page(browser_context, console_errors, request):
+    page = browser_context.new_page()
+    page.on(
+        "console",
+        lambda message: console_errors.append(message.text)
+        if message.type == "error"
+        else None,
+    )
+    page.on("pageerror", lambda error: console_errors.append(f"uncaught: {error}"))
+    try:
+        yield page
+    finally:
+        SCREENSHOTS.mkdir(exist_ok=True)
+        name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name)
+        try:
+            page.screenshot(path=str(SCREENSHOTS / f"{name}.png"), full_page=True)
+        except Exception:  # the page may already be gone after a failure
+            pass
+        page.close()
+
+
+# --------------------------------------------------------------------------
+# Driving a notebook
+# --------------------------------------------------------------------------
+
+
+class LabNotebook:
+    """One notebook opened in JupyterLab, with its kernel ready."""
+
+    def __init__(self, page, url, token, path):
+        self.page = page
+        self.url = url
+        self.token = token
+        self.path = path
+
+    # -- cells ---------------------------------------------------------------
+
+    def cell(self, index):
+        return self.page.locator(".jp-NotebookPanel:not(.lm-mod-hidden) .jp-Cell").nth(index)
+
+    def source(self, index):
+        """The text in a cell's editor."""
+        lines = self.cell(index).locator(".cm-content .cm-line")
+        return "\n".join(lines.all_inner_texts()).replace("\u200b", "")
+
+    def wait_for_source(self, index, expected, timeout=10_000):
+        """Wait until a cell's editor holds `expected`."""
+        deadline = time.monotonic() + timeout / 1000
+        while self.source(index) != expected and time.monotonic() < deadline:
+            self.page.wait_for_timeout(100)
+        assert self.source(index) == expected
+
+    def prompt(self, index):
+        return self.cell(index).locator(".jp-InputPrompt").inner_text().strip()
+
+    def output(self, index):
+        return self.cell(index).locator(".jp-OutputArea")
+
+    def run(self, index, timeout=KERNEL_TIMEOUT):
+        """Run one cell and wait until the kernel has finished it."""
+        before = self.prompt(index)
+        deadline = time.monotonic() + timeout / 1000
+        started = False
+        while not started:
+            # A key press can get lost while JupyterLab moves the focus; the
+            # prompt turns to "[*]:" as soon as the run is queued, so pressing
+            # again while it has not changed cannot run the cell twice.
+            self.cell(index).locator(".jp-InputPrompt").click()
+            self.page.keyboard.press("Control+Enter")
+            press_deadline = time.monotonic() + 5
+            while time.monotonic() < press_deadline:
+                if self.prompt(index) != before:
+                    started = True
+                    break
+                self.page.wait_for_timeout(50)
+            if time.monotonic() > deadline:
+                raise AssertionError(f"cell {index} did not start running")
+        while time.monotonic() < deadline:
+            now = self.prompt(index)
+            if re.fullmatch(r"\[\d+\]:", now) and now != before:
+                self.wait_idle(timeout)
+                return
+            self.page.wait_for_timeout(50)
+        raise AssertionError(
+            f"cell {index} did not finish running (prompt {self.prompt(index)!r})"
+        )
+
+    def wait_idle(self, timeout=KERNEL_TIMEOUT):
+        """Wait until the notebook's kernel is connected and idle."""
+        self.page.locator(".jp-StatusBar-TextItem", has_text="| Idle").first.wait_for(
+            timeout=timeout
+        )
+
+    def run_until_output(self, index, predicate, timeout=20_000):
+        """Run a cell again and again until its text output satisfies
+        `predicate`; returns that output."""
+        deadline = time.monotonic() + timeout / 1000
+        text = None
+        while time.monotonic() < deadline:
+            self.run(index)
+            text = self.output(index).inner_text().strip()
+            if predicate(text):
+                return text
+            self.page.wait_for_timeout(250)
+        raise AssertionError(f"output of cell {index} never matched; last: {text!r}")
+
+    def menu(self, top, item):
+        """Click `item` of the main menu `top` (for example "Edit")."""
+        self.page.locator(".lm-MenuBar-itemLabel", has_text=top).first.click()
+        self.page.locator(".lm-Menu-itemLabel", has_text=item).first.click()
+
+    def screenshot(self, name):
+        SCREENSHOTS.mkdir(exist_ok=True)
+        self.page.screenshot(path=str(SCREENSHOTS / f"{name}.png"), full_page=True)
+
+
+@pytest.fixture
+def lab_notebook(jupyter_lab, page, request):
+    """Open a new notebook holding the given code cells:
+    `lab_notebook([code, ...])` -> LabNotebook (the kernel is idle)."""
+    url, token, notebook_dir = jupyter_lab
+
+    def open_notebook(cells):
+        import nbformat
+
+        name = re.sub(r"[^A-Za-z0-9_]+", "_", request.node.name) + ".ipynb"
+        notebook = nbformat.v4.new_notebook()
+        notebook.metadata["kernelspec"] = {
+            "name": "python3",
+            "display_name": "Python 3 (ipykernel)",
+            "language": "python",
+        }
+        notebook.cells = [nbformat.v4.new_code_cell(code) for code in cells]
+        nbformat.write(notebook, str(notebook_dir / name))
+
+        page.goto(f"{url}/lab/tree/{name}?reset&token={token}")
+        lab = LabNotebook(page, url, token, notebook_dir / name)
+        lab.cell(0).wait_for(timeout=KERNEL_TIMEOUT)
+        lab.wait_idle()
+        return lab
+
+    return open_notebook
+
+
+@pytest.fixture(scope="session", autouse=True)
+def _clean_old_screenshots():
+    # Keep only the screenshots of this run.
+    if SCREENSHOTS.exists():
+        shutil.rmtree(SCREENSHOTS, ignore_errors=True)
+    yield
