@@ -37,7 +37,7 @@ def _is_int_at_least(minimum):
 
 # key: (default, validity test, description of valid values)
 _OPTIONS = {
-    "global.undo_levels": (3, _is_int_at_least(0), "an integer >= 0"),
+    "global.undo_levels": (3, _is_int_at_least(1), "an integer >= 1"),
     "global.show_live_code_export": (True, _is_bool, "True or False"),
     "global.export_transformation_descriptions": (True, _is_bool, "True or False"),
     "global.random_seed": (42, _is_int_at_least(0), "an integer >= 0"),
