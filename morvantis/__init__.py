@@ -12,7 +12,24 @@ __widgets_version__ = "0.1.0"
 
 
 # --- Notebook display hook -------------------------------------------------
-# Later work installs the DataFrame display hook here when the package is
-# imported inside an IPython kernel (see morvantis.setup.notebook_render_hook).
-# Nothing is installed yet: importing the package patches nothing.
+# Imported inside a running IPython kernel, the package installs the DataFrame
+# display hook (morvantis.setup.notebook_render_hook), so that a displayed
+# DataFrame shows the toggle row to the interactive interface. Anywhere else
+# (plain Python, a terminal IPython, tests) importing the package patches
+# nothing and loads neither IPython nor the hook module.
+def _maybe_install_notebook_render_hook():
+    import sys
+
+    ipython = sys.modules.get("IPython")  # a kernel has imported it already
+    get_ipython = getattr(ipython, "get_ipython", None)
+    shell = get_ipython() if get_ipython is not None else None
+    if shell is None or getattr(shell, "kernel", None) is None:
+        return
+    from morvantis.setup.notebook_render_hook import extend_pandas_notebook_render_hook
+
+    extend_pandas_notebook_render_hook()
+
+
+_maybe_install_notebook_render_hook()
+del _maybe_install_notebook_render_hook
 # ---------------------------------------------------------------------------

@@ -12,17 +12,13 @@ import math
 import ipywidgets
 import numpy as np
 import pandas as pd
-from traitlets import Dict, Unicode, default
+from traitlets import Dict, Unicode
+
+# The package sets its versions before it imports anything, so this works even
+# while the package itself is still loading.
+from morvantis import __widgets_version__
 
 DEFAULT_MAX_ROWS = 100
-
-
-def _widgets_version():
-    # Read when a grid is created, not when this module loads, so that the
-    # package top level may import the widgets while it is itself loading.
-    import morvantis
-
-    return morvantis.__widgets_version__
 
 
 def _cell_text(value):
@@ -39,20 +35,13 @@ class DataGrid(ipywidgets.DOMWidget):
     _view_name = Unicode("MvxDataGridView").tag(sync=True)
     _model_module = Unicode("morvantis").tag(sync=True)
     _view_module = Unicode("morvantis").tag(sync=True)
-    _model_module_version = Unicode().tag(sync=True)
-    _view_module_version = Unicode().tag(sync=True)
+    # Set at class creation: ipywidgets.register files the class under them.
+    _model_module_version = Unicode(__widgets_version__).tag(sync=True)
+    _view_module_version = Unicode(__widgets_version__).tag(sync=True)
 
     # {"columns": [{"name", "dtype"}], "index_name", "index", "rows", "shape"};
     # every name and value is text.
     data = Dict().tag(sync=True)
-
-    @default("_model_module_version")
-    def _default_model_module_version(self):
-        return _widgets_version()
-
-    @default("_view_module_version")
-    def _default_view_module_version(self):
-        return _widgets_version()
 
     def set_df(self, df, max_rows=DEFAULT_MAX_ROWS):
         """Show `df`: its first `max_rows` rows, its dtypes and its shape.

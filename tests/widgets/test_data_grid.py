@@ -123,3 +123,19 @@ def test_bad_input_is_refused_and_keeps_the_table(df, max_rows, error):
     with pytest.raises(error):
         grid.set_df(df, max_rows=max_rows)
     assert grid.data == before
+
+
+def test_registered_under_the_widget_module_version_beside_the_relay():
+    # A class filed under an empty version would break the registry's lookup
+    # of every other model of the "morvantis" module.
+    from ipywidgets.widgets.widget import _registry
+
+    import morvantis
+    from morvantis.widgets.kernel_thread_relay import KernelThreadRelay
+
+    version = morvantis.__widgets_version__
+    assert _registry.get("morvantis", version, "MvxDataGridModel", "morvantis", version, "MvxDataGridView") is DataGrid
+    assert (
+        _registry.get("morvantis", version, "MvxKernelThreadRelayModel", "morvantis", version, "MvxKernelThreadRelayView")
+        is KernelThreadRelay
+    )
