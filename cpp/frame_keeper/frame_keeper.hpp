@@ -38,14 +38,14 @@ constexpr long LAST_LIST_ITEM = -1;
 // ------------------------------------------------------------ Python helpers
 
 // bool(obj), with Python's truth test.
-bool truthy(py::handle obj);
+using pyglue::truthy;
 // a + b with Python semantics (texts are concatenated without leaving Python).
 py::object add(py::handle a, py::handle b);
 py::object concat(std::initializer_list<py::handle> parts);
 // isinstance(obj, type)
-bool is_instance(py::handle obj, py::handle type);
+using pyglue::is_instance;
 // obj in container
-bool contains(py::handle container, py::handle item);
+using pyglue::contains;
 // A new dict with the same names bound to the same objects.
 py::object shallow_copy(py::handle mapping);
 // seq[index], accepting negative indices as Python does.

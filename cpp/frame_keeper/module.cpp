@@ -36,11 +36,6 @@ std::string module_name;
 
 // ------------------------------------------------------------ Python helpers
 
-bool truthy(py::handle obj) {
-    int result = PyObject_IsTrue(obj.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
 py::object add(py::handle a, py::handle b) {
     PyObject *result = PyNumber_Add(a.ptr(), b.ptr());
@@ -54,17 +49,7 @@ py::object concat(std::initializer_list<py::handle> parts) {
     return out;
 }
 
-bool is_instance(py::handle obj, py::handle type) {
-    int result = PyObject_IsInstance(obj.ptr(), type.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
-bool contains(py::handle container, py::handle item_) {
-    int result = PySequence_Contains(container.ptr(), item_.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
 py::object shallow_copy(py::handle mapping) {
     static pyglue::Ref dict_type;
@@ -80,14 +65,6 @@ bool is_released(py::handle step) { return record_of(step)[py::str("result_df")]
 
 namespace {
 
-// `from module import name` at the time of the call.
-py::object import_name_now(const char *module, const char *name) {
-    py::module_ mod = py::module_::import(module);
-    if (!py::hasattr(mod, name)) {
-        pyglue::raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
-    }
-    return mod.attr(name);
-}
 
 // The undo window needs at least one level: the step before the newest one is
 // the input of an edit of the newest step and must keep its DataFrame.
@@ -117,7 +94,7 @@ void def_construction(pyglue::Class &cls) {
             // An empty map, given or defaulted, stands for the notebook namespace.
             py::object namespace_ = symbols;
             if (py::len(symbols) == 0) {
-                namespace_ = import_name_now("morvantis.setup.user_symbols", "get_user_symbols")();
+                namespace_ = pyglue::attr_now("morvantis.setup.user_symbols", "get_user_symbols")();
             }
 
             self.attr("show_live_code_export") = get_option.get()("global.show_live_code_export");

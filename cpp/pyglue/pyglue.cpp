@@ -72,7 +72,9 @@ py::object wrap_function(const py::cpp_function &fn, const std::string &name, co
 
 Module::Module(py::module_ &m) : m_(m), name_(py::str(m.attr("__name__"))) {}
 
-py::object Module::from_import(const char *module, const char *name) const {
+py::object Module::from_import(const char *module, const char *name) const { return attr_now(module, name); }
+
+py::object attr_now(const char *module, const char *name) {
     py::module_ mod = py::module_::import(module);
     if (!py::hasattr(mod, name)) {
         // A submodule not yet imported is found as Python's `from` does.
@@ -118,9 +120,19 @@ py::object super(py::handle cls, py::handle self) {
     return super_type.get()(cls, self);
 }
 
-py::object attr_now(const char *module, const char *name) { return py::module_::import(module).attr(name); }
-
 bool flag_now(const char *module, const char *name) { return py::bool_(attr_now(module, name)); }
+
+namespace {
+bool checked(int result) {
+    if (result < 0) throw py::error_already_set();
+    return result == 1;
+}
+}  // namespace
+
+bool truthy(py::handle obj) { return checked(PyObject_IsTrue(obj.ptr())); }
+bool is_instance(py::handle obj, py::handle type) { return checked(PyObject_IsInstance(obj.ptr(), type.ptr())); }
+bool contains(py::handle container, py::handle item) { return checked(PySequence_Contains(container.ptr(), item.ptr())); }
+bool not_equal(py::handle a, py::handle b) { return checked(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE)); }
 
 std::string html_escape(const std::string &text) {
     std::string out;

@@ -182,12 +182,22 @@ private:
 // super(cls, self)
 py::object super(py::handle cls, py::handle self);
 
-// Imports `module` at the time of use and returns its attribute `name`; used
-// for names that must be read at every call (options, switches).
+// `from module import name` at the time of use (a missing name raises
+// ImportError); used for names that must be read at every call (options,
+// switches, classes imported inside functions).
 py::object attr_now(const char *module, const char *name);
 
 // The current value of a switch, read from its module at every call.
 bool flag_now(const char *module, const char *name);
+
+// ---------------------------------------------------------------- tests
+
+// Python truth value, isinstance, `item in container` and `a != b`; a Python
+// error raised on the way propagates.
+bool truthy(py::handle obj);
+bool is_instance(py::handle obj, py::handle type);
+bool contains(py::handle container, py::handle item);
+bool not_equal(py::handle a, py::handle b);
 
 // ---------------------------------------------------------------- text
 

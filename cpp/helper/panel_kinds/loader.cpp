@@ -71,8 +71,8 @@ void def_loader(pyglue::Class &cls) {
                                             "manipulate_symbols"_a = true);
             raise_if_not_a_dataframe(df, df_name);
 
-            py::object FrameKeeper = import_now("morvantis.frame_keeper", "FrameKeeper");
-            py::object Wrangler = import_now("morvantis.wrangler", "Wrangler");
+            py::object FrameKeeper = pyglue::attr_now("morvantis.frame_keeper", "FrameKeeper");
+            py::object Wrangler = pyglue::attr_now("morvantis.wrangler", "Wrangler");
             py::object frame_keeper = FrameKeeper(df, symbols, "setup_code"_a = code, "df_name"_a = df_name,
                                                   "initial_user_code"_a = initial_user_code);
             self.attr("frame_keeper") = frame_keeper;
@@ -105,7 +105,7 @@ void def_loader(pyglue::Class &cls) {
     cls.def(
         "_ipython_display_",
         [](py::object self, py::args, py::kwargs) {
-            py::object get_user_symbols = import_now("morvantis.setup.user_symbols", "get_user_symbols");
+            py::object get_user_symbols = pyglue::attr_now("morvantis.setup.user_symbols", "get_user_symbols");
             self.attr("symbols") = get_user_symbols();
             py::object window = WindowWithLoaderAndErrorModal.get()();
             self.attr("_parent_outlet") = window;

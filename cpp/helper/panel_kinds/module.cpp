@@ -52,31 +52,9 @@ pyglue::Ref DeferredCallClass;
 
 // ------------------------------------------------------------ Python helpers
 
-bool truthy(py::handle obj) {
-    int result = PyObject_IsTrue(obj.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
-bool is_instance(py::handle obj, py::handle type) {
-    int result = PyObject_IsInstance(obj.ptr(), type.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
-bool not_equal(py::handle a, py::handle b) {
-    int result = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE);
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
-py::object import_now(const char *module, const char *name) {
-    py::module_ mod = py::module_::import(module);
-    if (!py::hasattr(mod, name)) {
-        pyglue::raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
-    }
-    return mod.attr(name);
-}
 
 py::object module_global(const char *name) { return this_module.get().attr(name); }
 

@@ -58,11 +58,9 @@ extern pyglue::Ref DeferredCallClass;
 
 // ------------------------------------------------------------ Python helpers
 
-bool truthy(py::handle obj);
-bool is_instance(py::handle obj, py::handle type);
-bool not_equal(py::handle a, py::handle b);
-// `from module import name` at the time of the call.
-py::object import_now(const char *module, const char *name);
+using pyglue::is_instance;
+using pyglue::not_equal;
+using pyglue::truthy;
 // A global of this module, read at the time of use (tests may rebind it).
 py::object module_global(const char *name);
 // raise ExceptionClass (the class itself, without a message)

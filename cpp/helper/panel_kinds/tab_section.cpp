@@ -104,7 +104,7 @@ void def_tab_section(pyglue::Class &cls) {
     cls.def(
         "add_tab",
         [](py::object self, py::object viewable, py::object closable) {
-            py::object Tab = import_now("morvantis.widgets", "Tab");
+            py::object Tab = pyglue::attr_now("morvantis.widgets", "Tab");
             py::object new_tab = Tab("closable"_a = closable);
             py::object outlet = self.attr("main_outlet").attr("get_new_outlet")();
             // The window registers itself and makes its tab the active one.

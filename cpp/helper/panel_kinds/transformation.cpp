@@ -192,7 +192,7 @@ void def_transformation(pyglue::Class &cls) {
             content.append(self.attr("spacer"));
             content.append(self.attr("execute_button"));
             py::object box = VBox.get()(content);
-            py::object FocusBox = import_now("morvantis.widgets.focus_box", "FocusBox");
+            py::object FocusBox = pyglue::attr_now("morvantis.widgets.focus_box", "FocusBox");
             self.attr("outlet").attr("set_content")(FocusBox(list_of({box})));
         },
         py::arg("self"));
@@ -354,7 +354,7 @@ void def_transformation(pyglue::Class &cls) {
     cls.def(
         "_ipython_display_",
         [](py::object self, py::args, py::kwargs) {
-            py::object Wrangler = import_now("morvantis.wrangler", "Wrangler");
+            py::object Wrangler = pyglue::attr_now("morvantis.wrangler", "Wrangler");
             py::object frame_keeper = self.attr("frame_keeper");
             py::object section = TabSectionClass.get()(frame_keeper);
             py::object wrangler = Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);

@@ -30,7 +30,7 @@ void def_viewable(pyglue::Class &cls) {
                                   "The df keyword-argument needs to be a pandas.DataFrame or None but it is a " +
                                       pyglue::str(py::type::of(df)));
                 }
-                py::object FrameKeeper = import_now("morvantis.frame_keeper", "FrameKeeper");
+                py::object FrameKeeper = pyglue::attr_now("morvantis.frame_keeper", "FrameKeeper");
                 frame_keeper = FrameKeeper(df, "symbols"_a = symbols);
             }
             self.attr("frame_keeper") = frame_keeper;
@@ -187,7 +187,7 @@ void def_tab_viewable(pyglue::Class &cls) {
     cls.def(
         "_ipython_display_",
         [](py::object self, py::args, py::kwargs) {
-            py::object Wrangler = import_now("morvantis.wrangler", "Wrangler");
+            py::object Wrangler = pyglue::attr_now("morvantis.wrangler", "Wrangler");
             py::object frame_keeper = self.attr("frame_keeper");
             py::object section = TabSectionClass.get()(frame_keeper);
             py::object wrangler = Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);

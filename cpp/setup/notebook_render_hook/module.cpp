@@ -64,19 +64,7 @@ void display_raw(py::handle bundle) { display.obj()(bundle, "raw"_a = true); }
 
 }  // namespace
 
-bool truthy(py::handle obj) {
-    int result = PyObject_IsTrue(obj.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
 
-py::object import_from(const char *module, const char *name) {
-    py::module_ mod = py::module_::import(module);
-    if (!py::hasattr(mod, name)) {
-        pyglue::raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
-    }
-    return mod.attr(name);
-}
 
 }  // namespace render_hook
 
@@ -152,7 +140,7 @@ PYBIND11_MODULE(notebook_render_hook, m, py::multiple_interpreters::not_supporte
     morvantis_display_df_function.set(mod.def(
         "morvantis_display_df",
         [](py::object df, py::args, py::kwargs) {
-            py::object get_user_symbols = import_from("morvantis.setup.user_symbols", "get_user_symbols");
+            py::object get_user_symbols = pyglue::attr_now("morvantis.setup.user_symbols", "get_user_symbols");
             py::object show_morvantis_ui = config_module.obj().attr("SHOW_MORVANTIS_UI");
             if (truthy(show_morvantis_ui)) {
                 log_jupyter_action.obj()("other", "JupyterCell", "morvantis display(df) - UI");
@@ -179,7 +167,7 @@ PYBIND11_MODULE(notebook_render_hook, m, py::multiple_interpreters::not_supporte
     lazy_load_morvantis_ui_function.set(mod.def(
         "lazy_load_morvantis_ui",
         [](py::object df, py::object toggle_row, py::object symbols, py::object df_name) {
-            py::object create_dataframe_ui = import_from("morvantis.wrangler", "create_dataframe_ui");
+            py::object create_dataframe_ui = pyglue::attr_now("morvantis.wrangler", "create_dataframe_ui");
             py::object load_morvantis_ui = inner_function(
                 "load_morvantis_ui", "lazy_load_morvantis_ui.<locals>.load_morvantis_ui",
                 [df, toggle_row, symbols, df_name, create_dataframe_ui]() {
@@ -196,7 +184,7 @@ PYBIND11_MODULE(notebook_render_hook, m, py::multiple_interpreters::not_supporte
                     }
                     register_ui(morvantis_ui);
                 });
-            py::object execute_asynchronously = import_from("morvantis.helper", "execute_asynchronously");
+            py::object execute_asynchronously = pyglue::attr_now("morvantis.helper", "execute_asynchronously");
             execute_asynchronously(load_morvantis_ui);
         },
         "Builds the morvantis interface of `df` in the background and registers it in `toggle_row`.",

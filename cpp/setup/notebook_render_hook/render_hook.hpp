@@ -24,10 +24,8 @@ extern pyglue::Ref ToggleRowClass;
 
 extern std::string module_name;
 
-bool truthy(py::handle obj);
+using pyglue::truthy;
 
-// `from module import name`, at the time of the call.
-py::object import_from(const char *module, const char *name);
 
 // A function of the package's function type that is made at run time (an
 // inner function); `qualname` names its place ("outer.<locals>.inner").

@@ -41,11 +41,7 @@ py::object global(const char *name);
 inline std::string text(py::handle value) { return pyglue::str(value); }
 
 // Python truth of a value: bool(value).
-inline bool truthy(py::handle value) {
-    int result = PyObject_IsTrue(value.ptr());
-    if (result < 0) throw py::error_already_set();
-    return result == 1;
-}
+using pyglue::truthy;
 
 // str(value) as text between HTML tags: &, < and > escaped.
 std::string escape_html_text(py::handle value);
