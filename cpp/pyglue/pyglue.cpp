@@ -105,6 +105,21 @@ Class::Class(Module &mod, const char *name, std::vector<py::object> bases, const
 
 py::object Class::builtins_attr(const char *name) { return py::module_::import("builtins").attr(name); }
 
+Class &Class::weak_attribute(const char *name) {
+    std::string slot = std::string("_") + name + "_weakref";
+    return property(
+        name,
+        [slot](py::object self) -> py::object {
+            py::object ref = py::getattr(self, slot.c_str(), py::none());
+            return ref.is_none() ? py::object(py::none()) : ref();
+        },
+        [slot](py::object self, py::object value) {
+            static Ref weakref_type;
+            if (!weakref_type) weakref_type.set(py::module_::import("weakref").attr("ref"));
+            self.attr(slot.c_str()) = value.is_none() ? py::object(py::none()) : weakref_type.get()(value);
+        });
+}
+
 py::object Class::finish(Ref *ref) {
     py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name_), bases_);
     py::object meta = prepared[py::int_(0)];

@@ -141,6 +141,11 @@ public:
         return *this;
     }
 
+    // An attribute that holds its value weakly: reading it gives the object
+    // while something else keeps it alive, then None.  For references that
+    // must not keep large objects (DataFrames) alive.
+    Class &weak_attribute(const char *name);
+
     // A class attribute.
     Class &attr(const char *name, py::object value) {
         ns_[name] = std::move(value);

@@ -109,6 +109,9 @@ void define_selector(pyglue::Module &mod) {
             return infos;
         },
         py::arg("self"));
+    // The input DataFrame is held weakly: a step's selector must not keep the
+    // previous step's DataFrame alive once it has left the undo window.
+    cls.weak_attribute("df");
     cls.finish(&DtypeSelector);
 }
 
