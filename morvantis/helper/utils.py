@@ -10,6 +10,7 @@ import math
 import re
 import sys
 import threading
+import time
 import traceback
 import weakref
 
@@ -149,6 +150,10 @@ def execute_asynchronously(function, *args, **kwargs):
         return None
 
     def run():
+        # Let the caller go on first: a new thread would otherwise hold the
+        # interpreter lock for a whole switch interval while the caller (the
+        # kernel's main thread, say in the middle of a display) waits for it.
+        time.sleep(0.001)
         try:
             function(*args, **kwargs)
         except BaseException as exception:  # noqa: B036 - reported, not swallowed

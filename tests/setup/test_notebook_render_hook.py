@@ -688,3 +688,28 @@ def test_click_handlers_do_not_keep_a_closed_row_alive():
     # The orphaned button's handler does nothing.
     assert click_handler(button)(button) is None
     button.close()
+
+
+class CountingFrame(pd.DataFrame):
+    """A DataFrame that counts how often its text and HTML are made."""
+
+    _metadata = ["counts"]
+
+    def __repr__(self):
+        self.counts["text"] += 1
+        return super().__repr__()
+
+    def _repr_html_(self):
+        self.counts["html"] += 1
+        return super()._repr_html_()
+
+
+def test_one_display_makes_the_text_and_html_once(shell, builder, handed_over):
+    frame = CountingFrame({"a": [1, 2]})
+    frame.counts = {"text": 0, "html": 0}
+    rich, _ = hook_display(shell, frame)
+    assert frame.counts == {"text": 1, "html": 1}
+    # Both outputs still hold the full text and HTML.
+    assert rich["text/plain"] == pd.DataFrame.__repr__(frame) and "<table" in rich["text/html"]
+    hook_display(shell, frame)
+    assert frame.counts == {"text": 2, "html": 2}

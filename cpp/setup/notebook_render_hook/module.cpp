@@ -49,10 +49,30 @@ py::object df_html(py::handle df) {
     return df.attr("_repr_html_")();
 }
 
+py::dict static_bundle_uncached(py::handle df);
+
 // "text/plain" and "text/html" of the DataFrame, in this order.  A DataFrame
 // that offers no HTML (pandas option "display.notebook_repr_html" off) gives
 // no "text/html" entry rather than an empty one.
+// While one display of a DataFrame runs, its text and HTML are made once and
+// serve both the static output and the rich bundle: for a large DataFrame they
+// are most of the display's cost, and nothing can change the DataFrame between
+// the two uses.
+struct DisplayMemo {
+    PyObject *df = nullptr;  // borrowed: only set while the display runs
+    py::dict bundle;
+};
+DisplayMemo *current_display = nullptr;
+
 py::dict static_bundle(py::handle df) {
+    if (current_display != nullptr && current_display->df == df.ptr()) {
+        if (current_display->bundle.size() == 0) current_display->bundle = static_bundle_uncached(df);
+        return current_display->bundle.attr("copy")();  // a fresh dict each time
+    }
+    return static_bundle_uncached(df);
+}
+
+py::dict static_bundle_uncached(py::handle df) {
     py::dict bundle;
     bundle["text/plain"] = df.attr("__repr__")();
     py::object html = df_html(df);
@@ -140,6 +160,14 @@ PYBIND11_MODULE(notebook_render_hook, m, py::multiple_interpreters::not_supporte
     morvantis_display_df_function.set(mod.def(
         "morvantis_display_df",
         [](py::object df, py::args, py::kwargs) {
+            DisplayMemo memo;
+            memo.df = df.ptr();
+            DisplayMemo *outer = current_display;
+            current_display = &memo;
+            struct Restore {
+                DisplayMemo *outer;
+                ~Restore() { current_display = outer; }
+            } restore{outer};
             py::object get_user_symbols = pyglue::attr_now("morvantis.setup.user_symbols", "get_user_symbols");
             py::object show_morvantis_ui = config_module.obj().attr("SHOW_MORVANTIS_UI");
             if (truthy(show_morvantis_ui)) {

@@ -1,0 +1,428 @@
+"""The measurements behind ``make bench``.
+
+Each figure runs in a fresh interpreter (``python bench/figures.py NAME --out
+FILE``) so that one figure's memory, imports and widgets cannot leak into the
+next, and writes one JSON result: the median time (or memory) of the
+package's path, the median of its plain-pandas baseline measured in the same
+run, and details. Core and baseline runs are interleaved, so drift on a
+shared machine hits both alike.
+"""
+
+import argparse
+import cProfile
+import gc
+import io
+import json
+import os
+import pstats
+import statistics
+import sys
+import threading
+import time
+import traceback
+import weakref
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(1, str(Path(__file__).resolve().parent.parent))  # the checkout's package
+
+import numpy as np  # noqa: E402
+import pandas as pd  # noqa: E402
+
+from data import make_frame  # noqa: E402
+
+BIG_ROWS = 1_000_000
+SMALL_ROWS = 1_000
+
+
+class NotMeasurable(Exception):
+    """A module that the figure needs cannot be imported yet."""
+
+
+def _import(module, *names):
+    try:
+        loaded = __import__(module, fromlist=list(names) or ["*"])
+    except Exception as error:  # any failure to load means: not measurable now
+        raise NotMeasurable(f"{module}: {type(error).__name__}: {error}") from error
+    try:
+        return [getattr(loaded, name) for name in names] if names else loaded
+    except AttributeError as error:
+        raise NotMeasurable(f"{module}: {error}") from error
+
+
+def _timed(function):
+    """Seconds that one call of ``function`` takes. Its result is dropped after
+    the clock stops, so freeing a large result is not counted."""
+    gc.collect()
+    start = time.perf_counter()
+    result = function()
+    elapsed = time.perf_counter() - start
+    del result
+    return elapsed
+
+
+def _interleaved(core, baseline, reps):
+    """Run ``core`` and ``baseline`` ``reps`` times each, alternating which one
+    goes first, and return both lists of times (seconds)."""
+    core_times, base_times = [], []
+    for rep in range(reps):
+        if rep % 2:
+            base_times.append(baseline())
+            core_times.append(core())
+        else:
+            core_times.append(core())
+            base_times.append(baseline())
+    return core_times, base_times
+
+
+def _profile(function, lines=30):
+    profiler = cProfile.Profile()
+    profiler.enable()
+    function()
+    profiler.disable()
+    out = io.StringIO()
+    stats = pstats.Stats(profiler, stream=out)
+    stats.sort_stats("cumulative").print_stats(lines)
+    stats.sort_stats("tottime").print_stats(lines)
+    return out.getvalue()
+
+
+def _summary(core_times, base_times, unit="s"):
+    return {
+        "value": statistics.median(core_times),
+        "baseline": statistics.median(base_times),
+        "value_spread": [min(core_times), max(core_times)],
+        "baseline_spread": [min(base_times), max(base_times)],
+        "unit": unit,
+        "reps": len(core_times),
+    }
+
+
+def _close_widgets():
+    import ipywidgets
+
+    ipywidgets.Widget.close_all()
+
+
+# --- 1. Column datatype change through Transformation.execute ------------------
+
+
+def transformation(reps, profile):
+    from morvantis import _environment
+
+    _environment.DEACTIVATE_ASYNC_CALLS = True  # synchronous: execute returns when done
+    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
+    (ColumnTypeChanger,) = _import("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
+    df = make_frame(BIG_ROWS)
+    column, target = "price", "float32"
+
+    def prepared():
+        # A fresh manager and step per run, with no main tab registered.
+        frame_keeper = FrameKeeper(df, symbols={"df": df}, df_name="df")
+        step = ColumnTypeChanger(frame_keeper=frame_keeper, column=column)
+        step.test_set_target_dtype(target)
+        return frame_keeper, step
+
+    frame_keeper, step = prepared()
+    code = step.get_final_code()
+
+    def core():
+        frame_keeper, step = prepared()
+        elapsed = _timed(step.execute)
+        result = frame_keeper.get_current_df()
+        if result is df or str(result[column].dtype) != target:
+            raise AssertionError("the step did not produce the converted DataFrame")
+        del frame_keeper, step, result
+        _close_widgets()  # widgets stay registered until closed; free the results
+        return elapsed
+
+    def baseline():
+        # The least any implementation must do: copy the input, run the code.
+        def run():
+            namespace = {"pd": pd, "np": np, "df": df.copy()}
+            exec(code, namespace)
+            return namespace["df"]
+
+        return _timed(run)
+
+    core(), baseline()  # warm-up: first-call imports and caches
+    core_times, base_times = _interleaved(core, baseline, reps)
+    result = _summary(core_times, base_times)
+    result["detail"] = f"code: {code}"
+    if profile:
+        frame_keeper, step = prepared()
+        result["profile"] = _profile(step.execute)
+    return result
+
+
+# --- 2. FrameKeeper creation: 1,000 rows against 1,000,000 rows ---------------------
+
+
+def frame_keeper(reps, profile):
+    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
+    small, big = make_frame(SMALL_ROWS), make_frame(BIG_ROWS)
+    calls = 200  # per timed sample, to rise well above the clock's resolution
+
+    def creating(frame, **keywords):
+        def run():
+            for _ in range(calls):
+                keeper = FrameKeeper(frame, symbols={"df": frame}, **keywords)
+            if keeper.df is not frame:
+                raise AssertionError("a frame that needs no normalization was copied")
+
+        return lambda: _timed(run) / calls
+
+    # With the name given, and with the name guessed from the namespace.
+    big_named, small_named = _interleaved(creating(big, df_name="df"), creating(small, df_name="df"), reps)
+    big_guessed, small_guessed = _interleaved(creating(big), creating(small), reps)
+    result = _summary(big_named, small_named)
+    guessed = _summary(big_guessed, small_guessed)
+    result["detail"] = (
+        f"name guessed: {guessed['value'] * 1e6:.1f} us vs {guessed['baseline'] * 1e6:.1f} us, "
+        f"ratio {guessed['value'] / guessed['baseline']:.2f}"
+    )
+    result["extra_ratio"] = guessed["value"] / guessed["baseline"]
+    if profile:
+        result["profile"] = _profile(lambda: [FrameKeeper(big, symbols={"df": big}) for _ in range(200)])
+    return result
+
+
+# --- 3. Display method against pandas' own display --------------------------------
+
+
+def _in_process_kernel():
+    """An IPython kernel in this process: displays and widget messages are
+    built and serialized as in a notebook kernel, then dropped."""
+    import logging
+
+    from ipykernel.inprocess.manager import InProcessKernelManager
+    from ipykernel.kernelbase import Kernel
+
+    logging.getLogger("traitlets").setLevel(logging.ERROR)
+    manager = InProcessKernelManager()
+    manager.start_kernel()
+    kernel = manager.kernel
+    # Widget comms publish only when a kernel singleton exists, as in ipykernel.
+    Kernel._instance = kernel
+    kernel.set_parent(
+        [b"bench"],
+        {
+            "header": {"msg_id": "bench", "session": "bench", "msg_type": "execute_request",
+                       "username": "bench", "date": "", "version": "5.3"},
+            "parent_header": {}, "metadata": {}, "content": {},
+        },
+    )
+    return manager
+
+
+def _join_background_threads():
+    for thread in threading.enumerate():
+        if thread is not threading.current_thread() and thread.name == "morvantis-background":
+            thread.join()
+
+
+def display(reps, profile):
+    import types
+
+    manager = _in_process_kernel()
+    import ipywidgets
+    from IPython.display import display as ipython_display
+
+    if "_ipython_display_" in pd.DataFrame.__dict__:
+        raise AssertionError("pandas' DataFrame already has a display method of its own")
+    # Imported inside a kernel, the package installs its display method; the
+    # figure installs and removes it itself around each measured display.
+    hook = _import("morvantis.setup.notebook_render_hook")
+    pd.DataFrame.__dict__.get("_ipython_display_") and delattr(pd.DataFrame, "_ipython_display_")
+    # The interface itself is built on a background thread and is not part of
+    # this figure; a minimal builder keeps that thread short.
+    builder = types.ModuleType("morvantis.wrangler")
+    builder.create_dataframe_ui = lambda df, symbols=None, origin=None, df_name=None: ipywidgets.HTML("ui")
+    sys.modules["morvantis.wrangler"] = builder
+
+    df = make_frame(BIG_ROWS)
+    manager.kernel.shell.user_ns["df"] = df
+
+    def settle():
+        _join_background_threads()
+        _close_widgets()
+        time.sleep(0.02)  # let the IOPub thread drain
+
+    def core():
+        hook.extend_pandas_notebook_render_hook()
+        try:
+            return _timed(lambda: ipython_display(df))
+        finally:
+            del pd.DataFrame._ipython_display_
+            settle()
+
+    def baseline():
+        elapsed = _timed(lambda: ipython_display(df))
+        settle()
+        return elapsed
+
+    def parts():
+        # Where the hook's time goes: the two representations pandas makes.
+        return {
+            "repr": _timed(lambda: repr(df)),
+            "_repr_html_": _timed(df._repr_html_),
+        }
+
+    def representation_calls(show):
+        # How often one display makes pandas' text and HTML representations.
+        counts = {"__repr__": 0, "_repr_html_": 0}
+        originals = {name: pd.DataFrame.__dict__[name] for name in counts}
+
+        def counting(name):
+            def method(self, *args, **kwargs):
+                counts[name] += 1
+                return originals[name](self, *args, **kwargs)
+
+            return method
+
+        for name in counts:
+            setattr(pd.DataFrame, name, counting(name))
+        try:
+            show()
+        finally:
+            for name, method in originals.items():
+                setattr(pd.DataFrame, name, method)
+        return f"{counts['__repr__']}x __repr__ + {counts['_repr_html_']}x _repr_html_"
+
+    core(), baseline()
+    core_times, base_times = _interleaved(core, baseline, reps)
+    result = _summary(core_times, base_times)
+    hook_calls = representation_calls(core)
+    pandas_calls = representation_calls(baseline)
+    samples = [parts() for _ in range(5)]
+    reprs = statistics.median(s["repr"] for s in samples)
+    htmls = statistics.median(s["_repr_html_"] for s in samples)
+    result["detail"] = (
+        f"repr(df) {reprs * 1e3:.1f} ms, df._repr_html_() {htmls * 1e3:.1f} ms; "
+        f"per display the hook makes {hook_calls}, pandas {pandas_calls}"
+    )
+    if profile:
+        hook.extend_pandas_notebook_render_hook()
+        result["profile"] = _profile(lambda: ipython_display(df))
+        del pd.DataFrame._ipython_display_
+        settle()
+    manager.shutdown_kernel()
+    return result
+
+
+# --- 4. Memory after 20 steps with undo_levels = 3 ----------------------------------
+
+
+def _rss_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def _trim_heap():
+    try:
+        import ctypes
+
+        ctypes.CDLL("libc.so.6").malloc_trim(0)
+    except (OSError, AttributeError):
+        pass
+
+
+def memory(reps, profile):
+    import tracemalloc
+
+    from morvantis import _environment, config
+
+    _environment.DEACTIVATE_ASYNC_CALLS = True
+    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
+    (ColumnTypeChanger,) = _import("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
+    undo_levels, steps = 3, 20
+    config.set_option("global.undo_levels", undo_levels)
+    df = make_frame(BIG_ROWS)
+    symbols = {"df": df}
+    # Load everything the steps use before measuring: one throw-away step.
+    warm = FrameKeeper(make_frame(SMALL_ROWS), symbols={"x": 1}, df_name="df")
+    warm_step = ColumnTypeChanger(frame_keeper=warm, column="price")
+    warm_step.test_set_target_dtype("float32")
+    warm_step.execute()
+    del warm, warm_step
+    _close_widgets()
+
+    # numpy reports its data buffers to tracemalloc, so traced memory is every
+    # live Python object and array buffer, unaffected by how the C allocator
+    # keeps freed pages.
+    tracemalloc.start()
+    gc.collect()
+    _trim_heap()
+    unit_start = tracemalloc.get_traced_memory()[0]
+    one_copy = df.copy()
+    unit = tracemalloc.get_traced_memory()[0] - unit_start  # what holding one more result costs
+    del one_copy
+    gc.collect()
+    _trim_heap()
+    start_traced = tracemalloc.get_traced_memory()[0]
+    start_rss = _rss_bytes()
+    tracemalloc.reset_peak()
+
+    keeper = FrameKeeper(df, symbols=symbols, df_name="df")
+    targets = ["float32", "float16"]
+    results = []  # weak references to every step's result DataFrame
+    for number in range(steps):
+        step = ColumnTypeChanger(frame_keeper=keeper, column="price")
+        step.test_set_target_dtype(targets[number % 2])
+        step.execute()
+        results.append(weakref.ref(keeper.get_current_df()))
+    del step
+    held = [t.result.get("result_df") is not None for t in keeper.transformations]
+    gc.collect()
+    _trim_heap()
+    end_traced, peak_traced = tracemalloc.get_traced_memory()
+    end_rss = _rss_bytes()
+    tracemalloc.stop()
+    # A released step's DataFrame that is still alive is held by something else.
+    still_alive = sum(1 for ref, holds in zip(results, held) if not holds and ref() is not None)
+    deep = df.memory_usage(deep=True).sum()
+    beyond = end_traced - start_traced
+    rss_beyond = end_rss - start_rss
+    return {
+        "value": beyond,
+        "baseline": unit,
+        "unit": "bytes",
+        "reps": 1,
+        "detail": (
+            f"{len(keeper.transformations)} steps, {sum(held)} hold their DataFrame, "
+            f"{still_alive} of the {len(held) - sum(held)} released ones are still alive; "
+            f"peak {(peak_traced - start_traced) / unit:.2f}x; "
+            f"RSS beyond start {rss_beyond / 2**20:.0f} MiB = {rss_beyond / unit:.2f}x; "
+            f"one copy {unit / 2**20:.0f} MiB, memory_usage(deep=True) {deep / 2**20:.0f} MiB"
+        ),
+        "extra_ratio": rss_beyond / unit,
+    }
+
+
+FIGURES = {
+    "transformation": transformation,
+    "frame_keeper": frame_keeper,
+    "display": display,
+    "memory": memory,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("figure", choices=sorted(FIGURES))
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--reps", type=int, default=15)
+    parser.add_argument("--profile", action="store_true")
+    args = parser.parse_args()
+    try:
+        result = FIGURES[args.figure](args.reps, args.profile)
+        result["status"] = "ok"
+    except NotMeasurable as error:
+        result = {"status": "not measurable", "error": str(error)}
+    except Exception as error:  # reported in the table, with its traceback
+        result = {"status": "failed", "error": f"{type(error).__name__}: {error}", "traceback": traceback.format_exc()}
+    Path(args.out).write_text(json.dumps(result))
+
+
+if __name__ == "__main__":
+    main()

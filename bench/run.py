@@ -1,0 +1,192 @@
+"""``make bench``: the core's costs as ratios against plain-pandas baselines.
+
+Every figure is a ratio of two medians measured in the same run (the machine
+may be shared and noisy, so absolute times are not the figure). The data is a
+seeded 1,000,000-row DataFrame of 12 columns of mixed dtypes with missing
+values (bench/data.py). Each figure runs in a fresh interpreter.
+
+    python bench/run.py                 # all figures
+    python bench/run.py --only 1,5      # some figures
+    python bench/run.py --profile       # also print cProfile tables of the core paths
+    python bench/run.py --quick         # fewer repetitions (a rough look)
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+PYTHON = sys.executable
+
+
+# (number, child figure, label, how the value and baseline are shown, target test, target text)
+FIGURES = [
+    ("1", "transformation", "column dtype change via Transformation.execute vs copy + same code in pandas",
+     "time", lambda r: r <= 1.10, "<= 1.10"),
+    ("2", "frame_keeper", "FrameKeeper(df) creation, 1,000,000 rows vs 1,000 rows",
+     "time", lambda r: 0.5 <= r <= 2.0, "within 2x"),
+    ("3", "display", "display method (main thread) vs pandas' own display",
+     "time", lambda r: r <= 1.5, "<= 1.5"),
+    ("4", "memory", "memory after 20 steps, undo_levels=3, beyond start, in DataFrame copies",
+     "memory", lambda r: r <= 5.0, "<= 5 (3 + 2)"),
+]
+
+# name: (what is loaded before the clock starts, the import that is timed).
+# Inside a kernel IPython is loaded already, so the kernel-side rows preload it
+# for the baseline and the package alike.
+_KERNEL = "import IPython"
+_HOOK = "import morvantis, morvantis.setup.notebook_render_hook"
+_CORE = (_HOOK + ", morvantis.frame_keeper, morvantis.helper.panel_kinds, "
+         "morvantis.transformations.column_type_changer")
+IMPORTS = {
+    "baseline": ("", "import pandas, ipywidgets"),
+    "package": ("", "import morvantis"),
+    "kernel_baseline": (_KERNEL, "import pandas, ipywidgets"),
+    "notebook": (_KERNEL, _HOOK),
+    "interface": (_KERNEL, _CORE),
+    "interface_cold": ("", _CORE),
+}
+
+# row label: (package entry, baseline entry)
+IMPORT_ROWS = {
+    "`import morvantis` (plain Python: loads nothing) vs `import pandas, ipywidgets`": ("package", "baseline"),
+    "`import morvantis` in a kernel (installs the display hook) vs `import pandas, ipywidgets`":
+        ("notebook", "kernel_baseline"),
+    "... + FrameKeeper, Transformation, ColumnTypeChanger, in a kernel, vs the same baseline":
+        ("interface", "kernel_baseline"),
+    "... the same without IPython loaded before (its import counted) vs `import pandas, ipywidgets`":
+        ("interface_cold", "baseline"),
+}
+
+
+def run_child(figure, reps, profile, timeout):
+    with tempfile.TemporaryDirectory() as folder:
+        out = Path(folder) / "result.json"
+        command = [PYTHON, str(HERE / "figures.py"), figure, "--out", str(out), "--reps", str(reps)]
+        if profile:
+            command.append("--profile")
+        env = dict(os.environ, PYDEVD_DISABLE_FILE_VALIDATION="1")
+        try:
+            done = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, timeout=timeout, env=env)
+        except subprocess.TimeoutExpired:
+            return {"status": "failed", "error": f"timed out after {timeout}s"}
+        if not out.exists():
+            tail = (done.stderr or done.stdout).strip().splitlines()[-5:]
+            return {"status": "failed", "error": f"exit code {done.returncode}: " + " | ".join(tail)}
+        return json.loads(out.read_text())
+
+
+def import_time(entry, runs_of_it):
+    preload, statement = entry
+    code = f"{preload}\nimport time; t = time.perf_counter(); {statement}; print(time.perf_counter() - t)"
+    done = subprocess.run([PYTHON, "-c", code], cwd=ROOT, capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr.strip() else "import failed")
+    runs_of_it.append(float(done.stdout.strip().splitlines()[-1]))
+
+
+def import_figures(reps):
+    """Import time of the package against its own dependencies, each in a
+    fresh interpreter (the interpreter's start is not counted)."""
+    times = {name: [] for name in IMPORTS}
+    failed = {}
+    for name, entry in IMPORTS.items():  # warm-up: byte-code caches
+        try:
+            import_time(entry, [])
+        except RuntimeError as error:
+            failed[name] = str(error)
+    for rep in range(reps):
+        names = [name for name in IMPORTS if name not in failed]
+        for name in names if rep % 2 == 0 else reversed(names):
+            try:
+                import_time(IMPORTS[name], times[name])
+            except RuntimeError as error:
+                failed[name] = str(error)
+    results = []
+    for label, (key, base) in IMPORT_ROWS.items():
+        if key in failed or base in failed:
+            error = failed.get(key) or failed.get(base)
+            results.append({"status": "not measurable", "error": error, "label": label})
+        else:
+            results.append({"status": "ok", "value": statistics.median(times[key]),
+                            "baseline": statistics.median(times[base]), "unit": "s", "reps": reps,
+                            "label": label, "value_spread": [min(times[key]), max(times[key])]})
+    return results
+
+
+def show(kind, value):
+    if kind == "memory":
+        return f"{value / 2**20:.0f} MiB"
+    if value >= 1:
+        return f"{value:.2f} s"
+    if value >= 1e-3:
+        return f"{value * 1e3:.1f} ms"
+    return f"{value * 1e6:.1f} us"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--only", default="1,2,3,4,5", help="comma-separated figure numbers")
+    parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
+    parser.add_argument("--quick", action="store_true", help="fewer repetitions")
+    args = parser.parse_args()
+    only = set(args.only.split(","))
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15}
+    if args.quick:
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4}
+
+    started = time.perf_counter()
+    rows = []  # (number, label, kind, result, target text, test)
+    for number, figure, label, kind, test, target in FIGURES:
+        if number not in only:
+            continue
+        print(f"figure {number}: {label} ...", flush=True)
+        result = run_child(figure, reps[number], args.profile, timeout=400)
+        rows.append((number, label, kind, result, target, test))
+        if result.get("profile"):
+            print(result["profile"])
+        if result.get("traceback"):
+            print(result["traceback"], file=sys.stderr)
+    if "5" in only:
+        print("figure 5: import time ...", flush=True)
+        for index, result in enumerate(import_figures(reps["5"])):
+            rows.append((f"5{'abcd'[index]}", result["label"], "time", result, "<= 1.3", lambda r: r <= 1.3))
+
+    print()
+    print(f"make bench: medians, each ratio against its baseline in this run ({time.perf_counter() - started:.0f} s)")
+    header = ("fig", "value", "baseline", "ratio", "target", "result", "what")
+    table = []
+    details = []
+    for number, label, kind, result, target, test in rows:
+        if result.get("status") != "ok":
+            table.append((number, "-", "-", "-", target, result.get("status", "failed"), label))
+            details.append(f"  {number}: {result.get('error')}")
+            continue
+        ratio = result["value"] / result["baseline"]
+        if kind == "memory":
+            ratio_text = f"{ratio:.2f}x"
+        else:
+            ratio_text = f"{ratio:.2f}"
+        table.append((number, show(kind, result["value"]), show(kind, result["baseline"]), ratio_text,
+                      target, "met" if test(ratio) else "MISSED", label))
+        if result.get("detail"):
+            details.append(f"  {number}: {result['detail']}")
+    widths = [max(len(str(row[i])) for row in [header] + table) for i in range(len(header) - 1)]
+    for row in [header] + table:
+        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)) + "  " + row[-1])
+    if details:
+        print()
+        print("details:")
+        print("\n".join(details))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
