@@ -15,7 +15,7 @@ PYTEST_ARGS ?=
 
 .PHONY: lab test build bench clean setup wheel
 
-lab: setup
+lab: $(STAMPS)/build
 	$(VENV)/bin/jupyter lab examples/tour.ipynb
 
 test: setup

@@ -24,10 +24,15 @@ plug-in derives from ``LoaderPlugin`` and sets ``name`` and, optionally,
 The registry finds every plug-in class that is defined, compiled or in Python,
 through the subclasses of the two bases; the plug-in modules of the package
 are imported the first time the registry is asked.
+
+``get_main_tab_transformations`` lists what the main DataFrame tab offers:
+every transformation plug-in and every transformation class of the package's
+``morvantis.transformations`` modules, each under a readable label.
 """
 
 import importlib
 import pkgutil
+import re
 import warnings
 
 from morvantis.helper.panel_kinds import Loader as LoaderPlugin
@@ -45,12 +50,16 @@ __all__ = [
     "Text",
     "TransformationPlugin",
     "get_loader_plugins",
+    "get_main_tab_transformations",
     "get_transformation_plugins",
 ]
 
 # The package folders whose modules hold plug-ins.
 _PLUGIN_PACKAGES = ("morvantis.transformation_plugins", "morvantis.loaders")
 _package_plugins_imported = False
+# The package folder whose modules hold the package's own transformations.
+_TRANSFORMATIONS_PACKAGE = "morvantis.transformations"
+_transformation_modules = None
 
 
 def get_transformation_plugins():
@@ -93,16 +102,87 @@ def _import_package_plugins():
         return
     _package_plugins_imported = True
     for package_name in _PLUGIN_PACKAGES:
+        _import_modules_of(package_name)
+
+
+def _import_modules_of(package_name):
+    """Import every module of the package ``package_name``; return them.
+
+    A package that does not exist gives no modules; a module that fails to
+    import is reported (usage log and a warning) and left out.
+    """
+    try:
+        package = importlib.import_module(package_name)
+    except ModuleNotFoundError as error:
+        if error.name != package_name:
+            raise
+        return []  # the package ships no such folder
+    modules = []
+    for module_info in pkgutil.iter_modules(package.__path__, package_name + "."):
         try:
-            package = importlib.import_module(package_name)
-        except ModuleNotFoundError as error:
-            if error.name != package_name:
-                raise
-            continue  # the package ships no such folder
-        for module_info in pkgutil.iter_modules(package.__path__, package_name + "."):
-            try:
-                importlib.import_module(module_info.name)
-            except Exception as error:  # one broken plug-in must not hide the others
-                message = f"Could not load the plug-in module {module_info.name}: {error!r}"
-                log_error("plugins", "plugin registry", message, error=error)
-                warnings.warn(message, RuntimeWarning, stacklevel=3)
+            modules.append(importlib.import_module(module_info.name))
+        except Exception as error:  # one broken module must not hide the others
+            message = f"Could not load the module {module_info.name}: {error!r}"
+            log_error("plugins", "plugin registry", message, error=error)
+            warnings.warn(message, RuntimeWarning, stacklevel=4)
+    return modules
+
+
+# --- What the main DataFrame tab offers -----------------------------------------
+
+
+def get_main_tab_transformations():
+    """Return the transformations offered in the main DataFrame tab as
+    ``(label, class)`` pairs, sorted by label (case does not count).
+
+    Offered are every transformation plug-in (``get_transformation_plugins``)
+    and every public ``Transformation`` class that a module of
+    ``morvantis.transformations`` defines; a class whose name ends in "Base"
+    is a base for others and is not offered. The label is the class's own
+    ``name``, else its ``modal_title``, else its class name in words
+    ("UserSnippet" -> "User snippet"). Two classes with the same label are told
+    apart by their class names.
+    """
+    classes = list(get_transformation_plugins())
+    for module in _package_transformation_modules():
+        for cls in vars(module).values():
+            if _is_offered_transformation(cls, module) and cls not in classes:
+                classes.append(cls)
+
+    labelled = [(_transformation_label(cls), cls) for cls in classes]
+    counts = {}
+    for label, _cls in labelled:
+        counts[label] = counts.get(label, 0) + 1
+    labelled = [
+        (f"{label} ({cls.__name__})" if counts[label] > 1 else label, cls)
+        for label, cls in labelled
+    ]
+    return sorted(labelled, key=lambda pair: (pair[0].casefold(), pair[0]))
+
+
+def _package_transformation_modules():
+    global _transformation_modules
+    if _transformation_modules is None:
+        _transformation_modules = _import_modules_of(_TRANSFORMATIONS_PACKAGE)
+    return _transformation_modules
+
+
+def _is_offered_transformation(cls, module):
+    return (
+        isinstance(cls, type)
+        and issubclass(cls, TransformationPlugin)
+        and cls is not TransformationPlugin
+        and cls.__module__ == module.__name__  # defined there, not imported
+        and not cls.__name__.startswith("_")
+        and not cls.__name__.endswith("Base")
+    )
+
+
+def _transformation_label(cls):
+    for value in (getattr(cls, "name", None), getattr(cls, "modal_title", None)):
+        if isinstance(value, str) and value.strip():
+            return value.strip()
+    # The class name in words; acronyms keep their capitals ("CSVImport" -> "CSV import").
+    words = re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z0-9]+", cls.__name__) or [cls.__name__]
+    words = [word if word.isupper() and len(word) > 1 else word.lower() for word in words]
+    return words[0][:1].upper() + words[0][1:] + "".join(" " + word for word in words[1:])

@@ -1,22 +1,125 @@
-"""The main DataFrame tab: the data grid of the current DataFrame and a side
-window in which a transformation shows its form.
+"""The main DataFrame tab: the data grid of the current DataFrame, undo and
+redo, the list of steps, and a side column in which the user picks a
+transformation and fills in its form.
 
 The tab registers itself with its ``FrameKeeper``, which then tells it of every
 change of the DataFrame and sends the live code export through its grid.
+The transformations on offer come from ``morvantis.plugins``, so new ones
+appear here without changes to this module.
 """
 
 import ipywidgets as widgets
 
-from morvantis.helper.gui_outlets import Window
+from morvantis.helper.gui_outlets import Window, get_error_message
 from morvantis.helper.panel_kinds import TabViewable
+from morvantis.helper.utils import log_action, log_error
+from morvantis.plugins import get_main_tab_transformations
+from morvantis.widgets import Button, CloseButton, Text
 from morvantis.widgets.data_grid import DataGrid
+
+NO_MATCH_TEXT = "No transformation matches your search."
+
+
+class SideWindow(Window):
+    """The window beside the grid that shows a transformation's form.
+
+    It is hidden while it shows nothing; its close control empties and hides it.
+    """
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-side-window")
+        self.close_button = CloseButton(on_click=self._close_clicked, tooltip="Close this form")
+        header = widgets.HBox([self.title_outlet, self.close_button])
+        header.add_class("morvantis-side-window-header")
+        self.children = [header, self.loader_outlet, self.error_outlet, self.content_outlet]
+        self.hide()
+
+    def hide_error(self):
+        super().hide_error()
+        if not self.displayed_views():
+            self.hide()  # the error was all that the window showed
+
+    def close(self):
+        """Drop every view of the window and hide it."""
+        while self.displayed_views():
+            self.pop_view()
+        self.hide_error()
+
+    def _close_clicked(self, _button):
+        self.close()
+
+
+class TransformationPicker(widgets.VBox):
+    """A search input over the labels of the offered transformations and the
+    list of the matching ones; choosing an entry calls ``on_pick`` with the
+    transformation class. Enter in the search input picks the first match."""
+
+    def __init__(self, offered, on_pick, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-transformation-picker")
+        self._offered = dict(offered)  # label -> class, in the given order
+        self._on_pick = on_pick
+        self._updating_options = False
+        self.search_input = Text(
+            placeholder="Search transformations",
+            on_change=self._search_changed,
+            on_submit=self._search_submitted,
+            css_classes=["morvantis-transformation-search"],
+        )
+        self.options_list = widgets.Select(options=list(self._offered), value=None, rows=10)
+        self.options_list.add_class("morvantis-transformation-list")
+        self.options_list.observe(self._option_chosen, names="value")
+        self.no_match = widgets.HTML(NO_MATCH_TEXT)
+        self.no_match.add_class("morvantis-hidden")
+        heading = widgets.HTML("<b>Add a transformation</b>")
+        self.children = [heading, self.search_input, self.options_list, self.no_match]
+
+    def matching_labels(self):
+        """The labels that hold every word of the search text, ignoring case;
+        those that begin with the search text come first."""
+        query = " ".join(self.search_input.value.casefold().split())
+        words = query.split()
+        found = [label for label in self._offered if all(word in label.casefold() for word in words)]
+        return sorted(found, key=lambda label: not label.casefold().startswith(query))
+
+    def _search_changed(self, _input):
+        labels = self.matching_labels()
+        self._updating_options = True
+        try:
+            self.options_list.options = labels
+            self.options_list.value = None
+        finally:
+            self._updating_options = False
+        if labels:
+            self.no_match.add_class("morvantis-hidden")
+        else:
+            self.no_match.remove_class("morvantis-hidden")
+
+    def _search_submitted(self, _input):
+        labels = self.matching_labels()
+        if labels:
+            self._pick(labels[0])
+
+    def _option_chosen(self, change):
+        if self._updating_options or change["new"] is None:
+            return
+        self._pick(change["new"])
+
+    def _pick(self, label):
+        # Start over with the whole list, nothing chosen, so that any entry,
+        # the same one too, can be chosen next time.
+        self.search_input.value = ""
+        self._search_changed(self.search_input)
+        self._on_pick(self._offered[label])
 
 
 class Wrangler(TabViewable):
     """The main DataFrame tab of a ``FrameKeeper``.
 
     ``grid`` shows the current DataFrame and carries the live code export to
-    the front end; ``side_window_outlet`` shows the form of a transformation.
+    the front end; ``side_window_outlet`` shows the form of a transformation,
+    in place of the transformation picker.
     """
 
     def __init__(self, *, frame_keeper, parent_tabs=None, **kwargs):
@@ -24,25 +127,119 @@ class Wrangler(TabViewable):
             raise ValueError("Wrangler needs the FrameKeeper of its DataFrame, not None")
         super().__init__(frame_keeper=frame_keeper, parent_tabs=parent_tabs, **kwargs)
         self.grid = DataGrid()
-        self.side_window_outlet = Window()
-        self.side_window_outlet.add_class("morvantis-side-window")
-        self.grid.set_df(frame_keeper.get_current_df())
+        self.side_window_outlet = SideWindow()
+        self.side_window_outlet.layout.observe(self._side_window_toggled, names="display")
+        self.transformation_picker = TransformationPicker(
+            get_main_tab_transformations(), on_pick=self.open_transformation
+        )
+        self.undo_button = Button(description="Undo", icon="undo", on_click=self._undo_clicked)
+        self.undo_button.tooltip = "Undo the last step"
+        self.redo_button = Button(description="Redo", icon="repeat", on_click=self._redo_clicked)
+        self.redo_button.tooltip = "Redo the step undone last"
+        self.steps_outlet = widgets.VBox()
+        self.steps_outlet.add_class("morvantis-wrangler-steps-list")
+        self._layout = self._build_layout()
+        self._shown_df = None
+        self._shown_steps = None
+        self._show_current_state()
         frame_keeper.register_wrangler(self)
+
+    def _build_layout(self):
+        toolbar = widgets.HBox([self.undo_button, self.redo_button])
+        toolbar.add_class("morvantis-wrangler-toolbar")
+        side_column = widgets.VBox([self.transformation_picker, self.side_window_outlet])
+        side_column.add_class("morvantis-wrangler-side")
+        grid_column = widgets.VBox([self.grid])
+        grid_column.add_class("morvantis-wrangler-grid")
+        body = widgets.HBox([grid_column, side_column])
+        body.add_class("morvantis-wrangler-body")
+        steps = widgets.VBox([widgets.HTML("<b>Steps</b>"), self.steps_outlet])
+        steps.add_class("morvantis-wrangler-steps")
+        layout = widgets.VBox([toolbar, body, steps])
+        layout.add_class("morvantis-wrangler")
+        return layout
 
     def render(self):
         self.set_title(self.frame_keeper.get_current_df_name())
-        self.set_content(widgets.HBox([self.grid, self.side_window_outlet]))
+        self.set_content(self._layout)
+
+    # --- the DataFrame ------------------------------------------------------
 
     def df_did_change(self):
-        """Show the current DataFrame at once: the grid is the tab's content."""
-        self.grid.set_df(self.frame_keeper.get_current_df())
-        self.set_title(self.frame_keeper.get_current_df_name())
+        """Show the new current DataFrame, its steps and what undo and redo
+        can do. A form in the side window was made for the DataFrame before
+        the change, so the window closes."""
+        if self._show_current_state():
+            self.side_window_outlet.close()
 
     def tab_got_selected(self):
-        pass  # the grid follows every change already
+        pass  # the tab follows every change at once
+
+    def _show_current_state(self):
+        """Bring grid, title, steps and buttons up to date; return whether
+        anything had changed since they were last brought up to date."""
+        keeper = self.frame_keeper
+        df = keeper.get_current_df()
+        steps = list(keeper.transformations)
+        # The manager tells the tab twice of each change: directly and through
+        # the tab section.
+        if df is self._shown_df and _same_objects(steps, self._shown_steps):
+            return False
+        self._shown_df, self._shown_steps = df, steps
+        self.grid.set_df(df)
+        self.set_title(keeper.get_current_df_name())
+        self.steps_outlet.children = [keeper.render_steps()]
+        self.undo_button.disabled = not keeper.undo_is_possible()
+        self.redo_button.disabled = not keeper.redo_is_possible()
+        return True
+
+    def _undo_clicked(self, _button):
+        log_action("general", "Wrangler", "click undo button")
+        self._run_safely(self.frame_keeper.undo, self.frame_keeper.undo_is_possible)
+
+    def _redo_clicked(self, _button):
+        log_action("general", "Wrangler", "click redo button")
+        self._run_safely(self.frame_keeper.redo, self.frame_keeper.redo_is_possible)
+
+    # --- transformations ----------------------------------------------------
+
+    def open_transformation(self, transformation_class):
+        """Create a transformation of ``transformation_class`` for the current
+        DataFrame and show its form in the side window."""
+        log_action("general", "Wrangler", "open transformation", name=transformation_class.__name__)
+
+        def create_and_show():
+            self.display_transformation(transformation_class(frame_keeper=self.frame_keeper))
+
+        self._run_safely(create_and_show)
 
     def display_transformation(self, transformation):
         """Show the form of ``transformation`` in the side window."""
-        transformation.add_to(self.side_window_outlet)
+        transformation.render_in(self.side_window_outlet)
+        self.side_window_outlet.hide_error()  # of an earlier attempt
+
+    def _side_window_toggled(self, _change=None):
+        # The picker and an open form share the side column.
+        if self.side_window_outlet.is_visible():
+            self.transformation_picker.add_class("morvantis-hidden")
+        else:
+            self.transformation_picker.remove_class("morvantis-hidden")
+
+    def _run_safely(self, action, is_possible=None):
+        """Run ``action`` unless ``is_possible`` says no; an error is shown
+        in the side window instead of getting lost in a widget callback."""
+        try:
+            if is_possible is None or is_possible():
+                action()
+        except Exception as error:
+            message = get_error_message(self, error)
+            log_error("general", self, message, error=error)
+            self.side_window_outlet.show_error(message)
+            self.side_window_outlet.show()
+
+
+def _same_objects(first, second):
+    return second is not None and len(first) == len(second) and all(a is b for a, b in zip(first, second))
+
 
 from morvantis._ui_builder import create_dataframe_ui  # noqa: E402,F401

@@ -3,16 +3,21 @@ real transformations executed in a tab section, the steps view's edit button
 and the live code export through the tab's grid."""
 
 import html
+import threading
+import types
 
 import numpy as np
 import pandas as pd
 import pytest
 
+from morvantis import _environment, plugins
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.gui_outlets import Window
-from morvantis.helper.panel_kinds import TabSection, Transformation
+from morvantis.helper.panel_kinds import Loader, TabSection, Transformation
 from morvantis.helper.utils import DF_NEW, DF_OLD, string_to_code
-from morvantis.wrangler import Wrangler
+from morvantis.transformation_plugins.multi_column_retype import MultiColumnRetype
+from morvantis.transformations.column_type_changer import ColumnTypeChanger, ToIntegerTransformer
+from morvantis.wrangler import NO_MATCH_TEXT, Wrangler
 
 
 class AddColumn(Transformation):
@@ -133,3 +138,228 @@ def test_edit_last_step_opens_the_form_and_executing_it_again_updates_the_step(s
     assert list(keeper.get_current_df().columns) == ["a_index", "a", "b", "ones", "twos"]
     code = keeper.get_transformations_code() + keeper.get_current_df_name()
     pd.testing.assert_frame_equal(rebuilt(code, original)["orig"], keeper.get_current_df())
+
+
+# --- What the tab offers ------------------------------------------------------
+
+
+def test_the_tab_offers_the_compiled_transformations_and_the_plugins():
+    offered = plugins.get_main_tab_transformations()
+    labels = [label for label, _cls in offered]
+    assert ("Change data type", ColumnTypeChanger) in offered
+    assert ("To Integer", ToIntegerTransformer) in offered
+    assert ("Bulk change data types", MultiColumnRetype) in offered
+    assert len(set(labels)) == len(labels)
+    assert labels == sorted(labels, key=str.casefold)
+    assert all(issubclass(cls, Transformation) for _label, cls in offered)
+
+
+class OwnName(Transformation):
+    name = "Own name"
+
+
+class WithTitle(Transformation):
+    modal_title = "Titled step"
+
+
+class CSVCleanUp(Transformation):
+    pass
+
+
+class TwinA(Transformation):
+    modal_title = "Twin"
+
+
+class TwinB(Transformation):
+    modal_title = "Twin"
+
+
+class SnippetBase(Transformation):
+    """A base for others: not offered."""
+
+
+class _Private(Transformation):
+    pass
+
+
+class SomeLoader(Loader):
+    pass
+
+
+@pytest.fixture
+def fake_transformations_module(monkeypatch):
+    module = types.ModuleType("morvantis.transformations.fake")
+    for cls in (OwnName, WithTitle, CSVCleanUp, TwinA, TwinB, SnippetBase, _Private, SomeLoader):
+        cls.__module__ = module.__name__
+        setattr(module, cls.__name__, cls)
+    module.Transformation = Transformation  # imported, not defined there
+    module.HELPER = object()
+    monkeypatch.setattr(plugins, "_transformation_modules", [module])
+    return module
+
+
+def test_transformations_package_classes_are_offered_under_readable_labels(fake_transformations_module):
+    ours = {
+        cls: label
+        for label, cls in plugins.get_main_tab_transformations()
+        if cls.__module__ == fake_transformations_module.__name__
+    }
+    assert ours == {
+        OwnName: "Own name",
+        WithTitle: "Titled step",
+        CSVCleanUp: "CSV clean up",
+        TwinA: "Twin (TwinA)",
+        TwinB: "Twin (TwinB)",
+    }
+
+
+# --- Using the tab ----------------------------------------------------------------
+
+
+@pytest.fixture
+def texts(sync_mode, fake_frontend):
+    df = pd.DataFrame({"city": ["Oslo", "Lima"], "visitors": ["1200", "830"]})
+    keeper = FrameKeeper(df, {"df": df}, df_name="df")
+    section = TabSection(keeper)
+    section.add_tab(Wrangler(frame_keeper=keeper, parent_tabs=section), closable=False)
+    return keeper.wrangler
+
+
+def shown(widget):
+    return "morvantis-hidden" not in widget._dom_classes
+
+
+def dtype_of(wrangler, column):
+    return {c["name"]: c["dtype"] for c in wrangler.grid.data["columns"]}[column]
+
+
+def open_column_type_change(wrangler):
+    picker = wrangler.transformation_picker
+    picker.search_input.test_type("change data")
+    picker.options_list.set_state({"index": picker.options_list.options.index("Change data type")})
+    (step,) = wrangler.side_window_outlet.displayed_views()
+    return step
+
+
+def test_a_picked_transformation_changes_the_grid_and_undo_and_redo_follow(texts, fake_frontend):
+    wrangler, picker, side = texts, texts.transformation_picker, texts.side_window_outlet
+    assert wrangler.undo_button.disabled and wrangler.redo_button.disabled
+    assert not side.is_visible() and shown(picker)
+
+    step = open_column_type_change(wrangler)
+    assert isinstance(step, ColumnTypeChanger) and step.frame_keeper is wrangler.frame_keeper
+    assert side.is_visible() and not shown(picker)
+    assert picker.search_input.value == "" and picker.options_list.value is None
+
+    step.test_set_column_name("visitors")
+    step.test_set_target_dtype("int64")
+    step.execute_button.click()
+    assert dtype_of(wrangler, "visitors") == "int16"
+    assert not side.is_visible() and shown(picker)  # the form was for the old DataFrame
+    assert not wrangler.undo_button.disabled and wrangler.redo_button.disabled
+    steps = wrangler.steps_outlet.children[0].children
+    assert steps[0].value == "<b>Change data type</b> of visitors to Integer"
+    assert "pd.to_numeric(df['visitors']" in exports(fake_frontend, wrangler)[-1]["code_export"]
+
+    wrangler.undo_button.click()
+    assert dtype_of(wrangler, "visitors") == "object"
+    assert wrangler.undo_button.disabled and not wrangler.redo_button.disabled
+    assert "nothing to show" in wrangler.steps_outlet.children[0].value
+    assert exports(fake_frontend, wrangler)[-1]["code_export"] == ""
+
+    wrangler.redo_button.click()
+    assert dtype_of(wrangler, "visitors") == "int16"
+    assert not wrangler.undo_button.disabled and wrangler.redo_button.disabled
+
+
+@pytest.mark.parametrize(
+    "search, expected",
+    [
+        ("", None),  # everything, in label order
+        ("DATA TYPE", ["Bulk change data types", "Change data type"]),  # case does not count
+        ("change data", ["Change data type", "Bulk change data types"]),  # prefix matches first
+        ("type bulk", ["Bulk change data types"]),  # every word, in any order
+        ("  integer   (8", ["To Integer (8-bit)", "To Unsigned Integer (8-bit)"]),
+        ("no such step", []),
+    ],
+)
+def test_the_search_narrows_the_list(texts, search, expected):
+    picker = texts.transformation_picker
+    picker.search_input.test_type(search)
+    everything = [label for label, _cls in plugins.get_main_tab_transformations()]
+    assert list(picker.options_list.options) == (everything if expected is None else expected)
+    assert shown(picker.no_match) == (expected == [])
+    assert picker.no_match.value == NO_MATCH_TEXT
+
+
+def test_enter_in_the_search_opens_the_first_match_and_nothing_without_one(texts):
+    picker, side = texts.transformation_picker, texts.side_window_outlet
+    picker.search_input.test_type("nothing like this")
+    picker.search_input.test_submit()
+    assert side.displayed_views() == []
+    picker.search_input.test_type("bulk")
+    picker.search_input.test_submit()
+    assert [type(view) for view in side.displayed_views()] == [MultiColumnRetype]
+
+
+def test_a_plugin_defined_later_is_offered_by_a_new_tab(texts):
+    class LaterStep(plugins.TransformationPlugin):
+        name = "A step defined later"
+
+    try:
+        keeper = texts.frame_keeper
+        wrangler = Wrangler(frame_keeper=keeper, parent_tabs=keeper.tab_section)
+        assert "A step defined later" in wrangler.transformation_picker.options_list.options
+    finally:
+        LaterStep.name = ""  # leave the registry as it was for other tests
+
+
+def test_closing_the_side_window_brings_the_picker_back(texts):
+    side = texts.side_window_outlet
+    open_column_type_change(texts)
+    side.close_button.test_click()
+    assert side.displayed_views() == [] and not side.is_visible()
+    assert shown(texts.transformation_picker)
+
+
+def test_a_repeated_change_notice_keeps_an_open_form(texts):
+    step = open_column_type_change(texts)
+    texts.df_did_change()  # nothing changed since the last notice
+    assert texts.side_window_outlet.does_display(step)
+
+
+class BrokenOnOpen(Transformation):
+    def __init__(self, **kwargs):
+        raise RuntimeError("cannot <open>")
+
+
+class FailingCode(Transformation):
+    def render(self):
+        self.set_content()
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.no_such_method()"
+
+    def get_description(self):
+        return "fails"
+
+
+def test_errors_are_shown_in_the_side_window_not_lost(texts, usage_log, monkeypatch):
+    side = texts.side_window_outlet
+    texts.open_transformation(BrokenOnOpen)
+    assert side.is_visible() and not shown(texts.transformation_picker)
+    assert "cannot &lt;open&gt;" in side.error_outlet.children[0].value
+    side.error_outlet.children[1].click()  # the error's own close control
+    assert not side.is_visible() and shown(texts.transformation_picker)
+
+    # As in a notebook: the step runs in the background and its error shows in its window.
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
+    failing = FailingCode(frame_keeper=texts.frame_keeper)
+    texts.display_transformation(failing)
+    failing.execute()
+    for thread in threading.enumerate():
+        if thread.name == "morvantis-execute":
+            thread.join(timeout=10)
+    assert side.does_display(failing) and side.is_visible()  # the form stays with its error
+    assert "no_such_method" in side.error_outlet.children[0].value
+    assert texts.frame_keeper.transformations == []
