@@ -1,5 +1,6 @@
 """The C++ toolkit and the package function type, checked through the probe module."""
 import functools
+import importlib
 import inspect
 import subprocess
 import sys
@@ -29,12 +30,19 @@ def user_function():
         (_probe.Plain.remember, True),
         (_probe.Plain.__dict__["__init__"], True),
         (_probe.ProbeBox.describe, True),
+        ("morvantis.widgets.kernel_thread_relay:KernelThreadRelay.trigger", True),
+        ("morvantis.setup.notebook_render_hook:extend_pandas_notebook_render_hook", True),
         (user_function, False),
         (len, False),
         (_probe.Plain().remember, False),  # bound method of the interpreter
     ],
 )
 def test_package_functions_are_of_the_one_function_type(obj, expected):
+    if isinstance(obj, str):  # "module:attribute.path" of another compiled module
+        module, path = obj.split(":")
+        obj = importlib.import_module(module)
+        for name in path.split("."):
+            obj = getattr(obj, name)
     assert (type(obj) is CyFunctionType) is expected
 
 

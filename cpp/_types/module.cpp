@@ -38,6 +38,7 @@ PyObject *function_vectorcall(PyObject *self, PyObject *const *args, size_t narg
 
 int function_traverse(PyObject *self, visitproc visit, void *arg) {
     auto *f = reinterpret_cast<FunctionObject *>(self);
+    Py_VISIT(Py_TYPE(self));  // instances of a heap type keep their type alive
     Py_VISIT(f->func);
     Py_VISIT(f->name);
     Py_VISIT(f->qualname);
@@ -267,10 +268,12 @@ int types_exec(PyObject *module) {
     if (!type) return -1;
     PyObject *module_name = PyModule_GetNameObject(module);
     PyObject *raw = module_name ? PyCFunction_NewEx(&noop_def, nullptr, module_name) : nullptr;
+    PyObject *no_params = PyTuple_New(0);
     PyObject *f = nullptr;
-    if (raw) {
-        f = PyObject_CallFunction(type, "OssOOO", raw, "_f", "_f", module_name, Py_None, PyTuple_New(0));
+    if (raw && no_params) {
+        f = PyObject_CallFunction(type, "OssOOO", raw, "_f", "_f", module_name, Py_None, no_params);
     }
+    Py_XDECREF(no_params);
     Py_XDECREF(raw);
     Py_XDECREF(module_name);
     if (!f) {

@@ -579,6 +579,20 @@ def test_second_registration_replaces_the_interface():
     assert (first.show_ui_calls, second.show_ui_calls) == (1, 1)
 
 
+def test_render_marks_the_widgets_the_row_holds_after_making_the_header():
+    # The header is made first; the visibility classes go to the static output
+    # and the outlet that the row holds at that moment.
+    class RebuildingRow(ToggleRow):
+        def _get_show_static_html_button(self):
+            self.static_html = ipywidgets.Output()
+            self.morvantis_ui_outlet = ipywidgets.VBox(self.morvantis_ui_outlet.children)
+            self.morvantis_ui_outlet.add_class("morvantis-hidden")
+            return super()._get_show_static_html_button()
+
+    row = RebuildingRow(pd.DataFrame(), ipywidgets.VBox(), ipywidgets.Output(), show_morvantis_ui=True)
+    assert hidden(row.static_html) and not hidden(row.morvantis_ui_outlet)
+
+
 def test_every_render_makes_a_new_header():
     row, _, _ = make_row(True)
     before = header(row)
@@ -688,6 +702,20 @@ def test_click_handlers_do_not_keep_a_closed_row_alive():
     # The orphaned button's handler does nothing.
     assert click_handler(button)(button) is None
     button.close()
+
+
+def test_row_constructor_failure_propagates_out_of_the_display(shell, df, handed_over, builder, monkeypatch):
+    def broken_render(self):
+        raise Failing("row broke")
+
+    monkeypatch.setattr(ToggleRow, "render", broken_render)
+    hook.extend_pandas_notebook_render_hook()
+    with pytest.raises(Failing, match="row broke"):
+        df._ipython_display_()
+    # Only the static bundle inside the output widget was published: no cell
+    # output of this display and no build.
+    assert [list(data) for data, _ in shell.published] == [["text/plain", "text/html"]]
+    assert handed_over == [] and builder.calls == []
 
 
 class CountingFrame(pd.DataFrame):

@@ -78,6 +78,21 @@ def test_constructor_arguments_reach_the_box():
     assert KernelThreadRelay().children == ()
 
 
+def test_each_relay_gets_a_new_dispatcher_from_the_widget_library(monkeypatch):
+    # Looked up in the widget library at each construction, not once at load.
+    made = []
+
+    class RecordingDispatcher(ipywidgets.CallbackDispatcher):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            made.append(self)
+
+    monkeypatch.setattr(ipywidgets, "CallbackDispatcher", RecordingDispatcher)
+    first, second = KernelThreadRelay(), KernelThreadRelay()
+    assert made == [first._trigger_callbacks, second._trigger_callbacks]
+    assert made[0] is not made[1]
+
+
 # --- callbacks ---------------------------------------------------------------------
 
 

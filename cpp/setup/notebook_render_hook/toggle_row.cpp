@@ -112,16 +112,14 @@ void define_toggle_row(pyglue::Module &mod) {
         "render",
         [](py::object self) {
             py::object header;
-            py::object static_html = self.attr("static_html");
-            py::object outlet = self.attr("morvantis_ui_outlet");
             if (truthy(self.attr("show_morvantis_ui"))) {
                 header = self.attr("_get_show_static_html_button")();
-                static_html.attr("add_class")("morvantis-hidden");
-                outlet.attr("remove_class")("morvantis-hidden");
+                self.attr("static_html").attr("add_class")("morvantis-hidden");
+                self.attr("morvantis_ui_outlet").attr("remove_class")("morvantis-hidden");
             } else {
                 header = self.attr("_get_show_morvantis_button")();
-                static_html.attr("remove_class")("morvantis-hidden");
-                outlet.attr("add_class")("morvantis-hidden");
+                self.attr("static_html").attr("remove_class")("morvantis-hidden");
+                self.attr("morvantis_ui_outlet").attr("add_class")("morvantis-hidden");
             }
             self.attr("children") = py::make_tuple(header);
         },

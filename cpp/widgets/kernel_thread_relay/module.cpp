@@ -13,7 +13,7 @@ using namespace pybind11::literals;
 namespace {
 
 pyglue::Ref KernelThreadRelayClass;
-pyglue::Ref CallbackDispatcher;
+pyglue::Ref widgets_module;
 
 const char *const RELAY_DOC =
     "A widget that runs callbacks on the kernel's main thread.\n"
@@ -38,7 +38,7 @@ PYBIND11_MODULE(kernel_thread_relay, m, py::multiple_interpreters::not_supported
     py::object widgets_version = mod.from_import("morvantis", "__widgets_version__");
     mod.set("__widgets_version__", widgets_version);
 
-    CallbackDispatcher.set(widgets.attr("CallbackDispatcher"));
+    widgets_module.set(widgets);
 
     pyglue::Class relay(mod, "KernelThreadRelay", {widgets.attr("Box")}, RELAY_DOC);
 
@@ -54,7 +54,7 @@ PYBIND11_MODULE(kernel_thread_relay, m, py::multiple_interpreters::not_supported
         "__init__",
         [](py::object self, py::args args, py::kwargs kwargs) {
             pyglue::super(KernelThreadRelayClass.get(), self).attr("__init__")(*args, **kwargs);
-            self.attr("_trigger_callbacks") = CallbackDispatcher.get()();
+            self.attr("_trigger_callbacks") = widgets_module.obj().attr("CallbackDispatcher")();
             // A bound method, so the widget's message dispatcher holds the relay
             // in a way the garbage collector can see.
             self.attr("on_msg")(self.attr("_handle_message_from_js"));
