@@ -364,12 +364,17 @@ def test_after_a_failed_hand_over_the_step_is_not_an_update(keeper, monkeypatch)
     assert keeper.transformations == [step] and step.result["old_df_name"] == "df"
 
 
-def test_step_that_stands_further_back_runs_as_a_new_step(keeper):
+def test_step_that_stands_further_back_is_refused_and_the_history_kept(keeper, df):
+    # Its record is the earlier step's record: running it again would overwrite
+    # the earlier result and break the exported code.
     first = execute(DropMissingRows(frame_keeper=keeper), new_name="clean")
-    execute(AddConstantColumn(frame_keeper=keeper))
-    execute(first, new_name="again")
-    assert keeper.transformations[-1] is first and len(keeper.transformations) == 3
-    assert list(first.result["result_df"].columns) == ["a", "b", "new"]
+    second = execute(AddConstantColumn(frame_keeper=keeper))
+    record = first.result
+    with pytest.raises(MorvantisError, match="already stands earlier in the history"):
+        execute(first, new_name="again")
+    assert keeper.transformations == [first, second] and first.result is record
+    assert first.result["new_df_name"] == "clean"
+    assert_export_matches(keeper, df)
 
 
 # --- renamed results and the exported code ----------------------------------------------

@@ -66,6 +66,15 @@ py::dict execution_namespace(py::handle self) {
     return ns;
 }
 
+// Whether the step is one of its FrameKeeper's steps (by identity).
+bool stands_in_history(py::handle self) {
+    if (self.attr("result").is_none()) return false;
+    for (py::handle step : self.attr("frame_keeper").attr("transformations")) {
+        if (step.is(self)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void raise_if_invalid_df_name(py::handle name) {
@@ -222,6 +231,13 @@ void def_transformation(pyglue::Class &cls) {
             self.attr("_if_new_df_name_is_invalid_raise_error")();
             if (!truthy(self.attr("is_valid_transformation")())) return py::bool_(false);
             py::object is_update = self.attr("_is_update")();
+            if (!truthy(is_update) && stands_in_history(self)) {
+                // Its record is the record of that earlier step: running it
+                // again would overwrite the earlier step's result and code.
+                pyglue::raise(MorvantisError.get(),
+                              "<b>This step already stands earlier in the history</b>, and other steps came "
+                              "after it. Please open the transformation again to add it as a new step.");
+            }
 
             py::dict record;
             record["result_df"] = self.attr("get_result_df")();
