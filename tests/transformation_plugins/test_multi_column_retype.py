@@ -100,6 +100,36 @@ def test_own_classes_differ_from_the_single_column_module():
     assert issubclass(mcr.ToInt64, mcr.ToNullableInt) and mcr.ToInt64.bit_size == 64
 
 
+SHARED_CLASS_NAMES = [
+    "NoOptionsEmbeddable", "HTMLEmbeddable", "DatetimeOptionsEmbeddable", "DatetimeToStringOptionsEmbeddable",
+    "DefaultHandler", "ToString", "ToNullableInt", "ToInt64", "ToInt32", "ToInt16", "ToInt8", "ToUnsignedInt64",
+    "ToUnsignedInt32", "ToUnsignedInt16", "ToUnsignedInt8", "ToFloat64", "ToFloat32", "ToFloat16", "ToBool",
+    "ToCategory", "ToObject", "ToDatetime", "ToTimedelta", "AdvancedSection", "DtypeSelector",
+]
+
+
+def test_both_modules_own_every_class_and_method_they_share_by_name(df):
+    from morvantis._types import CyFunctionType
+    from morvantis.transformations import column_type_changer as ctc
+
+    for name in SHARED_CLASS_NAMES:
+        assert getattr(ctc, name) is not getattr(mcr, name)
+        for module in (ctc, mcr):
+            cls = getattr(module, name)
+            assert (cls.__module__, cls.__qualname__) == (module.__name__, name)
+            methods = {key: value for key, value in vars(cls).items() if type(value) is CyFunctionType}
+            for key, method in methods.items():
+                assert (method.__module__, method.__qualname__) == (module.__name__, f"{name}.{key}")
+    # Walking every target, each module's selector builds its own handlers and panels only.
+    selectors = [(ctc, ctc.DtypeSelector(None, df, "t", None)), (mcr, mcr.DtypeSelector(None, df, ["t"]))]
+    for module, selector in selectors:
+        for key in module.DTYPE_TRANSFORMATION:
+            selector.dropdown.value = key
+            selector._update_options_section()
+            for built in (selector.dtype_change_handler, selector.option_section):
+                assert type(built) is getattr(module, type(built).__name__)
+
+
 # --- Handlers and panels ----------------------------------------------------------------
 
 

@@ -8,8 +8,6 @@ using namespace pybind11::literals;
 
 namespace retype {
 
-pyglue::Ref MultiColumnRetype;
-
 std::string loop_target(const std::string &loop_variable, bool has_suffix, const std::string &suffix_literal) {
     return has_suffix ? loop_variable + " + " + suffix_literal : loop_variable;
 }
@@ -22,13 +20,15 @@ std::string raw_loop_code(const std::string &loop_variable, const std::string &c
 
 namespace {
 
+pyglue::Ref MultiColumnRetype;
+
 const char *const NO_COLUMN_MESSAGE =
     "<b>No column chosen.</b> Please choose at least one column whose data type should be changed.";
 
 }  // namespace
 
 void define_plugin(pyglue::Module &mod) {
-    pyglue::Class cls(mod, "MultiColumnRetype", {TransformationPlugin.obj()},
+    pyglue::Class cls(mod, "MultiColumnRetype", {kit.global("TransformationPlugin")},
                       "The plugin for changing data types in bulk.");
     cls.attr("name", py::str("Bulk change data types"));
     cls.attr("description",
@@ -39,20 +39,20 @@ void define_plugin(pyglue::Module &mod) {
         "__init__",
         [](py::object self, py::args args, py::kwargs kwargs) {
             pyglue::super(MultiColumnRetype.get(), self).attr("__init__")(*args, **kwargs);
-            self.attr("dtype_selector_wrapper") = VBox.get()();
+            self.attr("dtype_selector_wrapper") = kit.VBox.get()();
             self.attr("new_column_name_suffix_input") =
-                Text.get()("description"_a = "Suffix of new column name - empty for overwriting column(s)",
-                           "value"_a = "", "placeholder"_a = "Suffix of new column name(s)", "execute"_a = self,
-                           "width"_a = "lg");
+                kit.global("Text")("description"_a = "Suffix of new column name - empty for overwriting column(s)",
+                                   "value"_a = "", "placeholder"_a = "Suffix of new column name(s)",
+                                   "execute"_a = self, "width"_a = "lg");
             self.attr("columns_input") =
-                ColumnsSelector.get()("transformation"_a = self, "focus_after_init"_a = true,
-                                      "set_all_columns_as_default"_a = false,
-                                      "on_change"_a = self.attr("_update_dtype_selector"));
+                kit.global("ColumnsSelector")("transformation"_a = self, "focus_after_init"_a = true,
+                                              "set_all_columns_as_default"_a = false,
+                                              "on_change"_a = self.attr("_update_dtype_selector"));
             py::list header;
-            header.append(HTML.get()("Change data type of column(s)"));
+            header.append(kit.HTML.get()("Change data type of column(s)"));
             header.append(self.attr("columns_input"));
-            header.append(HTML.get()("to"));
-            self.attr("column_header") = VBox.get()(header);
+            header.append(kit.HTML.get()("to"));
+            self.attr("column_header") = kit.VBox.get()(header);
             self.attr("_update_dtype_selector")();
         },
         py::arg("self"));
@@ -62,19 +62,16 @@ void define_plugin(pyglue::Module &mod) {
     cls.def(
         "_update_dtype_selector",
         [](py::object self, py::args, py::kwargs) {
-            self.attr("dtype_selector") =
-                global("DtypeSelector")("transformation"_a = self, "df"_a = self.attr("get_df")(),
-                                        "columns"_a = self.attr("columns_input").attr("value"));
-            py::list children;
-            children.append(self.attr("dtype_selector"));
-            self.attr("dtype_selector_wrapper").attr("children") = children;
+            dtype_kit::show_selector(self, kit.global("DtypeSelector")(
+                                               "transformation"_a = self, "df"_a = self.attr("get_df")(),
+                                               "columns"_a = self.attr("columns_input").attr("value")));
         },
         py::arg("self"));
 
     cls.def(
         "render",
         [](py::object self) {
-            self.attr("set_title")(py::type::of(self).attr("name"));
+            self.attr("set_title")(dtype_kit::class_setting(self, "name"));
             self.attr("set_content")(self.attr("column_header"), self.attr("dtype_selector_wrapper"),
                                      self.attr("new_column_name_suffix_input"));
         },
@@ -86,53 +83,38 @@ void define_plugin(pyglue::Module &mod) {
     cls.def(
         "is_valid_transformation",
         [](py::object self) {
-            py::object chosen = self.attr("dtype_selector").attr("dropdown").attr("value");
-            if (chosen.equal(global("ADVANCED_SECTION_SEPARATOR"))) return false;
+            if (dtype_kit::separator_chosen(kit, self)) return false;
             if (py::len(self.attr("columns_input").attr("value")) == 0) {
-                pyglue::raise(MorvantisError.get(), NO_COLUMN_MESSAGE);
+                pyglue::raise(kit.global("MorvantisError"), NO_COLUMN_MESSAGE);
             }
             return true;
         },
         py::arg("self"));
 
-    cls.def(
-        "get_description", [](py::object self) { return self.attr("dtype_selector").attr("get_description")(); },
-        py::arg("self"));
+    dtype_kit::delegate_to_selector(cls, "get_description");
 
     cls.def(
         "get_code",
         [](py::object self) {
             py::object suffix_input = self.attr("new_column_name_suffix_input");
-            std::string suffix_literal = text(string_to_code.get()(suffix_input.attr("value")));
+            std::string suffix_literal = kit.code_literal(suffix_input.attr("value"));
             bool has_suffix = !py::object(suffix_input.attr("value")).equal(py::str(""));
-            std::string loop_variable = text(global("COLUMN_NAME_PLACEHOLDER"));
-            std::string raw = raw_loop_code(loop_variable, text(self.attr("columns_input").attr("get_columns_code")()),
-                                            text(global("DF_OLD")), loop_target(loop_variable, has_suffix, suffix_literal),
-                                            text(self.attr("dtype_selector").attr("get_code")()));
+            std::string loop_variable = text(kit.global("COLUMN_NAME_PLACEHOLDER"));
+            std::string raw =
+                raw_loop_code(loop_variable, text(self.attr("columns_input").attr("get_columns_code")()),
+                              text(kit.global("DF_OLD")), loop_target(loop_variable, has_suffix, suffix_literal),
+                              text(self.attr("dtype_selector").attr("get_code")()));
             return dedent.get()(py::str(raw)).attr("strip")();
         },
         py::arg("self"));
 
-    cls.def(
-        "get_metainfos", [](py::object self) { return self.attr("dtype_selector").attr("get_metainfos")(); },
-        py::arg("self"));
+    dtype_kit::delegate_to_selector(cls, "get_metainfos");
 
     cls.def(
         "test_set_column_names",
         [](py::object self, py::object column_names) { self.attr("columns_input").attr("value") = column_names; },
         py::arg("self"), py::arg("column_names"));
-    cls.def(
-        "test_set_target_dtype",
-        [](py::object self, py::object target_dtype) {
-            self.attr("dtype_selector").attr("dropdown").attr("value") = target_dtype;
-        },
-        py::arg("self"), py::arg("target_dtype"));
-    cls.def(
-        "test_set_string_format",
-        [](py::object self, py::object string_format) {
-            self.attr("dtype_selector").attr("option_section").attr("string_format_text").attr("value") = string_format;
-        },
-        py::arg("self"), py::arg("string_format"));
+    dtype_kit::define_selector_test_hooks(cls);
 
     cls.finish(&MultiColumnRetype);
 }

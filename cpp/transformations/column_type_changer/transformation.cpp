@@ -24,9 +24,6 @@ const char *const BULK_CHANGE_HINT =
     "Want to change data types of multiple columns at once? Please use the <b>Bulk change data types</b> "
     "transformation.";
 
-// A settings class attribute, read through the instance's class.
-py::object class_setting(py::handle self, const char *name) { return py::type::of(self).attr(name); }
-
 // The chooser's change callback, an inner function of _setup_column_header. It
 // holds the view weakly, so the chooser (which the view owns) keeps no hidden
 // reference to it.
@@ -48,7 +45,7 @@ py::object make_update_column(py::handle self, const std::string &module_name) {
 }  // namespace
 
 void define_transformation(pyglue::Module &mod) {
-    pyglue::Class cls(mod, "ColumnTypeChanger", {global("Transformation")}, CLASS_DOC);
+    pyglue::Class cls(mod, "ColumnTypeChanger", {kit.global("Transformation")}, CLASS_DOC);
     cls.attr("target_dtype", py::none());
     cls.attr("modal_title", py::str("Change data type"));
 
@@ -58,8 +55,8 @@ void define_transformation(pyglue::Module &mod) {
             pyglue::super(ColumnTypeChanger.get(), self).attr("__init__")(*args, **kwargs);
             self.attr("column") = column;
             self.attr("focus_dtype_after_init") = py::bool_(truthy(column));
-            self.attr("old_dtype_output") = HTML.get()();
-            self.attr("dtype_selector_wrapper") = VBox.get()();
+            self.attr("old_dtype_output") = kit.HTML.get()();
+            self.attr("dtype_selector_wrapper") = kit.VBox.get()();
             self.attr("_setup_column_header")();
             self.attr("_update_old_dtype_output")();
             self.attr("_update_dtype_selector")("focus_after_init"_a = self.attr("focus_dtype_after_init"));
@@ -69,13 +66,10 @@ void define_transformation(pyglue::Module &mod) {
     cls.def(
         "_update_dtype_selector",
         [](py::object self, py::object focus_after_init) {
-            self.attr("dtype_selector") =
-                global("DtypeSelector")(self, self.attr("get_df")(), self.attr("column"),
-                                        "target_dtype"_a = class_setting(self, "target_dtype"),
-                                        "focus_after_init"_a = focus_after_init);
-            py::list children;
-            children.append(self.attr("dtype_selector"));
-            self.attr("dtype_selector_wrapper").attr("children") = children;
+            dtype_kit::show_selector(self, kit.global("DtypeSelector")(
+                                               self, self.attr("get_df")(), self.attr("column"),
+                                               "target_dtype"_a = class_setting(self, "target_dtype"),
+                                               "focus_after_init"_a = focus_after_init));
         },
         py::arg("self"), py::arg("focus_after_init") = true);
 
@@ -84,7 +78,7 @@ void define_transformation(pyglue::Module &mod) {
         [](py::object self) {
             py::object dtype = self.attr("get_df")()[self.attr("column")].attr("dtype");
             self.attr("old_dtype_output").attr("value") =
-                py::str("Old data type: <b>" + escape_html_text(dtype) + "</b>");
+                py::str("Old data type: <b>" + kit.escape_html_text(dtype) + "</b>");
         },
         py::arg("self"));
 
@@ -99,20 +93,20 @@ void define_transformation(pyglue::Module &mod) {
                                   "The DataFrame has no columns, so there is no column whose data type could change");
                 }
                 self.attr("set_column")(columns[py::int_(0)]);
-                self.attr("column_selector") = global("Singleselect")(
+                self.attr("column_selector") = kit.global("Singleselect")(
                     "options"_a = py::list(columns), "focus_after_init"_a = true, "set_soft_value"_a = true,
                     "placeholder"_a = "Choose column", "width"_a = "lg",
-                    "on_change"_a = make_update_column(self, text(global("__name__"))));
-                rows.append(HTML.get()("value"_a = "Change data type of column"));
+                    "on_change"_a = make_update_column(self, text(kit.global("__name__"))));
+                rows.append(kit.HTML.get()("value"_a = "Change data type of column"));
                 rows.append(self.attr("column_selector"));
-                rows.append(HTML.get()("value"_a = "to"));
+                rows.append(kit.HTML.get()("value"_a = "to"));
             } else {
                 py::object column = self.attr("column");
                 self.attr("new_column_name_input").attr("value") = column;
                 rows.append(self.attr("old_dtype_output"));
-                rows.append(HTML.get()("value"_a = "Change '" + escape_html_text(column) + "' to"));
+                rows.append(kit.HTML.get()("value"_a = "Change '" + kit.escape_html_text(column) + "' to"));
             }
-            self.attr("column_header") = VBox.get()(rows);
+            self.attr("column_header") = kit.VBox.get()(rows);
         },
         py::arg("self"));
 
@@ -120,54 +114,34 @@ void define_transformation(pyglue::Module &mod) {
         "render",
         [](py::object self) {
             self.attr("set_title")(class_setting(self, "modal_title"));
-            self.attr("set_content")(global("notification")(BULK_CHANGE_HINT, "type"_a = "info"),
-                                     global("VSpace")("md"), self.attr("column_header"),
+            self.attr("set_content")(kit.global("notification")(BULK_CHANGE_HINT, "type"_a = "info"),
+                                     kit.global("VSpace")("md"), self.attr("column_header"),
                                      self.attr("dtype_selector_wrapper"), self.attr("rename_column_group"));
         },
         py::arg("self"));
 
     cls.def(
-        "is_valid_transformation",
-        [](py::object self) {
-            py::object value = self.attr("dtype_selector").attr("dropdown").attr("value");
-            return value.not_equal(global("ADVANCED_SECTION_SEPARATOR"));
-        },
+        "is_valid_transformation", [](py::object self) { return !dtype_kit::separator_chosen(kit, self); },
         py::arg("self"));
 
-    cls.def(
-        "get_description", [](py::object self) { return self.attr("dtype_selector").attr("get_description")(); },
-        py::arg("self"));
+    dtype_kit::delegate_to_selector(cls, "get_description");
 
     cls.def(
         "get_code",
         [](py::object self) {
-            std::string target = code_literal(self.attr("new_column_name_input").attr("value"));
+            std::string target = kit.code_literal(self.attr("new_column_name_input").attr("value"));
             std::string expression = text(self.attr("dtype_selector").attr("get_code")());
-            return text(global("DF_OLD")) + "[" + target + "] = " + expression;
+            return text(kit.global("DF_OLD")) + "[" + target + "] = " + expression;
         },
         py::arg("self"));
 
-    cls.def(
-        "get_metainfos", [](py::object self) { return self.attr("dtype_selector").attr("get_metainfos")(); },
-        py::arg("self"));
+    dtype_kit::delegate_to_selector(cls, "get_metainfos");
 
     cls.def(
         "test_set_column_name",
         [](py::object self, py::object column_name) { self.attr("column_selector").attr("value") = column_name; },
         py::arg("self"), py::arg("column_name"));
-    cls.def(
-        "test_set_target_dtype",
-        [](py::object self, py::object target_dtype) {
-            self.attr("dtype_selector").attr("dropdown").attr("value") = target_dtype;
-        },
-        py::arg("self"), py::arg("target_dtype"));
-    cls.def(
-        "test_set_string_format",
-        [](py::object self, py::object string_format) {
-            self.attr("dtype_selector").attr("option_section").attr("string_format_text").attr("value") =
-                string_format;
-        },
-        py::arg("self"), py::arg("string_format"));
+    dtype_kit::define_selector_test_hooks(cls);
 
     cls.finish(&ColumnTypeChanger);
 }

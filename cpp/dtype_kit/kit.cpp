@@ -1,12 +1,38 @@
-// The datatype table: target key -> {"name": label, "handler": handler class},
-// in the order of the target dropdown, its (label, key) choices, the key of the
-// separator row and the NA test.
-#include "column_type_changer.hpp"
+// The Kit, the key of the separator row and the datatype table: target key ->
+// {"name": label, "handler": handler class}, in the order of the target
+// dropdown, and its (label, key) choices.
+#include "dtype_kit.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
-namespace column_type_changer {
+namespace dtype_kit {
+
+void Kit::load(pyglue::Module &mod, py::handle widgets) {
+    module.set(mod.module());
+    VBox.set(widgets.attr("VBox"));
+    HTML.set(widgets.attr("HTML"));
+    html_escape.set(mod.from_import("html", "escape"));
+}
+
+std::string Kit::code_literal(py::handle value) const { return text(global("string_to_code")(value)); }
+
+std::string Kit::escape_html_text(py::handle value) const {
+    return text(html_escape.get()(py::str(value), "quote"_a = false));
+}
+
+py::object import_global(pyglue::Module &mod, const char *module, const char *name) {
+    py::object value = mod.from_import(module, name);
+    mod.set(name, value);
+    return value;
+}
+
+void define_datatype_change(pyglue::Module &mod, Kit &kit, const std::string &df_old) {
+    define_panels(mod, kit);
+    define_separator_key(mod);
+    define_handlers(mod, kit, df_old);
+    define_table(mod);
+}
 
 void define_separator_key(pyglue::Module &mod) {
     mod.set("ADVANCED_SECTION_SEPARATOR", py::str("advanced section separator"));
@@ -55,12 +81,4 @@ void define_table(pyglue::Module &mod) {
     mod.set("DTYPE_CHOICES", choices);
 }
 
-void define_has_na(pyglue::Module &mod) {
-    // A numpy boolean, as the mask's any() gives it; a DataFrame counts all its
-    // columns together.
-    mod.def(
-        "has_na", [](py::object series) { return global("pd").attr("isnull")(series).attr("values").attr("any")(); },
-        "Whether the Series or DataFrame holds any missing value.", py::arg("series"));
-}
-
-}  // namespace column_type_changer
+}  // namespace dtype_kit

@@ -2,60 +2,42 @@
 // extra options of one conversion and hand them back as keyword arguments.
 // Each is built with the keywords `transformation` and `focus_after_init` plus
 // its handler's `embeddable_kwargs`, and ignores the keywords it does not use.
-#include "column_type_changer.hpp"
+#include "dtype_kit.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
-namespace column_type_changer {
-
-pyglue::Ref NoOptionsEmbeddable;
-pyglue::Ref HTMLEmbeddable;
-pyglue::Ref DatetimeOptionsEmbeddable;
-pyglue::Ref DatetimeToStringOptionsEmbeddable;
+namespace dtype_kit {
 
 namespace {
-
-const char *const FORMAT_DOCUMENTATION_URL =
-    "https://docs.python.org/3/library/datetime.html#strftime-and-strptime-format-codes";
 
 // The value of the format input, exactly as typed.
 py::object format_text(py::handle self) { return self.attr("string_format_text").attr("value"); }
 
 }  // namespace
 
-void define_help_text(pyglue::Module &mod) {
-    std::string help = std::string("\n") +
-                       "<u>Format string examples:</u> <a href='" + FORMAT_DOCUMENTATION_URL +
-                       "' target='_blank' class='morvantis-link'>(see full documentation)</a><br>\n"
-                       "<ul>\n"
-                       "    <li>2020-12-30 23:59:59 &minus; %Y-%m-%d %H:%M:%S</li>\n"
-                       "    <li>Sunday 27 December 2020, UTC &minus; %A %d %B %Y, %z</li>\n"
-                       "    <li>Sun 27 Dec 20, 11 AM, -0400 &minus; %a %d %b %y, %I %p, %z</li>\n"
-                       "</ul>\n";
-    mod.set("DATETIME_FORMAT_HELP_TEXT", py::str(help));
-}
+void define_panels(pyglue::Module &mod, Kit &kit) {
+    const Kit *k = &kit;
 
-void define_panels(pyglue::Module &mod) {
     // Conversions without options: an empty box. Every keyword is ignored (none
     // reaches the box base).
-    pyglue::Class no_options(mod, "NoOptionsEmbeddable", {VBox.obj()}, nullptr);
+    pyglue::Class no_options(mod, "NoOptionsEmbeddable", {kit.VBox.obj()}, nullptr);
     no_options.def(
         "__init__",
-        [](py::object self, py::kwargs) { pyglue::super(NoOptionsEmbeddable.get(), self).attr("__init__")(); },
+        [k](py::object self, py::kwargs) { pyglue::super(k->NoOptionsEmbeddable.get(), self).attr("__init__")(); },
         py::arg("self"));
     no_options.def("get_kwargs", [](py::object) { return py::dict(); }, py::arg("self"));
-    no_options.finish(&NoOptionsEmbeddable);
+    no_options.finish(&kit.NoOptionsEmbeddable);
 
     // A fixed HTML message (the separator row's request to choose again).
-    pyglue::Class html_panel(mod, "HTMLEmbeddable", {VBox.obj()}, nullptr);
+    pyglue::Class html_panel(mod, "HTMLEmbeddable", {kit.VBox.obj()}, nullptr);
     html_panel.def(
         "__init__",
-        [](py::object self, py::object html, py::kwargs) {
-            pyglue::super(HTMLEmbeddable.get(), self).attr("__init__")();
+        [k](py::object self, py::object html, py::kwargs) {
+            pyglue::super(k->HTMLEmbeddable.get(), self).attr("__init__")();
             self.attr("html") = html;
             py::list children;
-            children.append(HTML.get()(html));
+            children.append(k->HTML.get()(html));
             self.attr("children") = children;
         },
         py::arg("self"), py::arg("html") = py::str(""));
@@ -67,21 +49,21 @@ void define_panels(pyglue::Module &mod) {
             return kwargs;
         },
         py::arg("self"));
-    html_panel.finish(&HTMLEmbeddable);
+    html_panel.finish(&kit.HTMLEmbeddable);
 
     // An optional format for the conversion to datetime, with the format help.
-    pyglue::Class datetime_panel(mod, "DatetimeOptionsEmbeddable", {VBox.obj()}, nullptr);
+    pyglue::Class datetime_panel(mod, "DatetimeOptionsEmbeddable", {kit.VBox.obj()}, nullptr);
     datetime_panel.def(
         "__init__",
-        [](py::object self, py::object focus_after_init, py::object transformation, py::kwargs) {
-            pyglue::super(DatetimeOptionsEmbeddable.get(), self).attr("__init__")();
+        [k](py::object self, py::object focus_after_init, py::object transformation, py::kwargs) {
+            pyglue::super(k->DatetimeOptionsEmbeddable.get(), self).attr("__init__")();
             self.attr("string_format_text") =
-                global("Text")("value"_a = "", "placeholder"_a = "Format string (optional)",
-                               "focus_after_init"_a = focus_after_init, "width"_a = "lg",
-                               "execute"_a = transformation);
+                k->global("Text")("value"_a = "", "placeholder"_a = "Format string (optional)",
+                                  "focus_after_init"_a = focus_after_init, "width"_a = "lg",
+                                  "execute"_a = transformation);
             py::list children;
             children.append(self.attr("string_format_text"));
-            children.append(HTML.get()(global("DATETIME_FORMAT_HELP_TEXT")));
+            children.append(k->HTML.get()(k->global("DATETIME_FORMAT_HELP_TEXT")));
             self.attr("children") = children;
         },
         py::arg("self"), py::arg("focus_after_init") = false, py::arg("transformation") = py::none());
@@ -100,10 +82,10 @@ void define_panels(pyglue::Module &mod) {
             return kwargs;
         },
         py::arg("self"));
-    datetime_panel.finish(&DatetimeOptionsEmbeddable);
+    datetime_panel.finish(&kit.DatetimeOptionsEmbeddable);
 
     // The same input, for writing a datetime column as text.
-    pyglue::Class to_string_panel(mod, "DatetimeToStringOptionsEmbeddable", {DatetimeOptionsEmbeddable.obj()},
+    pyglue::Class to_string_panel(mod, "DatetimeToStringOptionsEmbeddable", {kit.DatetimeOptionsEmbeddable.obj()},
                                   nullptr);
     to_string_panel.def(
         "get_kwargs",
@@ -114,7 +96,7 @@ void define_panels(pyglue::Module &mod) {
             return kwargs;
         },
         py::arg("self"));
-    to_string_panel.finish(&DatetimeToStringOptionsEmbeddable);
+    to_string_panel.finish();
 }
 
-}  // namespace column_type_changer
+}  // namespace dtype_kit
