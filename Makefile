@@ -15,8 +15,11 @@ PYTEST_ARGS ?=
 
 .PHONY: lab test build bench clean setup wheel
 
+# JupyterLab refuses to run as root unless told to.
+LAB_ARGS ?= $(if $(filter 0,$(shell id -u)),--allow-root)
+
 lab: $(STAMPS)/build
-	$(VENV)/bin/jupyter lab examples/tour.ipynb
+	$(VENV)/bin/jupyter lab $(LAB_ARGS) examples/tour.ipynb
 
 test: setup
 	bash tests/run_all.sh $(PYTEST_ARGS)
