@@ -39,23 +39,7 @@ void def_loader(pyglue::Class &cls) {
         },
         py::arg("self"), py::arg("symbols") = py::dict(), py::arg("parent_outlet") = VBox.get()());
 
-    cls.def(
-        "execute",
-        [](py::object self, py::args args, py::kwargs kwargs) {
-            if (pyglue::flag_now("morvantis._environment", "DEACTIVATE_ASYNC_CALLS")) {
-                self.attr("_execute_internal")(self, *args, **kwargs);
-            } else {
-                self.attr("_execute_asynchronously_and_with_error_catching")(self, *args, **kwargs);
-            }
-        },
-        py::arg("self"));
-
-    cls.def(
-        "_execute_asynchronously_and_with_error_catching",
-        [](py::object self, py::args args, py::kwargs kwargs) {
-            return self.attr("_execute_internal")(*args, **kwargs);
-        },
-        py::arg("self"));
+    def_execute_paths(cls);
 
     cls.def(
         "_execute_internal",

@@ -93,6 +93,39 @@ void def_deferred_call(pyglue::Class &cls) {
         py::arg("self"));
 }
 
+// A tab section around `frame_keeper` whose first tab is the main DataFrame
+// tab (unclosable), for a view displayed on its own; the tab goes to `wrangler`.
+py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler) {
+    py::object Wrangler = pyglue::attr_now("morvantis.wrangler", "Wrangler");
+    py::object section = TabSectionClass.get()(frame_keeper);
+    wrangler = Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);
+    section.attr("add_tab")(wrangler, "closable"_a = false);
+    return section;
+}
+
+// `execute` and its background path, shared by transformations and loaders:
+// `execute` reads DEACTIVATE_ASYNC_CALLS at every call and hands the object
+// itself on again as the first positional argument.
+void def_execute_paths(pyglue::Class &cls) {
+    cls.def(
+        "execute",
+        [](py::object self, py::args args, py::kwargs kwargs) {
+            if (pyglue::flag_now("morvantis._environment", "DEACTIVATE_ASYNC_CALLS")) {
+                self.attr("_execute_internal")(self, *args, **kwargs);
+            } else {
+                self.attr("_execute_asynchronously_and_with_error_catching")(self, *args, **kwargs);
+            }
+        },
+        py::arg("self"));
+
+    cls.def(
+        "_execute_asynchronously_and_with_error_catching",
+        [](py::object self, py::args args, py::kwargs kwargs) {
+            return self.attr("_execute_internal")(*args, **kwargs);
+        },
+        py::arg("self"));
+}
+
 }  // namespace panel_kinds
 
 using namespace panel_kinds;

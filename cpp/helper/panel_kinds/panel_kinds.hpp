@@ -97,4 +97,10 @@ void def_outlet_manager(pyglue::Class &cls);
 // code preview.
 void make_transformation_callbacks(pyglue::Module &mod);
 
+// A tab section with the main DataFrame tab, for a view displayed on its own.
+py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler);
+
+// Defines `execute` and `_execute_asynchronously_and_with_error_catching`.
+void def_execute_paths(pyglue::Class &cls);
+
 }  // namespace panel_kinds

@@ -207,23 +207,7 @@ void def_transformation(pyglue::Class &cls) {
         py::arg("self"));
 
     // ------------------------------------------------------------ execution
-    cls.def(
-        "execute",
-        [](py::object self, py::args args, py::kwargs kwargs) {
-            if (pyglue::flag_now("morvantis._environment", "DEACTIVATE_ASYNC_CALLS")) {
-                self.attr("_execute_internal")(self, *args, **kwargs);
-            } else {
-                self.attr("_execute_asynchronously_and_with_error_catching")(self, *args, **kwargs);
-            }
-        },
-        py::arg("self"));
-
-    cls.def(
-        "_execute_asynchronously_and_with_error_catching",
-        [](py::object self, py::args args, py::kwargs kwargs) {
-            return self.attr("_execute_internal")(*args, **kwargs);
-        },
-        py::arg("self"));
+    def_execute_paths(cls);
 
     cls.def(
         "_execute_internal",
@@ -370,11 +354,8 @@ void def_transformation(pyglue::Class &cls) {
     cls.def(
         "_ipython_display_",
         [](py::object self, py::args, py::kwargs) {
-            py::object Wrangler = pyglue::attr_now("morvantis.wrangler", "Wrangler");
-            py::object frame_keeper = self.attr("frame_keeper");
-            py::object section = TabSectionClass.get()(frame_keeper);
-            py::object wrangler = Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);
-            section.attr("add_tab")(wrangler, "closable"_a = false);
+            py::object wrangler;
+            py::object section = section_with_main_tab(self.attr("frame_keeper"), wrangler);
             wrangler.attr("display_transformation")(self);
             module_global("display")(section);
         },

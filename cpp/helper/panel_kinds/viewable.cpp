@@ -187,11 +187,8 @@ void def_tab_viewable(pyglue::Class &cls) {
     cls.def(
         "_ipython_display_",
         [](py::object self, py::args, py::kwargs) {
-            py::object Wrangler = pyglue::attr_now("morvantis.wrangler", "Wrangler");
-            py::object frame_keeper = self.attr("frame_keeper");
-            py::object section = TabSectionClass.get()(frame_keeper);
-            py::object wrangler = Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);
-            section.attr("add_tab")(wrangler, "closable"_a = false);
+            py::object wrangler;
+            py::object section = section_with_main_tab(self.attr("frame_keeper"), wrangler);
             section.attr("add_tab")(self, "closable"_a = false);
             module_global("display")(section);
         },
