@@ -149,7 +149,7 @@ def main():
           f"ratio {result['hook_display'] / result['pandas_own']:.2f}")
     print(f"  df._ipython_display_() alone:      {ms['hook_method']:7.1f} ms   "
           f"ratio {result['hook_method'] / result['pandas_own']:.2f}")
-    print(f"  of which pandas computes twice:    repr(df) {ms['repr']:.1f} ms, "
+    print(f"  pandas alone, for comparison:      repr(df) {ms['repr']:.1f} ms, "
           f"df._repr_html_() {ms['repr_html']:.1f} ms")
 
 
