@@ -8,6 +8,7 @@ import { INotebookTracker } from '@jupyterlab/notebook';
 import { setNotebookTracker } from './cells';
 import { MvxDataGridModel, MvxDataGridView } from './datagrid';
 import { watchFocusAfterInit } from './focus';
+import { commitTagsOnEnter } from './taginput';
 import { MvxKernelThreadRelayModel, MvxKernelThreadRelayView } from './relay';
 import { MODULE_NAME, MODULE_VERSION } from './version';
 
@@ -15,7 +16,7 @@ export * from './version';
 
 const plugin: JupyterFrontEndPlugin<void> = {
   id: 'morvantis:widgets',
-  description: 'The widget module "morvantis", its stylesheet and focus handling.',
+  description: 'The widget module "morvantis", its stylesheet, focus handling and the keys of the column chooser.',
   requires: [IJupyterWidgetRegistry],
   optional: [INotebookTracker],
   autoStart: true,
@@ -26,6 +27,7 @@ const plugin: JupyterFrontEndPlugin<void> = {
   ): void => {
     setNotebookTracker(tracker);
     watchFocusAfterInit(document.body);
+    commitTagsOnEnter(document.body);
     registry.registerWidget({
       name: MODULE_NAME,
       version: MODULE_VERSION,

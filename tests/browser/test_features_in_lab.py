@@ -1,0 +1,293 @@
+"""Features of the interface used as a user would in a real JupyterLab: the
+bulk datatype change with the column chooser, errors shown in the form, a
+datetime conversion with a typed format and its edit, and a DataFrame whose
+columns need flattening.
+
+Each walk writes screenshots into tests/browser/screenshots/."""
+
+from test_journey_in_lab import _header, _no_error_display, _source_text, _wait_for
+
+SETUP = """\
+import pandas as pd
+import morvantis as mvx
+df = pd.DataFrame({
+    "city": ["Lisbon", "Porto", "Faro"],
+    "visitors": ["1200", "830", "410"],
+    "rooms": ["12", "8", "4"],
+    "opened": ["01.02.2020", "15.03.2021", "30.11.2019"],
+})"""
+
+# A plug-in of the user's that shows the input of the new DataFrame's name.
+COPY_PLUGIN = """\
+from morvantis.plugins import TransformationPlugin, DF_NEW, DF_OLD
+
+class CopyFrame(TransformationPlugin):
+    name = "Copy the DataFrame"
+    description = "Bind a copy of the DataFrame to a new name"
+
+    def render(self):
+        self.set_title(self.name)
+        self.set_content(self.rename_df_group)
+
+    def get_description(self):
+        return "Copy the DataFrame"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.copy()\""""
+
+MULTI_INDEX = """\
+import numpy as np
+import pandas as pd
+import morvantis as mvx
+wide = pd.DataFrame(
+    np.arange(6).reshape(2, 3),
+    columns=pd.MultiIndex.from_tuples([("a", 1), ("a", 2), ("b", 1)]),
+)"""
+
+
+def _open_interface(lab, index):
+    output = lab.output(index)
+    output.locator(".morvantis-show-ui-button").click()
+    grid = output.locator(".morvantis-data-grid")
+    grid.wait_for(timeout=30_000)
+    return output, grid
+
+
+def _open_transformation(lab, output, search, label):
+    """Choose a transformation through the picker's search; returns the side window."""
+    picker = output.locator(".morvantis-transformation-picker")
+    picker.locator("input").fill(search)
+    options = picker.locator("select option")
+    _wait_for(lab, lambda: label in [t.replace("\xa0", " ") for t in options.all_inner_texts()])
+    labels = [t.replace("\xa0", " ") for t in options.all_inner_texts()]
+    picker.locator("select").select_option(index=labels.index(label))
+    side = output.locator(".morvantis-side-window")
+    side.locator(".morvantis-window-title", has_text=label).wait_for(timeout=15_000)
+    return side
+
+
+def _settle(lab):
+    """Let the kernel answer a change of an input (it may rebuild parts of the form)."""
+    lab.page.wait_for_timeout(400)
+    lab.wait_idle()
+    lab.page.wait_for_timeout(200)
+
+
+def _column_names(grid):
+    return grid.locator("thead th .morvantis-data-grid-column-name").all_inner_texts()[1:]
+
+
+def _error_text(side):
+    error = side.locator(".morvantis-error-modal")
+    error.wait_for(timeout=15_000)
+    return error.inner_text()
+
+
+def _assert_inside(inner, outer, what):
+    """`inner` is shown and lies within the width of `outer`."""
+    box, frame = inner.bounding_box(), outer.bounding_box()
+    assert box is not None and box["width"] >= 60, what
+    assert box["x"] >= frame["x"] - 0.5 and box["x"] + box["width"] <= frame["x"] + frame["width"] + 0.5, what
+
+
+def _assert_no_sideways_scroll(side):
+    for box in side.locator(".morvantis-focus-box").all():
+        width, client = box.evaluate("e => [e.scrollWidth, e.clientWidth]")
+        assert width <= client + 1, "the form is wider than its window"
+
+
+def test_bulk_change_of_two_columns_with_a_suffix_and_undo(lab_notebook, console_errors):
+    lab = lab_notebook([SETUP, "df"])
+    lab.run(0)
+    lab.run(1)
+    output, grid = _open_interface(lab, 1)
+    side = _open_transformation(lab, output, "bulk", "Bulk change data types")
+
+    # Two columns, typed into the chooser, each confirmed with Enter.
+    chooser = side.locator(".morvantis-multiselect")
+    typed = chooser.locator("input")
+    for column in ("visitors", "rooms"):
+        chooser.click()
+        typed.fill(column)
+        typed.press("Enter")
+        _wait_for(lab, lambda: column in chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts())
+        assert typed.input_value() == ""
+    _settle(lab)
+    tags = chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts()
+    assert [tag.strip() for tag in tags] == ["visitors", "rooms"]
+
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    target.select_option(label="Integer")
+    _settle(lab)
+    suffix = side.locator(".morvantis-text", has_text="Suffix of new column name")
+    _assert_inside(suffix.locator("input"), side, "suffix input")
+    _assert_inside(suffix.locator(".widget-label"), side, "suffix description")
+    suffix.locator("input").fill("_int")
+    _settle(lab)
+    _assert_no_sideways_scroll(side)
+    lab.screenshot("features_1_bulk_form")
+
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+    assert _source_text(lab, 1) == [
+        "df",
+        "# Step: Change data type of ['visitors', 'rooms'] to Integer",
+        "for column_name in ['visitors', 'rooms']:",
+        "    df[column_name + '_int'] = df[column_name].astype('int')",  # no missing values
+        "df",
+    ]
+    _wait_for(lab, lambda: _column_names(grid) == ["city", "visitors", "rooms", "opened", "visitors_int", "rooms_int"])
+    assert _header(grid, "visitors_int") == ["visitors_int", "int64"]
+    assert _header(grid, "rooms_int") == ["rooms_int", "int64"]
+    assert _header(grid, "visitors") == ["visitors", "object"]  # kept: a suffix was given
+    assert grid.locator(".morvantis-data-grid-shape").inner_text() == "3 rows × 6 columns"
+    lab.screenshot("features_1_bulk_done")
+
+    output.locator(".morvantis-wrangler-toolbar button", has_text="Undo").click()
+    _wait_for(lab, lambda: _source_text(lab, 1) == ["df"])
+    _wait_for(lab, lambda: _column_names(grid) == ["city", "visitors", "rooms", "opened"])
+    lab.screenshot("features_1_bulk_undone")
+    _no_error_display(lab)
+    assert console_errors == []
+
+
+def test_errors_are_shown_in_the_form(lab_notebook, console_errors):
+    lab = lab_notebook([SETUP + "\n" + COPY_PLUGIN, "df"])
+    lab.run(0)
+    lab.run(1)
+    output, grid = _open_interface(lab, 1)
+    steps = output.locator(".morvantis-wrangler-steps")
+
+    # The bulk change without any chosen column.
+    side = _open_transformation(lab, output, "bulk", "Bulk change data types")
+    side.locator("button", has_text="Execute").click()
+    message = _error_text(side)
+    assert "No column chosen." in message
+    assert "Traceback" not in message and "MorvantisError" not in message
+    _assert_inside(side.locator(".morvantis-error-modal"), side, "error window")
+    lab.screenshot("features_2_no_column")
+    assert _source_text(lab, 1) == ["df"]
+    assert "Currently, there is nothing to show" in steps.inner_text()
+    side.locator(".morvantis-close-button").first.click()
+    output.locator(".morvantis-transformation-picker").wait_for(timeout=15_000)
+
+    # A new DataFrame name that cannot be a variable: a reserved word.
+    side = _open_transformation(lab, output, "copy", "Copy the DataFrame")
+    name = side.locator(".morvantis-text", has_text="New dataframe name")
+    _assert_inside(name.locator("input"), side, "name input")
+    name.locator("input").fill("class")
+    _settle(lab)
+    side.locator("button", has_text="Execute").click()
+    message = _error_text(side)
+    assert "The name of the new dataframe class is invalid" in message
+    assert "Traceback" not in message
+    lab.screenshot("features_2_invalid_name")
+    assert _source_text(lab, 1) == ["df"]
+
+    # Mended, the same form executes and the error goes away.
+    name.locator("input").fill("df_copy")
+    _settle(lab)
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: _source_text(lab, 1)[-1:] == ["df_copy"])
+    assert "df_copy = df.copy()" in _source_text(lab, 1)
+    assert not side.locator(".morvantis-error-modal").is_visible()
+    _no_error_display(lab)
+    assert console_errors == []
+
+
+def test_datetime_with_a_typed_format_and_edit_last_step(lab_notebook, console_errors):
+    lab = lab_notebook([SETUP, "df"])
+    lab.run(0)
+    lab.run(1)
+    output, grid = _open_interface(lab, 1)
+    side = _open_transformation(lab, output, "data type", "Change data type")
+    side.locator("select", has=lab.page.locator("option", has_text="visitors")).select_option(label="opened")
+    _settle(lab)
+    side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)")).select_option(label="Datetime")
+    _settle(lab)
+    format_input = side.locator("input[placeholder='Format string (optional)']")
+    format_input.fill("%d.%m.%Y")
+    _settle(lab)
+    _assert_no_sideways_scroll(side)
+    lab.screenshot("features_3_datetime_form")
+    format_input.press("Enter")  # Enter in the format input executes
+
+    step = [
+        "# Step: Change data type of opened to Datetime",
+        "df['opened'] = pd.to_datetime(df['opened'], format='%d.%m.%Y')",
+    ]
+    _wait_for(lab, lambda: _source_text(lab, 1) == ["df", *step, "df"])
+    _wait_for(lab, lambda: _header(grid, "opened") == ["opened", "datetime64[ns]"])
+    assert grid.locator("tbody tr").first.locator("td").nth(3).inner_text() == "2020-02-01 00:00:00"
+    lab.screenshot("features_3_datetime_done")
+
+    # Edit the step: the same form, its inputs as they were; now into a new column.
+    steps = output.locator(".morvantis-wrangler-steps")
+    steps.locator("button", has_text="Edit last step").click()
+    side.locator(".morvantis-window-title", has_text="Change data type").wait_for(timeout=15_000)
+    assert format_input.input_value() == "%d.%m.%Y"
+    new_column = side.locator(".morvantis-text", has_text="New column name").locator("input")
+    assert new_column.input_value() == "opened"
+    new_column.fill("opened_on")
+    _settle(lab)
+    lab.screenshot("features_3_datetime_edit")
+    side.locator("button", has_text="Execute").click()
+
+    _wait_for(lab, lambda: "df['opened_on']" in lab.source(1))
+    source = _source_text(lab, 1)
+    assert source == [
+        "df",
+        "# Step: Change data type of opened to Datetime",
+        "df['opened_on'] = pd.to_datetime(df['opened'], format='%d.%m.%Y')",
+        "df",
+    ]
+    _wait_for(lab, lambda: _column_names(grid) == ["city", "visitors", "rooms", "opened", "opened_on"])
+    assert _header(grid, "opened") == ["opened", "object"]  # the edit starts from the step's input
+    assert _header(grid, "opened_on") == ["opened_on", "datetime64[ns]"]
+    assert steps.inner_text().count("Change data type of opened to Datetime") == 1
+    lab.screenshot("features_3_datetime_edited")
+    _no_error_display(lab)
+    assert console_errors == []
+
+
+def test_multi_index_columns_are_flattened_in_the_grid_and_the_cell(lab_notebook, console_errors):
+    lab = lab_notebook([MULTI_INDEX, "wide"])
+    lab.run(0)
+    lab.run(1)
+    output, grid = _open_interface(lab, 1)
+    assert _column_names(grid) == ["a_1", "a_2", "b_1"]
+    assert grid.locator(".morvantis-data-grid-shape").inner_text() == "2 rows × 3 columns"
+    steps = output.locator(".morvantis-wrangler-steps")
+    assert "Normalize columns via flattening multi-index columns" in steps.inner_text()
+    lab.screenshot("features_4_multi_index")
+
+    # The first step brings the normalization into the cell, before the step.
+    side = _open_transformation(lab, output, "data type", "Change data type")
+    side.locator("select", has=lab.page.locator("option", has_text="a_2")).select_option(label="b_1")
+    _settle(lab)
+    side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)")).select_option(label="Float")
+    _settle(lab)
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+    assert _source_text(lab, 1) == [
+        "wide",
+        'wide.columns = ["_".join([str(index) for index in multi_index]) for multi_index in wide.columns.ravel()]',
+        "# Step: Change data type of b_1 to Float",
+        "wide['b_1'] = pd.to_numeric(wide['b_1'], downcast='float', errors='coerce')",
+        "wide",
+    ]
+    _wait_for(lab, lambda: _header(grid, "b_1") == ["b_1", "float32"])
+    lab.screenshot("features_4_multi_index_step")
+
+    # From the DataFrame as it was made, the cell's code gives what the grid
+    # shows. (The name is bound to the result meanwhile: the cell alone would
+    # run the code on data it has already changed.)
+    lab.run(0)
+    lab.run(1)
+    grid = lab.output(1).locator(".morvantis-data-grid")
+    grid.wait_for(timeout=30_000)  # the interface stays open
+    _wait_for(lab, lambda: _column_names(grid) == ["a_1", "a_2", "b_1"])
+    assert _header(grid, "b_1") == ["b_1", "float32"]
+    lab.screenshot("features_4_multi_index_rerun")
+    _no_error_display(lab)
+    assert console_errors == []
