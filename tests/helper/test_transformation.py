@@ -9,7 +9,6 @@ import threading
 import numpy as np
 import pandas as pd
 import pytest
-from pandas.testing import assert_frame_equal
 
 from morvantis import _environment
 from morvantis.frame_keeper import FrameKeeper
@@ -18,6 +17,7 @@ from morvantis.helper.error import MorvantisError
 from morvantis.helper.gui_outlets import Window
 from morvantis.helper.utils import string_to_code
 from morvantis.plugins import DF_NEW, DF_OLD, Text, TransformationPlugin
+from tests.export_check import assert_export_matches
 
 
 # --- plug-ins, written as an author would -------------------------------------------
@@ -123,18 +123,6 @@ def execute(transformation, new_name=None):
     return transformation
 
 
-def run_exported_code(keeper, initial_df):
-    """Run the exported code in plain pandas, as a user would in the cell."""
-    namespace = {"pd": pd, "np": np, keeper.get_current_df_name(): None}
-    namespace[keeper._original_df_name] = initial_df.copy()
-    exec(keeper.get_transformations_code(), namespace)
-    return namespace
-
-
-def assert_export_matches(keeper, initial_df):
-    namespace = run_exported_code(keeper, initial_df)
-    assert_frame_equal(namespace[keeper.get_current_df_name()], keeper.get_current_df())
-    return namespace
 
 
 # --- execution and record ------------------------------------------------------------

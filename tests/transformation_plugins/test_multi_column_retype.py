@@ -20,6 +20,7 @@ from morvantis.helper.utils import DF_OLD, string_to_code
 from morvantis.plugins import get_transformation_plugins
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations.columns_selector import ColumnsSelector
+from tests.export_check import assert_export_matches
 
 D = DF_OLD
 
@@ -461,17 +462,6 @@ def rendered(view):
     return window, list(box.children)
 
 
-def run_exported_code(keeper, initial_df):
-    """Run the exported code in plain pandas, as the user would in the cell."""
-    namespace = {"pd": pd, "np": np, keeper._original_df_name: initial_df.copy()}
-    exec(keeper.get_transformations_code(), namespace)
-    return namespace
-
-
-def assert_export_matches(keeper, initial_df):
-    namespace = run_exported_code(keeper, initial_df)
-    assert_frame_equal(namespace[keeper.get_current_df_name()], keeper.get_current_df())
-    return namespace
 
 
 def test_render_shows_header_selector_and_suffix(keeper):

@@ -15,6 +15,7 @@ from morvantis.helper.error import MorvantisError
 from morvantis.helper.gui_outlets import Window
 from morvantis.helper.utils import DF_OLD, string_to_code
 from morvantis.transformations import column_type_changer as ctc
+from tests.export_check import assert_export_matches, run_exported_code
 
 D = DF_OLD
 SEPARATOR_MESSAGE = "<b>This is a separator. Please select another data type</b>"
@@ -337,16 +338,6 @@ def test_preset_on_a_column_of_its_own_type_still_writes_the_statement(keeper):
 # --- Through the view framework -----------------------------------------------------------------
 
 
-def run_exported_code(keeper, initial_df):
-    """Run the exported code in plain pandas, as the user would in the cell."""
-    namespace = {"pd": pd, "np": np, keeper._original_df_name: initial_df.copy()}
-    exec(keeper.get_transformations_code(), namespace)
-    return namespace
-
-
-def assert_export_matches(keeper, initial_df):
-    namespace = run_exported_code(keeper, initial_df)
-    assert_frame_equal(namespace[keeper.get_current_df_name()], keeper.get_current_df())
 
 
 def test_steps_undo_redo_and_the_exported_code_round_trip(keeper, df, usage_log):
