@@ -17,7 +17,7 @@ from morvantis.helper.error import MorvantisError
 from morvantis.helper.gui_outlets import Window
 from morvantis.helper.utils import string_to_code
 from morvantis.plugins import DF_NEW, DF_OLD, Text, TransformationPlugin
-from tests.export_check import assert_export_matches
+from tests.support import assert_export_matches
 
 
 # --- plug-ins, written as an author would -------------------------------------------

@@ -15,12 +15,11 @@ from pandas.testing import assert_frame_equal
 from morvantis import _environment
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.error import MorvantisError
-from morvantis.helper.gui_outlets import Window
 from morvantis.helper.utils import DF_OLD, string_to_code
 from morvantis.plugins import get_transformation_plugins
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations.columns_selector import ColumnsSelector
-from tests.export_check import assert_export_matches
+from tests.support import assert_export_matches, rendered
 
 D = DF_OLD
 
@@ -451,17 +450,6 @@ def test_registry_finds_the_plugin_without_an_import_by_path():
 @pytest.fixture
 def keeper(sync_mode, df):
     return FrameKeeper(df, {"df": df}, df_name="df")
-
-
-def rendered(view):
-    """Render ``view`` into a window; return the window and the form's widgets."""
-    window = Window()
-    view.render_in(window)
-    (focus_box,) = window.content_outlet.children
-    (box,) = focus_box.children
-    return window, list(box.children)
-
-
 
 
 def test_render_shows_header_selector_and_suffix(keeper):

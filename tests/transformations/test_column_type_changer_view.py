@@ -12,10 +12,9 @@ from pandas.testing import assert_frame_equal
 
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.error import MorvantisError
-from morvantis.helper.gui_outlets import Window
 from morvantis.helper.utils import DF_OLD, string_to_code
 from morvantis.transformations import column_type_changer as ctc
-from tests.export_check import assert_export_matches, run_exported_code
+from tests.support import assert_export_matches, rendered, run_exported_code
 
 D = DF_OLD
 SEPARATOR_MESSAGE = "<b>This is a separator. Please select another data type</b>"
@@ -67,15 +66,6 @@ def symbols(df):
 @pytest.fixture
 def keeper(sync_mode, df, symbols):
     return FrameKeeper(df, symbols, df_name="df")
-
-
-def rendered(view):
-    """Render ``view`` into a window; return the window and the form's widgets."""
-    window = Window()
-    view.render_in(window)
-    (focus_box,) = window.content_outlet.children
-    (box,) = focus_box.children
-    return window, list(box.children)
 
 
 # --- DtypeSelector ---------------------------------------------------------------------------
@@ -336,8 +326,6 @@ def test_preset_on_a_column_of_its_own_type_still_writes_the_statement(keeper):
 
 
 # --- Through the view framework -----------------------------------------------------------------
-
-
 
 
 def test_steps_undo_redo_and_the_exported_code_round_trip(keeper, df, usage_log):

@@ -1,7 +1,18 @@
-"""Checks that the exported code rebuilds what the interface produced."""
+"""Shared test helpers: rendering a view into a window, running the exported code."""
 import numpy as np
 import pandas as pd
 from pandas.testing import assert_frame_equal
+
+from morvantis.helper.gui_outlets import Window
+
+
+def rendered(view):
+    """Render ``view`` into a window; return the window and the form's widgets."""
+    window = Window()
+    view.render_in(window)
+    (focus_box,) = window.content_outlet.children
+    (box,) = focus_box.children
+    return window, list(box.children)
 
 
 def run_exported_code(keeper, initial_df):
