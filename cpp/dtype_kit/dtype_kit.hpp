@@ -48,8 +48,7 @@ struct Kit {
     explicit Kit(const Options &options) : options(options) {}
 
     // Binds the kit to the module being loaded: the module (for the globals read
-    // at use), the ipywidgets classes the widgets derive from, and Python's own
-    // html.escape, kept private to the module.
+    // at use) and the ipywidgets classes the widgets derive from.
     void load(pyglue::Module &mod, py::handle widgets);
 
     // A global of the module as it stands now, as a name read inside a function
@@ -66,7 +65,6 @@ struct Kit {
     pyglue::Ref module;
     pyglue::Ref VBox;
     pyglue::Ref HTML;
-    pyglue::Ref html_escape;
     // Classes, set when each is created.
     pyglue::Ref NoOptionsEmbeddable;
     pyglue::Ref HTMLEmbeddable;

@@ -12,13 +12,12 @@ void Kit::load(pyglue::Module &mod, py::handle widgets) {
     module.set(mod.module());
     VBox.set(widgets.attr("VBox"));
     HTML.set(widgets.attr("HTML"));
-    html_escape.set(mod.from_import("html", "escape"));
 }
 
 std::string Kit::code_literal(py::handle value) const { return text(global("string_to_code")(value)); }
 
 std::string Kit::escape_html_text(py::handle value) const {
-    return text(html_escape.get()(py::str(value), "quote"_a = false));
+    return pyglue::html_escape(value, /*quote=*/false);
 }
 
 py::object import_global(pyglue::Module &mod, const char *module, const char *name) {

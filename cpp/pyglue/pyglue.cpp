@@ -149,7 +149,7 @@ bool is_instance(py::handle obj, py::handle type) { return checked(PyObject_IsIn
 bool contains(py::handle container, py::handle item) { return checked(PySequence_Contains(container.ptr(), item.ptr())); }
 bool not_equal(py::handle a, py::handle b) { return checked(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE)); }
 
-std::string html_escape(const std::string &text) {
+std::string html_escape(const std::string &text, bool quote) {
     std::string out;
     out.reserve(text.size() + 16);
     for (char c : text) {
@@ -157,15 +157,15 @@ std::string html_escape(const std::string &text) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#x27;"; break;
+            case '"': out += quote ? "&quot;" : "\""; break;
+            case '\'': out += quote ? "&#x27;" : "'"; break;
             default: out += c;
         }
     }
     return out;
 }
 
-std::string html_escape(py::handle text_like) { return html_escape(str(text_like)); }
+std::string html_escape(py::handle text_like, bool quote) { return html_escape(str(text_like), quote); }
 
 std::string str(py::handle obj) { return py::str(obj).cast<std::string>(); }
 

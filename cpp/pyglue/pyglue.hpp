@@ -206,9 +206,10 @@ bool not_equal(py::handle a, py::handle b);
 
 // ---------------------------------------------------------------- text
 
-// The same text as Python's html.escape(text, quote=True).
-std::string html_escape(const std::string &text);
-std::string html_escape(py::handle text_like);  // str(obj), escaped
+// The same text as Python's html.escape(text, quote): &, < and > always, the
+// two quote characters only with `quote`.
+std::string html_escape(const std::string &text, bool quote = true);
+std::string html_escape(py::handle text_like, bool quote = true);  // str(obj), escaped
 
 // str(obj) as UTF-8.
 std::string str(py::handle obj);
