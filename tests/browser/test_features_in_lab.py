@@ -58,9 +58,17 @@ def _open_transformation(lab, output, search, label):
     picker = output.locator(".morvantis-transformation-picker")
     picker.locator("input").fill(search)
     options = picker.locator("select option")
-    _wait_for(lab, lambda: label in [t.replace("\xa0", " ") for t in options.all_inner_texts()])
-    labels = [t.replace("\xa0", " ") for t in options.all_inner_texts()]
-    picker.locator("select").select_option(index=labels.index(label))
+
+    def filtered():
+        # The kernel filters the list after the search arrives; wait until every
+        # option shown matches, so the list no longer changes under the pick.
+        labels = [t.replace("\xa0", " ").casefold() for t in options.all_inner_texts()]
+        return label.casefold() in labels and all(search.casefold() in t for t in labels)
+
+    _wait_for(lab, filtered)
+    # Options show spaces as no-break spaces; pick by the shown label, not by a
+    # position that a late update could shift.
+    picker.locator("select").select_option(label=label.replace(" ", "\xa0"))
     side = output.locator(".morvantis-side-window")
     side.locator(".morvantis-window-title", has_text=label).wait_for(timeout=15_000)
     return side
