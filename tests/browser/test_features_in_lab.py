@@ -5,7 +5,7 @@ columns need flattening.
 
 Each walk writes screenshots into tests/browser/screenshots/."""
 
-from test_journey_in_lab import _header, _no_error_display, _source_text, _wait_for
+from test_journey_in_lab import _choose_column, _header, _no_error_display, _source_text, _wait_for
 
 SETUP = """\
 import pandas as pd
@@ -209,8 +209,7 @@ def test_datetime_with_a_typed_format_and_edit_last_step(lab_notebook, console_e
     lab.run(1)
     output, grid = _open_interface(lab, 1)
     side = _open_transformation(lab, output, "data type", "Change data type")
-    side.locator("select", has=lab.page.locator("option", has_text="visitors")).select_option(label="opened")
-    _settle(lab)
+    _choose_column(lab, side, "opened")
     side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)")).select_option(label="Datetime")
     _settle(lab)
     format_input = side.locator("input[placeholder='Format string (optional)']")
@@ -271,8 +270,7 @@ def test_multi_index_columns_are_flattened_in_the_grid_and_the_cell(lab_notebook
 
     # The first step brings the normalization into the cell, before the step.
     side = _open_transformation(lab, output, "data type", "Change data type")
-    side.locator("select", has=lab.page.locator("option", has_text="a_2")).select_option(label="b_1")
-    _settle(lab)
+    _choose_column(lab, side, "b_1")
     side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)")).select_option(label="Float")
     _settle(lab)
     side.locator("button", has_text="Execute").click()

@@ -52,6 +52,17 @@ def _wait_for(lab, condition, timeout=15_000):
         lab.page.wait_for_timeout(100)
 
 
+def _choose_column(lab, side, column):
+    """Choose another column in the datatype change form and wait until the
+    kernel has replaced the target selector with one for that column."""
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    old_target = target.element_handle(timeout=15_000)
+    side.locator("select", has=lab.page.locator("option", has_text=column)).select_option(label=column)
+    _wait_for(lab, lambda: not old_target.evaluate("select => select.isConnected"))
+    target.wait_for(timeout=15_000)
+    lab.wait_idle()
+
+
 def _source_text(lab, index):
     # Empty editor lines read as "" - compare without blank lines.
     return [line for line in lab.source(index).split("\n") if line.strip()]
@@ -94,11 +105,7 @@ def test_change_a_datatype_in_the_interface_and_undo(lab_notebook, console_error
     side.locator(".morvantis-window-title", has_text="Change data type").wait_for(timeout=15_000)
     assert not picker.is_visible()
 
-    column = side.locator("select", has=lab.page.locator("option", has_text="visitors"))
-    column.select_option(label="visitors")
-    # The kernel builds a new target selector for the chosen column.
-    lab.page.wait_for_timeout(500)
-    lab.wait_idle()
+    _choose_column(lab, side, "visitors")
     target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
     target.select_option(label="Integer")
     lab.page.wait_for_timeout(500)
