@@ -5,7 +5,7 @@ columns need flattening.
 
 Each walk writes screenshots into tests/browser/screenshots/."""
 
-from test_journey_in_lab import _choose_column, _header, _no_error_display, _source_text, _wait_for
+from test_journey_in_lab import _choose_column, _header, _target_rebuilt_after, _no_error_display, _source_text, _wait_for
 
 SETUP = """\
 import pandas as pd
@@ -117,7 +117,7 @@ def test_bulk_change_of_two_columns_with_a_suffix_and_undo(lab_notebook, console
     for column in ("visitors", "rooms"):
         chooser.click()
         typed.fill(column)
-        typed.press("Enter")
+        _target_rebuilt_after(lab, side, lambda: typed.press("Enter"))
         _wait_for(lab, lambda: column in chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts())
         assert typed.input_value() == ""
     _settle(lab)

@@ -52,15 +52,21 @@ def _wait_for(lab, condition, timeout=15_000):
         lab.page.wait_for_timeout(100)
 
 
-def _choose_column(lab, side, column):
-    """Choose another column in the datatype change form and wait until the
-    kernel has replaced the target selector with one for that column."""
+def _target_rebuilt_after(lab, side, action):
+    """Run `action`, a change that makes the kernel replace the form's target
+    datatype selector, and wait until the new selector is there."""
     target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
     old_target = target.element_handle(timeout=15_000)
-    side.locator("select", has=lab.page.locator("option", has_text=column)).select_option(label=column)
+    action()
     _wait_for(lab, lambda: not old_target.evaluate("select => select.isConnected"))
     target.wait_for(timeout=15_000)
     lab.wait_idle()
+
+
+def _choose_column(lab, side, column):
+    """Choose another column in the datatype change form."""
+    column_select = side.locator("select", has=lab.page.locator("option", has_text=column))
+    _target_rebuilt_after(lab, side, lambda: column_select.select_option(label=column))
 
 
 def _source_text(lab, index):
