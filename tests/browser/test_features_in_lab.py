@@ -5,7 +5,14 @@ columns need flattening.
 
 Each walk writes screenshots into tests/browser/screenshots/."""
 
-from test_journey_in_lab import _choose_column, _header, _target_rebuilt_after, _no_error_display, _source_text, _wait_for
+from test_journey_in_lab import (
+    _choose_column,
+    _header,
+    _no_error_display,
+    _source_text,
+    _target_rebuilt_after,
+    _wait_for,
+)
 
 SETUP = """\
 import pandas as pd
@@ -63,7 +70,8 @@ def _open_transformation(lab, output, search, label):
         # The kernel filters the list after the search arrives; wait until every
         # option shown matches, so the list no longer changes under the pick.
         labels = [t.replace("\xa0", " ").casefold() for t in options.all_inner_texts()]
-        return label.casefold() in labels and all(search.casefold() in t for t in labels)
+        words = search.casefold().split()
+        return label.casefold() in labels and all(word in t for t in labels for word in words)
 
     _wait_for(lab, filtered)
     # Options show spaces as no-break spaces; pick by the shown label, not by a
