@@ -127,3 +127,71 @@ def test_missing_load_time_import_fails_the_module_import():
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
     assert out.strip() == "ImportError: cannot import name 'VBox' from 'ipywidgets'"
+
+
+def test_methods_carry_docstrings_and_self_is_implicit():
+    Plain = _probe.Plain
+    assert Plain.remember.__doc__ == "Bind key to value in the symbols."
+    assert str(inspect.signature(Plain.remember)) == "(self, key, value)"
+    assert Plain.__dict__["__init_subclass__"].__func__.__doc__ == "Register every subclass by name."
+    assert Plain.size.__doc__ == "How many symbols are bound."
+    assert "Bind key to value in the symbols." in pydoc_text(Plain)
+
+
+def pydoc_text(obj):
+    import pydoc
+
+    return pydoc.render_doc(obj, renderer=pydoc.plaintext)
+
+
+def test_super_through_self_reaches_the_next_class_in_the_mro():
+    # ProbeBox.__init__ hands its traits to VBox through super().
+    box = _probe.ProbeBox(label="x", layout={"width": "10px"})
+    assert box.layout.width == "10px"
+
+    # A Python subclass that calls super() itself: a super taken relative to
+    # type(self) instead of the defining class would recurse forever.
+    class Child(_probe.ProbeBox):
+        def __init__(self, **kwargs):
+            super().__init__(**kwargs)
+
+    assert Child(label="y").label == "y"
+
+
+def test_decorated_module_function_applies_its_stack_bottom_up():
+    # Written as the stack @mark("outer") @mark("inner"): inner applies first.
+    assert _probe.cube.marks == ["inner", "outer"]
+    assert _probe.cube(3) == 27
+    decorator = _probe.mark("x")
+    assert decorator.__qualname__ == "mark.<locals>.decorator"
+    assert type(decorator) is CyFunctionType
+
+
+def test_family_rows_make_subclasses_with_settings_and_docstrings():
+    Small, Large = _probe.Small, _probe.Large
+    assert issubclass(Small, _probe.Plain) and issubclass(Large, _probe.Plain)
+    assert (Small.size_limit, Large.size_limit, Large.label) == (1, 100, "L")
+    assert Small.__doc__ == "A plain class that holds little."
+    assert (Large.__module__, Large.__qualname__) == ("morvantis._probe", "Large")
+    # The base's __init_subclass__ hook ran for every row, in order.
+    registered = _probe.Plain.registered
+    assert registered.index("Small") < registered.index("Large")
+
+
+def test_module_global_rebound_by_a_caller_is_seen_at_the_next_call(monkeypatch):
+    assert _probe.describe("a") == "'a'"
+    monkeypatch.setattr(_probe, "show", lambda value: f"<{value}>")
+    assert _probe.describe("a") == "<a>"
+    monkeypatch.delattr(_probe, "show")
+    with pytest.raises(NameError, match="name 'show' is not defined"):
+        _probe.describe("a")
+
+
+def test_computed_module_constant_and_switch_read_at_use(monkeypatch):
+    from morvantis import _environment
+
+    assert _probe.ANSWER == 42
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
+    assert _probe.async_calls_deactivated() is False
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", True)
+    assert _probe.async_calls_deactivated() is True

@@ -1,63 +1,114 @@
 // morvantis._probe: a small module that exercises every feature of the pyglue
 // toolkit, so that the toolkit is checked through a real compiled module.
-#include "pyglue/pyglue.hpp"
+#include "_probe/names.hpp"
+
+#include <string>
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
-namespace {
+namespace probe {
 
-pyglue::Ref ProbeBox;
-pyglue::Ref Plain;
+// ------------------------------------------------------------ module functions
 
-}  // namespace
+int add(int a, int b) { return a + b; }
+
+py::object describe(py::object value) { return names::show(value); }
+
+bool async_calls_deactivated() { return names::DEACTIVATE_ASYNC_CALLS.on(); }
+
+// A decorator factory: `mark(label)` returns a decorator that appends `label`
+// to the function's `marks`, so the order of a stack can be read back.
+py::object mark(std::string label) {
+    return pyglue::local_function(
+        "mark", "decorator",
+        [label](py::object function) {
+            py::list marks = py::getattr(function, "marks", py::list());
+            marks.append(py::str(label));
+            function.attr("marks") = marks;
+            return function;
+        },
+        nullptr, py::arg("function"));
+}
+
+int cube(int x) { return x * x * x; }
+
+// ------------------------------------------------------------ Plain
+
+struct Plain;
+using PlainSelf = pyglue::Self<Plain>;
+
+void Plain_init(PlainSelf self, py::args args, py::dict symbols, py::kwargs kwargs) {
+    if (py::len(args) > 0) {
+        std::string name = pyglue::str(py::type::of(self).attr("__name__"));
+        pyglue::raise(PyExc_ValueError, name + " only accepts keyword arguments, e.g. " + name + "(df=df)");
+    }
+    self.attr("symbols") = symbols;
+    self.attr("extra") = kwargs;
+}
+
+void Plain_remember(PlainSelf self, py::object key, py::object value) { self.attr("symbols")[key] = value; }
+
+int Plain_twice(int x) { return 2 * x; }
+
+void Plain_init_subclass(PlainSelf cls, py::kwargs kwargs) {
+    cls.super().attr("__init_subclass__")(**kwargs);
+    cls.attr("registered").attr("append")(cls.attr("__name__"));
+}
+
+size_t Plain_size(PlainSelf self) { return py::len(self.attr("symbols")); }
+
+int Plain_slow_square(PlainSelf, int x) { return x * x; }
+
+void define_Plain(pyglue::Module &mod) {
+    pyglue::Class<Plain>(mod, "Plain", {}, "A plain class.")
+        .method("__init__", &Plain_init, "Keep the symbols and the extra keywords.", py::arg("symbols") = py::dict())
+        .method("remember", &Plain_remember, "Bind key to value in the symbols.", py::arg("key"), py::arg("value"))
+        .static_method("twice", &Plain_twice, "Twice x.", py::arg("x"))
+        .attr("registered", py::list())
+        .class_method("__init_subclass__", &Plain_init_subclass, "Register every subclass by name.")
+        .getter("size", &Plain_size, "How many symbols are bound.")
+        .method("slow_square", &Plain_slow_square, "x squared, cached.", py::arg("x"))
+        .decorate(names::lru_cache(py::none()))
+        .finish();
+}
+
+// ------------------------------------------------------------ ProbeBox
+
+struct ProbeBox;
+using BoxSelf = pyglue::Self<ProbeBox>;
+
+void ProbeBox_init(BoxSelf self, py::kwargs kwargs) { self.super().attr("__init__")(**kwargs); }
+py::str ProbeBox_render(BoxSelf) { return py::str("base"); }
+py::object ProbeBox_describe(BoxSelf self) { return self.attr("render")(); }
+
+// A widget class with a synchronised trait; `describe` calls `render` through
+// attribute lookup so that a Python subclass's override wins.
+void define_ProbeBox(pyglue::Module &mod) {
+    pyglue::Class<ProbeBox>(mod, "ProbeBox", {names::VBox}, "A box.")
+        .attr("label", names::Unicode(py::str("")).attr("tag")("sync"_a = true))
+        .method("__init__", &ProbeBox_init, "Create the box with its traits.")
+        .method("render", &ProbeBox_render, "What the box shows.")
+        .method("describe", &ProbeBox_describe, "What render gives.")
+        .finish();
+}
+
+}  // namespace probe
+
+using namespace probe;
 
 PYBIND11_MODULE(_probe, m, py::multiple_interpreters::not_supported()) {
     pyglue::Module mod(m);
-    py::object VBox = mod.from_import("ipywidgets", "VBox");
-    py::object Unicode = mod.from_import("traitlets", "Unicode");
-    py::object wraps_decorator = mod.from_import("functools", "lru_cache");
-
-    mod.def("add", [](int a, int b) { return a + b; }, "Adds two numbers.", py::arg("a"), py::arg("b") = 1);
-
-    // A plain class with keyword-only parameters and a shared default.
-    pyglue::Class plain(mod, "Plain", {}, "A plain class.");
-    plain.def(
-        "__init__",
-        [](py::object self, py::args args, py::dict symbols, py::kwargs kwargs) {
-            if (py::len(args) > 0) {
-                std::string name = pyglue::str(py::type::of(self).attr("__name__"));
-                pyglue::raise(PyExc_ValueError, name + " only accepts keyword arguments, e.g. " + name + "(df=df)");
-            }
-            self.attr("symbols") = symbols;
-            self.attr("extra") = kwargs;
-        },
-        py::arg("self"), py::arg("symbols") = py::dict());
-    plain.def("remember", [](py::object self, py::object key, py::object value) { self.attr("symbols")[key] = value; },
-              py::arg("self"), py::arg("key"), py::arg("value"));
-    plain.staticmethod("twice", [](int x) { return 2 * x; }, py::arg("x"));
-    plain.attr("registered", py::list());
-    plain.classmethod(
-        "__init_subclass__",
-        [](py::object cls, py::kwargs kwargs) {
-            pyglue::super(Plain.get(), cls).attr("__init_subclass__")(**kwargs);
-            cls.attr("registered").attr("append")(cls.attr("__name__"));
-        },
-        py::arg("cls"));
-    plain.property("size", [](py::object self) { return py::len(self.attr("symbols")); });
-    plain.def("slow_square", [](py::object, int x) { return x * x; }, py::arg("self"), py::arg("x"));
-    plain.decorate("slow_square", wraps_decorator(py::none()));
-    plain.finish(&Plain);
-
-    // A widget class with a synchronised trait; `describe` calls `render`
-    // through attribute lookup so that a Python subclass's override wins.
-    pyglue::Class box(mod, "ProbeBox", {VBox}, "A box.");
-    box.attr("label", Unicode(py::str("")).attr("tag")("sync"_a = true));
-    box.def(
-        "__init__",
-        [](py::object self, py::kwargs kwargs) { pyglue::super(ProbeBox.get(), self).attr("__init__")(**kwargs); },
-        py::arg("self"));
-    box.def("render", [](py::object) { return py::str("base"); }, py::arg("self"));
-    box.def("describe", [](py::object self) { return self.attr("render")(); }, py::arg("self"));
-    box.finish(&ProbeBox);
+    mod.def("add", &add, "Adds two numbers.", py::arg("a"), py::arg("b") = 1);
+    mod.def("describe", &describe, "The value as the module's `show` renders it.", py::arg("value"));
+    mod.def("async_calls_deactivated", &async_calls_deactivated, "Whether background work runs in the caller.");
+    mod.def("mark", &mark, "A decorator that appends label to the function's marks.", py::arg("label"));
+    mod.def("cube", &cube, "x cubed.", py::arg("x")).decorate(mark("outer"), mark("inner"));
+    define_Plain(mod);
+    define_ProbeBox(mod);
+    pyglue::family(mod, {mod.get("Plain")},
+                   {
+                       {"Small", "A plain class that holds little.", py::dict("size_limit"_a = 1)},
+                       {"Large", "A plain class that holds much.", py::dict("size_limit"_a = 100, "label"_a = "L")},
+                   });
 }

@@ -107,15 +107,15 @@ void define_table(pyglue::Module &mod);
 // usage event, and goes on.
 void check_source_dtype(const Kit &kit, py::handle selector, py::handle source_dtype);
 void make_dropdown(const Kit &kit, py::handle selector, py::object focus_after_init);
-void define_selector_methods(pyglue::Class &cls, const Kit &kit);
+void define_selector_methods(pyglue::Class<> &cls, const Kit &kit);
 
 // For the step that owns a DtypeSelector (dtype_selector, inside
 // dtype_selector_wrapper).
 void show_selector(py::handle owner, py::object selector);
 bool separator_chosen(const Kit &kit, py::handle owner);
 // A method `name` that returns dtype_selector.name().
-void delegate_to_selector(pyglue::Class &cls, const char *name);
+void delegate_to_selector(pyglue::Class<> &cls, const char *name);
 // test_set_target_dtype and test_set_string_format.
-void define_selector_test_hooks(pyglue::Class &cls);
+void define_selector_test_hooks(pyglue::Class<> &cls);
 
 }  // namespace dtype_kit

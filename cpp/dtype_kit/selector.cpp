@@ -29,7 +29,7 @@ void make_dropdown(const Kit &kit, py::handle selector, py::object focus_after_i
                                    "on_change"_a = selector.attr("_dropdown_did_change"));
 }
 
-void define_selector_methods(pyglue::Class &cls, const Kit &kit) {
+void define_selector_methods(pyglue::Class<> &cls, const Kit &kit) {
     const Kit *k = &kit;
     // Every change of the choice rebuilds handler and panel; the new panel's
     // input takes the focus.
@@ -111,12 +111,12 @@ bool separator_chosen(const Kit &kit, py::handle owner) {
     return chosen.equal(kit.global("ADVANCED_SECTION_SEPARATOR"));
 }
 
-void delegate_to_selector(pyglue::Class &cls, const char *name) {
+void delegate_to_selector(pyglue::Class<> &cls, const char *name) {
     cls.def(
         name, [name](py::object self) { return self.attr("dtype_selector").attr(name)(); }, py::arg("self"));
 }
 
-void define_selector_test_hooks(pyglue::Class &cls) {
+void define_selector_test_hooks(pyglue::Class<> &cls) {
     cls.def(
         "test_set_target_dtype",
         [](py::object self, py::object target_dtype) {

@@ -20,7 +20,7 @@ py::object comment_text(py::handle description) {
 
 }  // namespace
 
-void def_symbols_update(pyglue::Class &cls) {
+void def_symbols_update(pyglue::Class<> &cls) {
     cls.def(
         "_maybe_update_user_symbols",
         [](py::object self) {
@@ -41,7 +41,7 @@ void def_symbols_update(pyglue::Class &cls) {
         py::arg("self"));
 }
 
-void def_code_export(pyglue::Class &cls) {
+void def_code_export(pyglue::Class<> &cls) {
     cls.def(
         "get_transformations_code",
         [](py::object self) {
@@ -114,7 +114,7 @@ void def_code_export(pyglue::Class &cls) {
         py::arg("self"));
 }
 
-void def_symbol_services(pyglue::Class &cls) {
+void def_symbol_services(pyglue::Class<> &cls) {
     cls.def(
         "user_imported",
         [](py::object self, py::object symbol) {

@@ -61,16 +61,16 @@ py::object reset_index_code(py::handle name, py::handle index_names);
 
 // ------------------------------------------------------------ FrameKeeper
 
-void def_construction(pyglue::Class &cls);
-void def_normalization(pyglue::Class &cls);
-void def_history_readers(pyglue::Class &cls);
-void def_steps_view(pyglue::Class &cls);
-void def_history_changes(pyglue::Class &cls);
-void def_symbols_update(pyglue::Class &cls);
-void def_list_move(pyglue::Class &cls);
-void def_code_export(pyglue::Class &cls);
-void def_history_accessors(pyglue::Class &cls);
-void def_symbol_services(pyglue::Class &cls);
+void def_construction(pyglue::Class<> &cls);
+void def_normalization(pyglue::Class<> &cls);
+void def_history_readers(pyglue::Class<> &cls);
+void def_steps_view(pyglue::Class<> &cls);
+void def_history_changes(pyglue::Class<> &cls);
+void def_symbols_update(pyglue::Class<> &cls);
+void def_list_move(pyglue::Class<> &cls);
+void def_code_export(pyglue::Class<> &cls);
+void def_history_accessors(pyglue::Class<> &cls);
+void def_symbol_services(pyglue::Class<> &cls);
 
 // Made once at load: the callback that logs a click on "Edit last step".
 void make_steps_view_callbacks(pyglue::Module &mod);

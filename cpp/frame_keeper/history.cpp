@@ -45,7 +45,7 @@ bool newest_after_undo_holds_a_dataframe(py::handle self) {
 
 }  // namespace
 
-void def_history_readers(pyglue::Class &cls) {
+void def_history_readers(pyglue::Class<> &cls) {
     cls.def(
         "_user_added_transformations", [](py::object self) { return py::len(steps(self)) > 0; }, py::arg("self"));
     cls.def(
@@ -78,7 +78,7 @@ void def_history_readers(pyglue::Class &cls) {
         py::arg("self"));
 }
 
-void def_history_changes(pyglue::Class &cls) {
+void def_history_changes(pyglue::Class<> &cls) {
     cls.def(
         "_notify_df_did_change",
         [](py::object self) {
@@ -140,7 +140,7 @@ void def_history_changes(pyglue::Class &cls) {
         py::arg("self"));
 }
 
-void def_list_move(pyglue::Class &cls) {
+void def_list_move(pyglue::Class<> &cls) {
     cls.def(
         "_try_to_move_last_item_to_another_list",
         [](py::object self, py::object origin, py::object target) {
@@ -156,7 +156,7 @@ void def_list_move(pyglue::Class &cls) {
         py::arg("self"), py::arg("origin"), py::arg("target"));
 }
 
-void def_history_accessors(pyglue::Class &cls) {
+void def_history_accessors(pyglue::Class<> &cls) {
     cls.def(
         "set_initial_user_code", [](py::object self, py::object code) { self.attr("_initial_user_code") = code; },
         py::arg("self"), py::arg("code"));

@@ -82,7 +82,7 @@ void check_undo_levels(py::handle value) {
 
 // ------------------------------------------------------------ construction and registration
 
-void def_construction(pyglue::Class &cls) {
+void def_construction(pyglue::Class<> &cls) {
     cls.def(
         "__init__",
         [](py::object self, py::object df, py::object symbols, py::object setup_code, py::object df_name,
@@ -211,8 +211,8 @@ PYBIND11_MODULE(frame_keeper, m, py::multiple_interpreters::not_supported()) {
     def_code_export(cls);
     def_history_accessors(cls);
     def_symbol_services(cls);
-    cls.decorate("update_transformation", decorator);
-    cls.decorate("undo", decorator);
-    cls.decorate("redo", decorator);
+    cls.decorate_member("update_transformation", decorator);
+    cls.decorate_member("undo", decorator);
+    cls.decorate_member("redo", decorator);
     cls.finish(&FrameKeeperClass);
 }

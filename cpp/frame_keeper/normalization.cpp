@@ -92,7 +92,7 @@ py::object reset_index_code(py::handle name, py::handle index_names) {
                    py::str(").reset_index()")});
 }
 
-void def_normalization(pyglue::Class &cls) {
+void def_normalization(pyglue::Class<> &cls) {
     // ---------------------------------------------------------- step normalization
     cls.def(
         "_maybe_normalize_transformation",

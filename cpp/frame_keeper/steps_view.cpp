@@ -22,7 +22,7 @@ void make_steps_view_callbacks(pyglue::Module &mod) {
                                              "FrameKeeper._log_edit_last_step_click", mod.name(), nullptr));
 }
 
-void def_steps_view(pyglue::Class &cls) {
+void def_steps_view(pyglue::Class<> &cls) {
     cls.def(
         "render_steps",
         [](py::object self) -> py::object {

@@ -70,7 +70,73 @@ py::object wrap_function(const py::cpp_function &fn, const std::string &name, co
 
 [[noreturn]] void raise(py::handle type, const std::string &message) { raise(type.ptr(), message); }
 
-Module::Module(py::module_ &m) : m_(m), name_(py::str(m.attr("__name__"))) {}
+namespace {
+std::string &module_name_slot() {
+    static std::string name;
+    return name;
+}
+std::vector<Global *> &declared_globals() {
+    static std::vector<Global *> all;
+    return all;
+}
+}  // namespace
+
+const std::string &current_module_name() { return module_name_slot(); }
+
+Global::Global(const char *module, const char *name, const char *as)
+    : module_(module), name_(name), as_(as ? as : name) {
+    declared_globals().push_back(this);
+}
+
+Global::Global(whole_module_t, const char *module, const char *as) : module_(module), as_(as ? as : module) {
+    declared_globals().push_back(this);
+}
+
+Global::Global(computed_t, const char *as, py::object (*make)()) : as_(as), make_(make) {
+    declared_globals().push_back(this);
+}
+
+void Global::bind(py::module_ &module) {
+    py::object value;
+    if (make_) {
+        value = make_();
+    } else if (name_) {
+        value = attr_now(module_, name_);
+    } else {
+        // `import a.b as c` binds the submodule itself.
+        value = py::module_::import(module_);
+    }
+    module.attr(as_) = value;
+    if (!key_) key_ = PyUnicode_InternFromString(as_);
+    Py_XDECREF(namespace_);
+    namespace_ = py::object(module.attr("__dict__")).inc_ref().ptr();
+}
+
+void Global::bind_all(py::module_ &module) {
+    for (Global *g : declared_globals())
+        if (!g->make_) g->bind(module);
+    for (Global *g : declared_globals())
+        if (g->make_) g->bind(module);
+}
+
+py::object Global::get() const {
+    if (namespace_ == nullptr) raise(PyExc_RuntimeError, std::string("name '") + as_ + "' used before its module loaded");
+    PyObject *value = PyDict_GetItemWithError(namespace_, key_);
+    if (value == nullptr) {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        raise(PyExc_NameError, std::string("name '") + as_ + "' is not defined");
+    }
+    return py::reinterpret_borrow<py::object>(value);
+}
+
+py::object AtUse::get() const { return attr_now(module_, name_); }
+
+bool AtUse::on() const { return truthy(get()); }
+
+Module::Module(py::module_ &m) : m_(m), name_(py::str(m.attr("__name__"))) {
+    module_name_slot() = name_;
+    Global::bind_all(m_);
+}
 
 py::object Module::from_import(const char *module, const char *name) const { return attr_now(module, name); }
 
@@ -90,43 +156,48 @@ py::object attr_now(const char *module, const char *name) {
     return mod.attr(name);
 }
 
-Class::Class(Module &mod, const char *name, std::vector<py::object> bases, const char *doc, const char *qualname)
-    : mod_(mod), name_(name), qualname_(qualname ? qualname : name) {
+namespace detail {
+
+py::dict prepare_namespace(const std::string &name, const py::tuple &bases) {
+    // The namespace comes from the metaclass's __prepare__, as for a class statement.
+    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name), bases);
+    return py::dict(prepared[py::int_(1)]);
+}
+
+py::object make_class(const std::string &name, const py::tuple &bases, const py::dict &ns) {
+    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name), bases);
+    py::object meta = prepared[py::int_(0)];
+    return meta(py::str(name), bases, ns);
+}
+
+py::object weak_get(py::handle self, const std::string &slot) {
+    py::object ref = py::getattr(self, slot.c_str(), py::none());
+    return ref.is_none() ? py::object(py::none()) : ref();
+}
+
+void weak_set(py::handle self, const std::string &slot, py::handle value) {
+    static Ref weakref_type;
+    if (!weakref_type) weakref_type.set(py::module_::import("weakref").attr("ref"));
+    self.attr(slot.c_str()) = value.is_none() ? py::object(py::none()) : weakref_type.get()(value);
+}
+
+}  // namespace detail
+
+std::vector<py::object> family(Module &mod, std::vector<py::object> bases, const std::vector<Row> &rows) {
     py::tuple b(bases.size());
     for (size_t i = 0; i < bases.size(); ++i) b[i] = bases[i];
-    bases_ = b;
-    // The namespace comes from the metaclass's __prepare__, as for a class statement.
-    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name_), bases_);
-    ns_ = py::dict(prepared[py::int_(1)]);
-    ns_["__module__"] = py::str(mod_.name());
-    ns_["__qualname__"] = py::str(qualname_);
-    if (doc) ns_["__doc__"] = py::str(doc);
-}
-
-py::object Class::builtins_attr(const char *name) { return py::module_::import("builtins").attr(name); }
-
-Class &Class::weak_attribute(const char *name) {
-    std::string slot = std::string("_") + name + "_weakref";
-    return property(
-        name,
-        [slot](py::object self) -> py::object {
-            py::object ref = py::getattr(self, slot.c_str(), py::none());
-            return ref.is_none() ? py::object(py::none()) : ref();
-        },
-        [slot](py::object self, py::object value) {
-            static Ref weakref_type;
-            if (!weakref_type) weakref_type.set(py::module_::import("weakref").attr("ref"));
-            self.attr(slot.c_str()) = value.is_none() ? py::object(py::none()) : weakref_type.get()(value);
-        });
-}
-
-py::object Class::finish(Ref *ref) {
-    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name_), bases_);
-    py::object meta = prepared[py::int_(0)];
-    py::object cls = meta(py::str(name_), bases_, ns_);
-    if (ref) ref->set(cls);
-    if (qualname_ == name_) mod_.module().attr(name_.c_str()) = cls;
-    return cls;
+    std::vector<py::object> out;
+    for (const Row &row : rows) {
+        py::dict ns = detail::prepare_namespace(row.name, b);
+        ns["__module__"] = py::str(mod.name());
+        ns["__qualname__"] = py::str(row.name);
+        if (row.doc) ns["__doc__"] = py::str(row.doc);
+        for (auto item : row.settings) ns[item.first] = item.second;
+        py::object cls = detail::make_class(row.name, b, ns);
+        mod.module().attr(row.name) = cls;
+        out.push_back(cls);
+    }
+    return out;
 }
 
 py::object super(py::handle cls, py::handle self) {

@@ -1,14 +1,28 @@
 // pyglue: the toolkit with which the compiled modules of morvantis define real
-// Python classes and functions in C++.
+// Python classes and functions in C++.  A module reads like the Python it
+// replaces:
 //
-//   PYBIND11_MODULE(frame_keeper, m) {            // multi-phase init (PEP 489)
-//       pyglue::Module mod(m);
-//       auto get_option = mod.from_import("morvantis.config", "get_option");
-//       pyglue::Class cls(mod, "FrameKeeper", {py::object(...base...)}, "doc");
-//       cls.def("undo", [](py::object self) { ... }, py::arg("self"));
-//       cls.classmethod("__init_subclass__", ..., py::arg("cls"), py::kwargs?);
-//       cls.attr("undo_levels", py::int_(3));
-//       cls.finish();                          // builds it through the metaclass
+//   // names.hpp of the module: every imported name, once
+//   namespace frame_keeper::names {
+//   inline pyglue::Global pd{pyglue::whole_module, "pandas", "pd"};    // import pandas as pd
+//   inline pyglue::Global HTML{"ipywidgets", "HTML"};                  // from ipywidgets import HTML
+//   inline pyglue::AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
+//   }
+//
+//   // FrameKeeper.cpp: the class outline, one chain of named functions
+//   struct FrameKeeper;                                 // the tag of the class
+//   using Self = pyglue::Self<FrameKeeper>;
+//   py::object undo(Self self) { ...; return self.super().attr("undo")(); }
+//   void define_FrameKeeper(pyglue::Module &mod) {
+//       pyglue::Class<FrameKeeper>(mod, "FrameKeeper", {}, "Manages the events on a DataFrame.")
+//           .method("undo", &undo, "Undo the last step.").decorate(names::updates_live_code_export)
+//           .method("add", &add, "Add a step.", py::arg("step"))
+//           .finish();
+//   }
+//
+//   PYBIND11_MODULE(frame_keeper, m, py::multiple_interpreters::not_supported()) {
+//       pyglue::Module mod(m);                          // binds the table of names
+//       define_FrameKeeper(mod);
 //   }
 //
 // Every function is an object of the package's one function type
@@ -22,6 +36,7 @@
 #include <pybind11/stl.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,10 +67,125 @@ py::object wrap_function(const py::cpp_function &fn, const std::string &name, co
 // Whether the Python error `e` is an instance of `type`.
 inline bool matches(const py::error_already_set &e, PyObject *type) { return e.matches(type); }
 
+// ---------------------------------------------------------------- names
+
+// The name of the module being loaded in this shared library (each compiled
+// module links its own copy of the toolkit); set by Module.
+const std::string &current_module_name();
+
+struct whole_module_t {};
+inline constexpr whole_module_t whole_module{};
+struct computed_t {};
+inline constexpr computed_t computed{};
+
+// One entry of a module's table of names: a module global, bound when the
+// module loads and read from the module's namespace at every use, as Python's
+// global lookup does (a caller that rebinds `module.name` is seen at the next
+// call).  Declare each as an inline variable in the module's names header:
+//
+//   inline Global HTML{"ipywidgets", "HTML"};                    // from ipywidgets import HTML
+//   inline Global wg{"ipywidgets", "widgets"};                   // a submodule works as with `from`
+//   inline Global pd{whole_module, "pandas", "pd"};              // import pandas as pd
+//   inline Global tag_pattern{computed, "_tag_pattern", [] { return names::re.attr("compile")("<.*?>"); }};
+//
+// A missing module or name fails the import of the compiled module.  Computed
+// values run after every import of the module is bound, in the order of their
+// declarations within one file.
+class Global {
+public:
+    Global(const char *module, const char *name, const char *as = nullptr);
+    Global(whole_module_t, const char *module, const char *as = nullptr);
+    Global(computed_t, const char *as, py::object (*make)());
+    Global(const Global &) = delete;
+    Global &operator=(const Global &) = delete;
+
+    // The object the module's namespace binds now.  A name a caller deleted
+    // raises NameError, as in Python.
+    py::object get() const;
+    py::object operator*() const { return get(); }
+    operator py::object() const { return get(); }
+    py::object attr(const char *name) const { return get().attr(name); }
+    template <typename... A>
+    py::object operator()(A &&...args) const {
+        return get()(std::forward<A>(args)...);
+    }
+    const char *bound_name() const { return as_; }
+
+    // Binds every declared name in `module`: imports first, then computed values.
+    static void bind_all(py::module_ &module);
+
+private:
+    void bind(py::module_ &module);
+    const char *module_ = nullptr;
+    const char *name_ = nullptr;
+    const char *as_ = nullptr;
+    py::object (*make_)() = nullptr;
+    PyObject *key_ = nullptr;        // interned bound name
+    PyObject *namespace_ = nullptr;  // the module's __dict__, kept for the process
+};
+
+// A name read from its module at every use: options, switches, names that a
+// test or the user rebinds there, and modules imported late to avoid a cycle.
+class AtUse {
+public:
+    constexpr AtUse(const char *module, const char *name) : module_(module), name_(name) {}
+    py::object get() const;
+    py::object operator*() const { return get(); }
+    operator py::object() const { return get(); }
+    py::object attr(const char *name) const { return get().attr(name); }
+    bool on() const;  // the truth of a switch
+    template <typename... A>
+    py::object operator()(A &&...args) const {
+        return get()(std::forward<A>(args)...);
+    }
+
+private:
+    const char *module_;
+    const char *name_;
+};
+
 // ---------------------------------------------------------------- modules
+
+inline py::object to_object(py::handle h) { return py::reinterpret_borrow<py::object>(h); }
+inline py::object to_object(const py::object &o) { return o; }
+inline py::object to_object(const Global &g) { return g.get(); }
+inline py::object to_object(const AtUse &a) { return a.get(); }
+
+// Applies a decorator stack to `function`, given as it is written in Python
+// (the outermost decorator first): the innermost one is applied first.
+template <typename... D>
+py::object apply_decorators(py::object function, const D &...decorators) {
+    py::object stack[] = {to_object(decorators)...};
+    for (size_t i = sizeof...(D); i-- > 0;) function = stack[i](function);
+    return function;
+}
+
+class Module;
+
+// A module function as it is being defined; `.decorate(...)` rebinds the
+// module's name to the decorated function, as a decorator stack does.
+class Function {
+public:
+    Function(py::module_ module, std::string name, py::object function)
+        : module_(std::move(module)), name_(std::move(name)), function_(std::move(function)) {}
+    template <typename... D>
+    Function &decorate(const D &...decorators) {
+        function_ = apply_decorators(function_, decorators...);
+        module_.attr(name_.c_str()) = function_;
+        return *this;
+    }
+    const py::object &object() const { return function_; }
+    operator py::object() const { return function_; }
+
+private:
+    py::module_ module_;
+    std::string name_;
+    py::object function_;
+};
 
 class Module {
 public:
+    // Binds the module's table of names (every `Global` declared in its files).
     explicit Module(py::module_ &m);
 
     // `from module import name`, at load: a missing module or name raises
@@ -64,14 +194,16 @@ public:
 
     // A module function of the package function type.
     template <typename F, typename... Extra>
-    py::object def(const char *name, F &&f, const char *doc, const Extra &...extra) {
+    Function def(const char *name, F &&f, const char *doc, const Extra &...extra) {
         py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
         py::object obj = wrap_function(fn, name, name, name_, doc);
         m_.attr(name) = obj;
-        return obj;
+        return Function(m_, name, obj);
     }
 
+    // A module constant.
     void set(const char *name, py::object value) { m_.attr(name) = std::move(value); }
+    py::object get(const char *name) const { return m_.attr(name); }
     py::module_ &module() { return m_; }
     const std::string &name() const { return name_; }
 
@@ -79,6 +211,15 @@ private:
     py::module_ m_;
     std::string name_;
 };
+
+// A function defined inside another one: its qualname is
+// "<outer>.<locals>.<name>", as Python gives it.
+template <typename F, typename... Extra>
+py::object local_function(const std::string &outer_qualname, const char *name, F &&f, const char *doc,
+                          const Extra &...extra) {
+    py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
+    return wrap_function(fn, name, outer_qualname + ".<locals>." + name, current_module_name(), doc);
+}
 
 // Sets a module-global handle once and never releases it: compiled modules load
 // into one interpreter per process and are never unloaded.
@@ -95,97 +236,201 @@ struct Ref {
 
 // ---------------------------------------------------------------- classes
 
+// The class a tag names, once its outline has been finished.
+template <typename Tag>
+struct ClassSlot {
+    static inline PyObject *cls = nullptr;
+};
+template <typename Tag>
+py::handle class_of() {
+    if (ClassSlot<Tag>::cls == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "class used before its definition finished");
+        throw py::error_already_set();
+    }
+    return py::handle(ClassSlot<Tag>::cls);
+}
+
+// The first parameter of a method (the instance) or of a class method (the
+// class): a Python object that knows the class whose outline defines the
+// method, so that `self.super()` is `super(DefiningClass, self)`.
+template <typename Tag>
+class Self : public py::object {
+public:
+    Self() = default;
+    Self(py::handle h, borrowed_t) : py::object(h, borrowed_t{}) {}
+    Self(py::handle h, stolen_t) : py::object(h, stolen_t{}) {}
+    static bool check_(py::handle h) { return h.ptr() != nullptr; }
+    py::object super() const;
+    static py::handle defining_class() { return class_of<Tag>(); }
+};
+
+// A family member: a class that differs from its base only by settings.
+struct Row {
+    const char *name;
+    const char *doc;
+    py::dict settings;
+};
+
+namespace detail {
+py::object weak_get(py::handle self, const std::string &slot);
+void weak_set(py::handle self, const std::string &slot, py::handle value);
+py::dict prepare_namespace(const std::string &name, const py::tuple &bases);
+py::object make_class(const std::string &name, const py::tuple &bases, const py::dict &ns);
+}  // namespace detail
+
+// The outline of a class.  `Tag` names the class for `Self<Tag>` (any
+// declared struct); `Class<>` is for a class whose methods never call super.
+template <typename Tag = void>
 class Class {
 public:
     // `bases` may be empty (object).  `qualname` defaults to `name`.
     Class(Module &mod, const char *name, std::vector<py::object> bases, const char *doc,
-          const char *qualname = nullptr);
+          const char *qualname = nullptr)
+        : mod_(mod), name_(name), qualname_(qualname ? qualname : name) {
+        py::tuple b(bases.size());
+        for (size_t i = 0; i < bases.size(); ++i) b[i] = bases[i];
+        bases_ = b;
+        ns_ = prepare_namespace(name_, bases_);
+        ns_["__module__"] = py::str(mod_.name());
+        ns_["__qualname__"] = py::str(qualname_);
+        if (doc) ns_["__doc__"] = py::str(doc);
+    }
 
-    // An instance method; the first parameter receives self.
+    // An instance method: `f` takes the instance first (a `Self<Tag>` or a
+    // py::object), then the parameters named by `extra`.
+    template <typename F, typename... Extra>
+    Class &method(const char *name, F &&f, const char *doc, const Extra &...extra) {
+        return put(name, make(name, std::forward<F>(f), doc, py::arg("self"), extra...));
+    }
+    // A class method: `f` takes the class first.
+    template <typename F, typename... Extra>
+    Class &class_method(const char *name, F &&f, const char *doc, const Extra &...extra) {
+        return put(name, builtins_attr("classmethod")(make(name, std::forward<F>(f), doc, py::arg("cls"), extra...)));
+    }
+    // A static method.
+    template <typename F, typename... Extra>
+    Class &static_method(const char *name, F &&f, const char *doc, const Extra &...extra) {
+        return put(name, builtins_attr("staticmethod")(make(name, std::forward<F>(f), doc, extra...)));
+    }
+    // A property with a getter (self) and an optional setter (self, value).
+    template <typename G>
+    Class &getter(const char *name, G &&get, const char *doc) {
+        return put(name, builtins_attr("property")(make(name, std::forward<G>(get), doc, py::arg("self"))));
+    }
+    template <typename G, typename S>
+    Class &getter_setter(const char *name, G &&get, S &&set, const char *doc) {
+        py::object g = make(name, std::forward<G>(get), doc, py::arg("self"));
+        py::object s = make(name, std::forward<S>(set), nullptr, py::arg("self"), py::arg("value"));
+        return put(name, builtins_attr("property")(g, s));
+    }
+    // Applies a decorator stack (written as in Python, outermost first) to the
+    // member defined last.
+    template <typename... D>
+    Class &decorate(const D &...decorators) {
+        ns_[last_.c_str()] = apply_decorators(ns_[last_.c_str()], decorators...);
+        return *this;
+    }
+
+    // ---- the first stage's spelling: `self` given explicitly with py::arg.
     template <typename F, typename... Extra>
     Class &def(const char *name, F &&f, const Extra &...extra) {
-        ns_[name] = make(name, std::forward<F>(f), nullptr, extra...);
-        return *this;
+        return put(name, make(name, std::forward<F>(f), nullptr, extra...));
     }
     template <typename F, typename... Extra>
     Class &def_doc(const char *name, const char *doc, F &&f, const Extra &...extra) {
-        ns_[name] = make(name, std::forward<F>(f), doc, extra...);
-        return *this;
+        return put(name, make(name, std::forward<F>(f), doc, extra...));
     }
-
-    // A class method; the first parameter receives the class.
     template <typename F, typename... Extra>
     Class &classmethod(const char *name, F &&f, const Extra &...extra) {
-        ns_[name] = builtins_attr("classmethod")(make(name, std::forward<F>(f), nullptr, extra...));
-        return *this;
+        return put(name, builtins_attr("classmethod")(make(name, std::forward<F>(f), nullptr, extra...)));
     }
-
     template <typename F, typename... Extra>
     Class &staticmethod(const char *name, F &&f, const Extra &...extra) {
-        ns_[name] = builtins_attr("staticmethod")(make(name, std::forward<F>(f), nullptr, extra...));
-        return *this;
+        return put(name, builtins_attr("staticmethod")(make(name, std::forward<F>(f), nullptr, extra...)));
     }
-
-    // A property with a getter (self) and an optional setter (self, value).
     template <typename G>
-    Class &property(const char *name, G &&getter, const char *doc = nullptr) {
-        py::object g = make(name, std::forward<G>(getter), doc, py::arg("self"));
-        ns_[name] = builtins_attr("property")(g);
-        return *this;
+    Class &property(const char *name, G &&get, const char *doc = nullptr) {
+        return getter(name, std::forward<G>(get), doc);
     }
     template <typename G, typename S>
-    Class &property(const char *name, G &&getter, S &&setter, const char *doc = nullptr) {
-        py::object g = make(name, std::forward<G>(getter), doc, py::arg("self"));
-        py::object s = make(name, std::forward<S>(setter), nullptr, py::arg("self"), py::arg("value"));
-        ns_[name] = builtins_attr("property")(g, s);
+    Class &property(const char *name, G &&get, S &&set, const char *doc = nullptr) {
+        return getter_setter(name, std::forward<G>(get), std::forward<S>(set), doc);
+    }
+    Class &decorate_member(const char *name, py::handle decorator) {
+        ns_[name] = decorator(ns_[name]);
         return *this;
     }
 
     // An attribute that holds its value weakly: reading it gives the object
     // while something else keeps it alive, then None.  For references that
     // must not keep large objects (DataFrames) alive.
-    Class &weak_attribute(const char *name);
+    Class &weak_attribute(const char *name) {
+        std::string slot = std::string("_") + name + "_weakref";
+        return getter_setter(
+            name, [slot](py::object self) { return detail::weak_get(self, slot); },
+            [slot](py::object self, py::object value) { detail::weak_set(self, slot, value); }, nullptr);
+    }
 
     // A class attribute.
-    Class &attr(const char *name, py::object value) {
-        ns_[name] = std::move(value);
-        return *this;
-    }
-
-    // Applies a Python decorator to what `name` holds, as `@decorator` does
-    // while the class body runs.
-    Class &decorate(const char *name, py::handle decorator) {
-        ns_[name] = decorator(ns_[name]);
-        return *this;
-    }
+    Class &attr(const char *name, py::object value) { return put(name, std::move(value)); }
 
     py::dict &namespace_() { return ns_; }
-
-    // Creates the class through the metaclass of its bases, binds it in the
-    // module, stores it in `ref` when given and returns it.
-    py::object finish(Ref *ref = nullptr);
-
     std::string qualname_of(const char *member) const { return qualname_ + "." + member; }
 
+    // Creates the class through the metaclass of its bases, binds it in the
+    // module (unless it is nested), stores it in `ref` when given and returns it.
+    py::object finish(Ref *ref = nullptr) {
+        py::object cls = make_class(name_, bases_, ns_);
+        if constexpr (!std::is_void_v<Tag>) {
+            Py_XDECREF(ClassSlot<Tag>::cls);
+            ClassSlot<Tag>::cls = cls.inc_ref().ptr();
+        }
+        if (ref) ref->set(cls);
+        if (qualname_ == name_) mod_.module().attr(name_.c_str()) = cls;
+        return cls;
+    }
+
 private:
+    Class &put(const char *name, py::object value) {
+        ns_[name] = std::move(value);
+        last_ = name;
+        return *this;
+    }
     template <typename F, typename... Extra>
     py::object make(const char *name, F &&f, const char *doc, const Extra &...extra) {
         py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
         return wrap_function(fn, name, qualname_of(name), mod_.name(), doc);
     }
-    static py::object builtins_attr(const char *name);
+    static py::object builtins_attr(const char *name) { return py::module_::import("builtins").attr(name); }
+    static py::dict prepare_namespace(const std::string &name, const py::tuple &bases) {
+        return detail::prepare_namespace(name, bases);
+    }
+    static py::object make_class(const std::string &name, const py::tuple &bases, const py::dict &ns) {
+        return detail::make_class(name, bases, ns);
+    }
 
     Module &mod_;
     std::string name_;
     std::string qualname_;
+    std::string last_;
     py::tuple bases_;
     py::dict ns_;
 };
+
+// A family of classes from rows: each row makes a class `name(*bases)` whose
+// body is its settings, with its docstring; each is bound in the module.
+// Returns the classes in the order of the rows.
+std::vector<py::object> family(Module &mod, std::vector<py::object> bases, const std::vector<Row> &rows);
 
 // ---------------------------------------------------------------- calls
 
 // super(cls, self)
 py::object super(py::handle cls, py::handle self);
+
+template <typename Tag>
+py::object Self<Tag>::super() const {
+    return pyglue::super(class_of<Tag>(), *this);
+}
 
 // `from module import name` at the time of use (a missing name raises
 // ImportError); used for names that must be read at every call (options,

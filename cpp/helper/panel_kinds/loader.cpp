@@ -20,7 +20,7 @@ void raise_if_not_a_dataframe(py::handle loaded, py::handle df_name) {
 
 }  // namespace
 
-void def_loader(pyglue::Class &cls) {
+void def_loader(pyglue::Class<> &cls) {
     cls.attr("new_df_name_placeholder", py::str("data"));
 
     cls.def(

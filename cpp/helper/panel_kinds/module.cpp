@@ -75,7 +75,7 @@ py::object deferred_call(py::handle target, const char *name, py::tuple argument
     return DeferredCallClass.get()(target, py::str(name), arguments);
 }
 
-void def_deferred_call(pyglue::Class &cls) {
+void def_deferred_call(pyglue::Class<> &cls) {
     cls.def(
         "__init__",
         [](py::object self, py::object target, py::str name, py::tuple arguments) {
@@ -106,7 +106,7 @@ py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler) 
 // `execute` and its background path, shared by transformations and loaders:
 // `execute` reads DEACTIVATE_ASYNC_CALLS at every call and hands the object
 // itself on again as the first positional argument.
-void def_execute_paths(pyglue::Class &cls) {
+void def_execute_paths(pyglue::Class<> &cls) {
     cls.def(
         "execute",
         [](py::object self, py::args args, py::kwargs kwargs) {
@@ -195,13 +195,13 @@ PYBIND11_MODULE(panel_kinds, m, py::multiple_interpreters::not_supported()) {
     pyglue::Class transformation(mod, "Transformation", {ViewableClass.obj()},
                                  "The base class of every DataFrame transformation step.");
     def_transformation(transformation);
-    transformation.decorate("_execute_asynchronously_and_with_error_catching", show_loader_and_maybe_error_modal.get());
+    transformation.decorate_member("_execute_asynchronously_and_with_error_catching", show_loader_and_maybe_error_modal.get());
     transformation.finish(&TransformationClass);
 
     pyglue::Class loader(mod, "Loader", {TabViewableClass.obj()},
                          "The base class of the views whose code produces the first DataFrame.");
     def_loader(loader);
-    loader.decorate("_execute_asynchronously_and_with_error_catching", show_loader_and_maybe_error_modal.get());
+    loader.decorate_member("_execute_asynchronously_and_with_error_catching", show_loader_and_maybe_error_modal.get());
     loader.finish(&LoaderClass);
 
     pyglue::Class tab_section(mod, "TabSection", {VBox.obj()}, "The tab container of one DataFrame's interface.");

@@ -85,13 +85,13 @@ py::object step_code(py::handle code, py::handle old_df_name, py::handle new_df_
 
 // ------------------------------------------------------------ class bodies
 
-void def_deferred_call(pyglue::Class &cls);
-void def_viewable(pyglue::Class &cls);
-void def_tab_viewable(pyglue::Class &cls);
-void def_transformation(pyglue::Class &cls);
-void def_loader(pyglue::Class &cls);
-void def_tab_section(pyglue::Class &cls);
-void def_outlet_manager(pyglue::Class &cls);
+void def_deferred_call(pyglue::Class<> &cls);
+void def_viewable(pyglue::Class<> &cls);
+void def_tab_viewable(pyglue::Class<> &cls);
+void def_transformation(pyglue::Class<> &cls);
+void def_loader(pyglue::Class<> &cls);
+void def_tab_section(pyglue::Class<> &cls);
+void def_outlet_manager(pyglue::Class<> &cls);
 
 // Made once at load: the did-render callback that refreshes a transformation's
 // code preview.
@@ -101,6 +101,6 @@ void make_transformation_callbacks(pyglue::Module &mod);
 py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler);
 
 // Defines `execute` and `_execute_asynchronously_and_with_error_catching`.
-void def_execute_paths(pyglue::Class &cls);
+void def_execute_paths(pyglue::Class<> &cls);
 
 }  // namespace panel_kinds

@@ -14,7 +14,7 @@ constexpr int OUTLETS_PER_BATCH = 10;
 
 }  // namespace
 
-void def_tab_section(pyglue::Class &cls) {
+void def_tab_section(pyglue::Class<> &cls) {
     cls.def(
         "__init__",
         [](py::object self, py::object frame_keeper) {
@@ -135,7 +135,7 @@ void def_tab_section(pyglue::Class &cls) {
         py::arg("self"));
 }
 
-void def_outlet_manager(pyglue::Class &cls) {
+void def_outlet_manager(pyglue::Class<> &cls) {
     cls.def(
         "__init__",
         [](py::object self) {

@@ -124,7 +124,7 @@ void make_transformation_callbacks(pyglue::Module &mod) {
                                                            nullptr));
 }
 
-void def_transformation(pyglue::Class &cls) {
+void def_transformation(pyglue::Class<> &cls) {
     // ------------------------------------------------------------ form
     cls.def(
         "__init__",

@@ -7,7 +7,7 @@ using namespace pybind11::literals;
 
 namespace panel_kinds {
 
-void def_viewable(pyglue::Class &cls) {
+void def_viewable(pyglue::Class<> &cls) {
     // The shared outlet of every view that has not been put into an outlet yet.
     cls.attr("outlet", WindowToBeOverriden.get()());
 
@@ -136,7 +136,7 @@ void def_viewable(pyglue::Class &cls) {
         py::arg("self"));
 }
 
-void def_tab_viewable(pyglue::Class &cls) {
+void def_tab_viewable(pyglue::Class<> &cls) {
     cls.def(
         "__init__",
         [](py::object self, py::args args, py::object parent_tabs, py::kwargs kwargs) {
