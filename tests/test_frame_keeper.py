@@ -140,6 +140,17 @@ def test_decorator_runs_the_operation_then_exports_and_returns_its_result():
     assert Owner.operation.__name__ == "function_that_updates_live_code_export"
 
 
+def test_public_methods_say_what_they_do_and_inner_functions_carry_python_qualnames():
+    public = [name for name in vars(FrameKeeper) if not name.startswith("_")]
+    assert len(public) > 20
+    assert [name for name in public if not (getattr(FrameKeeper, name).__doc__ or "").strip()] == []
+    assert "df_mask" in FrameKeeper.get_symbols_with_masked_df.__doc__
+    assert FrameKeeper.undo.__qualname__ == (
+        "updates_live_code_export.<locals>.function_that_updates_live_code_export"
+    )
+    assert frame_keeper.updates_live_code_export.__doc__ and frame_keeper.remove_html_tags.__doc__
+
+
 # --- Construction and registration -------------------------------------------------
 
 
@@ -772,6 +783,22 @@ def test_edit_last_step_never_opens_a_step_whose_input_was_released(df, undo_lev
     assert keeper.transformations[0].result["result_df"] is None
     button.test_click()
     assert all(step.shown_in == [] for step in keeper.transformations)
+
+
+def test_a_stale_edit_button_opens_the_last_step_while_its_input_is_kept_even_if_undo_is_not(df, undo_levels):
+    undo_levels(1)
+    keeper = FrameKeeper(df, {"df": df})
+    keeper.register_wrangler(Receiver([], "tab"))
+    first = add_step(keeper)
+    second = add_step(keeper)
+    button = keeper.render_steps().children[-1]
+    keeper.undo()  # the undo window is used up; the first step stands on the initial DataFrame
+    assert not keeper.undo_is_possible()
+    button.test_click()
+    assert first.shown_in == ["tab side window"] and second.shown_in == []
+    keeper.redo()  # the second step stands again on the first step's kept result
+    button.test_click()
+    assert second.shown_in == ["tab side window"]
 
 
 # --- Namespace services ------------------------------------------------------------

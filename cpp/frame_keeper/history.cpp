@@ -43,160 +43,130 @@ bool newest_after_undo_holds_a_dataframe(py::handle self) {
     return py::len(list_) < 2 || !is_released(item(list_, -2));
 }
 
+// A field of the newest step's record, or `fallback` while there is no step.
+py::object newest_record_field(py::handle self, const char *key, const char *fallback) {
+    py::object list_ = steps(self);
+    if (py::len(list_) == 0) return self.attr(fallback);
+    return record_of(item(list_, LAST_LIST_ITEM))[key];
+}
+
+// A field of the record of the step before the newest, or `fallback` while
+// there are fewer than two steps.
+py::object penultimate_record_field(py::handle self, const char *key, const char *fallback) {
+    py::object list_ = steps(self);
+    if (py::len(list_) < 2) return self.attr(fallback);
+    return record_of(item(list_, -2))[key];
+}
+
 }  // namespace
 
-void def_history_readers(pyglue::Class<> &cls) {
-    cls.def(
-        "_user_added_transformations", [](py::object self) { return py::len(steps(self)) > 0; }, py::arg("self"));
-    cls.def(
-        "undo_is_possible",
-        [](py::object self) {
-            if (py::len(steps(self)) == 0) return false;
-            // The step that an undo makes the newest (and the input of an edit of
-            // the newest step) must still hold its DataFrame.
-            return undo_levels(self) > static_cast<long>(py::len(undone_steps(self))) &&
-                   newest_after_undo_holds_a_dataframe(self);
-        },
-        py::arg("self"));
-    cls.def(
-        "redo_is_possible", [](py::object self) { return py::len(undone_steps(self)) > 0; }, py::arg("self"));
-    cls.def(
-        "get_current_df",
-        [](py::object self) -> py::object {
-            py::object list_ = steps(self);
-            if (py::len(list_) == 0) return self.attr("df");
-            return record_of(item(list_, LAST_LIST_ITEM))[py::str("result_df")];
-        },
-        py::arg("self"));
-    cls.def(
-        "get_penultimate_df",
-        [](py::object self) -> py::object {
-            py::object list_ = steps(self);
-            if (py::len(list_) < 2) return self.attr("df");
-            return record_of(item(list_, -2))[py::str("result_df")];
-        },
-        py::arg("self"));
+bool last_step_is_editable(py::handle self) {
+    return py::len(steps(self)) > 0 && newest_after_undo_holds_a_dataframe(self);
 }
 
-void def_history_changes(pyglue::Class<> &cls) {
-    cls.def(
-        "_notify_df_did_change",
-        [](py::object self) {
-            py::object wrangler = self.attr("wrangler");
-            if (!wrangler.is_none()) wrangler.attr("df_did_change")();
-            py::object tab_section = self.attr("tab_section");
-            if (!tab_section.is_none()) tab_section.attr("df_did_change")();
-        },
-        py::arg("self"));
-    cls.def(
-        "update_transformation",
-        [](py::object self, py::object transformation) {
-            self.attr("redo_transformations") = py::list();
-            self.attr("_maybe_normalize_transformation")(transformation.attr("result"));
-            if (truthy(self.attr("is_new_transformation")(transformation))) {
-                py::object list_ = steps(self);
-                long count = static_cast<long>(py::len(list_));
-                long levels = undo_levels(self);
-                if (count > levels) {
-                    long position = count - (levels + 1);
-                    // A step that stands in the list twice shares its record with
-                    // its later place: releasing it would release a newer step.
-                    if (!appears_later(list_, position, transformation)) {
-                        record_of(item(list_, position))[py::str("result_df")] = py::none();
-                    }
-                }
-                list_.attr("append")(transformation);
-            }
-            self.attr("_notify_df_did_change")();
-        },
-        py::arg("self"), py::arg("transformation"));
-    cls.def(
-        "is_new_transformation",
-        [](py::object self, py::object transformation) {
-            py::object list_ = steps(self);
-            if (py::len(list_) == 0) return true;
-            return !item(list_, LAST_LIST_ITEM).is(transformation);
-        },
-        py::arg("self"), py::arg("transformation"));
-    cls.def(
-        "undo",
-        [](py::object self) {
-            // An undo never makes a released step the newest one: the current
-            // DataFrame is always a DataFrame.
-            if (newest_after_undo_holds_a_dataframe(self)) {
-                self.attr("_try_to_move_last_item_to_another_list")("origin"_a = steps(self),
-                                                                    "target"_a = undone_steps(self));
-            }
-            self.attr("_notify_df_did_change")();
-        },
-        py::arg("self"));
-    cls.def(
-        "redo",
-        [](py::object self) {
-            self.attr("_try_to_move_last_item_to_another_list")("origin"_a = undone_steps(self),
-                                                                "target"_a = steps(self));
-            self.attr("_notify_df_did_change")();
-        },
-        py::arg("self"));
+// ------------------------------------------------------------ readers
+
+bool user_added_transformations(Self self) { return py::len(steps(self)) > 0; }
+
+bool undo_is_possible(Self self) {
+    if (py::len(steps(self)) == 0) return false;
+    // The step that an undo makes the newest (and the input of an edit of the
+    // newest step) must still hold its DataFrame.
+    return undo_levels(self) > static_cast<long>(py::len(undone_steps(self))) &&
+           newest_after_undo_holds_a_dataframe(self);
 }
 
-void def_list_move(pyglue::Class<> &cls) {
-    cls.def(
-        "_try_to_move_last_item_to_another_list",
-        [](py::object self, py::object origin, py::object target) {
-            try {
-                py::object last = item(origin, LAST_LIST_ITEM);
-                origin.attr("__delitem__")(LAST_LIST_ITEM);
-                target.attr("append")(last);
-            } catch (py::error_already_set &error) {
-                // Nothing to move (or a list that refuses): the move is skipped.
-                if (!error.matches(PyExc_Exception)) throw;
-            }
-        },
-        py::arg("self"), py::arg("origin"), py::arg("target"));
+bool redo_is_possible(Self self) { return py::len(undone_steps(self)) > 0; }
+
+py::object get_current_df(Self self) { return newest_record_field(self, step_record::RESULT_DF, "df"); }
+
+py::object get_penultimate_df(Self self) { return penultimate_record_field(self, step_record::RESULT_DF, "df"); }
+
+// ------------------------------------------------------------ changes
+
+void notify_df_did_change(Self self) {
+    py::object wrangler = self.attr("wrangler");
+    if (!wrangler.is_none()) wrangler.attr("df_did_change")();
+    py::object tab_section = self.attr("tab_section");
+    if (!tab_section.is_none()) tab_section.attr("df_did_change")();
 }
 
-void def_history_accessors(pyglue::Class<> &cls) {
-    cls.def(
-        "set_initial_user_code", [](py::object self, py::object code) { self.attr("_initial_user_code") = code; },
-        py::arg("self"), py::arg("code"));
-    cls.def(
-        "get_initial_user_code", [](py::object self) { return self.attr("_initial_user_code"); }, py::arg("self"));
-    cls.def(
-        "set_preview_columns_selection",
-        [](py::object self, py::object selection) {
-            py::object list_ = steps(self);
-            if (py::len(list_) == 0) {
-                self.attr("original_df_preview_columns_selection") = selection;
-            } else {
-                record_of(item(list_, LAST_LIST_ITEM))[py::str("preview_columns_selection")] = selection;
+void update_transformation(Self self, py::object transformation) {
+    self.attr("redo_transformations") = py::list();
+    self.attr("_maybe_normalize_transformation")(transformation.attr("result"));
+    if (truthy(self.attr("is_new_transformation")(transformation))) {
+        py::object list_ = steps(self);
+        long count = static_cast<long>(py::len(list_));
+        long levels = undo_levels(self);
+        if (count > levels) {
+            long position = count - (levels + 1);
+            // A step that stands in the list twice shares its record with its
+            // later place: releasing it would release a newer step.
+            if (!appears_later(list_, position, transformation)) {
+                record_of(item(list_, position))[step_record::RESULT_DF] = py::none();
             }
-        },
-        py::arg("self"), py::arg("selection"));
-    cls.def(
-        "get_preview_columns_selection",
-        [](py::object self) -> py::object {
-            py::object list_ = steps(self);
-            if (py::len(list_) == 0) return self.attr("original_df_preview_columns_selection");
-            return record_of(item(list_, LAST_LIST_ITEM))[py::str("preview_columns_selection")];
-        },
-        py::arg("self"));
-    cls.def(
-        "get_current_df_name",
-        [](py::object self) -> py::object {
-            py::object list_ = steps(self);
-            if (py::len(list_) == 0) return self.attr("_original_df_name");
-            return record_of(item(list_, LAST_LIST_ITEM))[py::str("new_df_name")];
-        },
-        py::arg("self"));
-    cls.def(
-        "get_penultimate_df_name",
-        [](py::object self) -> py::object {
-            py::object list_ = steps(self);
-            if (py::len(list_) < 2) return self.attr("_original_df_name");
-            return record_of(item(list_, -2))[py::str("new_df_name")];
-        },
-        py::arg("self"));
+        }
+        list_.attr("append")(transformation);
+    }
+    self.attr("_notify_df_did_change")();
+}
+
+bool is_new_transformation(Self self, py::object transformation) {
+    py::object list_ = steps(self);
+    if (py::len(list_) == 0) return true;
+    return !item(list_, LAST_LIST_ITEM).is(transformation);
+}
+
+void undo(Self self) {
+    // An undo never makes a released step the newest one: the current
+    // DataFrame is always a DataFrame.
+    if (newest_after_undo_holds_a_dataframe(self)) {
+        self.attr("_try_to_move_last_item_to_another_list")("origin"_a = steps(self), "target"_a = undone_steps(self));
+    }
+    self.attr("_notify_df_did_change")();
+}
+
+void redo(Self self) {
+    self.attr("_try_to_move_last_item_to_another_list")("origin"_a = undone_steps(self), "target"_a = steps(self));
+    self.attr("_notify_df_did_change")();
+}
+
+void try_to_move_last_item_to_another_list(Self, py::object origin, py::object target) {
+    try {
+        py::object last = item(origin, LAST_LIST_ITEM);
+        origin.attr("__delitem__")(LAST_LIST_ITEM);
+        target.attr("append")(last);
+    } catch (py::error_already_set &error) {
+        // Nothing to move (or a list that refuses): the move is skipped.
+        if (!error.matches(PyExc_Exception)) throw;
+    }
+}
+
+// ------------------------------------------------------------ accessors
+
+void set_initial_user_code(Self self, py::object code) { self.attr("_initial_user_code") = code; }
+
+py::object get_initial_user_code(Self self) { return self.attr("_initial_user_code"); }
+
+void set_preview_columns_selection(Self self, py::object selection) {
+    py::object list_ = steps(self);
+    if (py::len(list_) == 0) {
+        self.attr("original_df_preview_columns_selection") = selection;
+    } else {
+        record_of(item(list_, LAST_LIST_ITEM))[step_record::PREVIEW_COLUMNS_SELECTION] = selection;
+    }
+}
+
+py::object get_preview_columns_selection(Self self) {
+    return newest_record_field(self, step_record::PREVIEW_COLUMNS_SELECTION, "original_df_preview_columns_selection");
+}
+
+py::object get_current_df_name(Self self) {
+    return newest_record_field(self, step_record::NEW_DF_NAME, "_original_df_name");
+}
+
+py::object get_penultimate_df_name(Self self) {
+    return penultimate_record_field(self, step_record::NEW_DF_NAME, "_original_df_name");
 }
 
 }  // namespace frame_keeper
