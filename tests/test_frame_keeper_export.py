@@ -397,3 +397,55 @@ def test_round_trip_after_editing_the_last_step():
     edited.execute()  # an update: runs on the DataFrame before it, keeps its place
     assert len(keeper.transformations) == 2 and len(keeper.get_current_df()) == 1
     assert_round_trip(keeper, tab, original)
+
+
+# --- The exported cell runs in a fresh kernel ---------------------------------------
+
+
+@pytest.mark.parametrize(
+    "bound, code, first_lines",
+    [
+        ({}, f"{DF_NEW} = pd.to_numeric({DF_OLD}['a'])", ["import pandas as pd"]),
+        ({"pd": pd}, f"{DF_NEW} = pd.to_numeric({DF_OLD}['a'])", []),
+        ({"pd": "not pandas"}, f"{DF_NEW} = pd.to_numeric({DF_OLD}['a'])", ["import pandas as pd"]),
+        ({}, f"{DF_NEW} = {DF_OLD}.assign(c=np.nan, d=pd.NA)", ["import pandas as pd", "import numpy as np"]),
+        ({"pd": pd, "np": np}, f"{DF_NEW} = {DF_OLD}.assign(c=np.nan)", []),
+        # Names that merely end in pd or np are no use of the aliases.
+        ({}, f"{DF_NEW} = {DF_OLD}.rename(columns={{'a': 'xpd'}}).copy()", []),
+    ],
+)
+def test_export_imports_the_aliases_the_namespace_does_not_bind(df, bound, code, first_lines):
+    symbols = {"df": df, **bound}
+    keeper = FrameKeeper(df, symbols)
+    tab = MainTab(keeper)
+    record_step(keeper, result_df=df, code=code, description="Step")
+    lines = tab.last_code.splitlines()
+    assert lines[: len(first_lines)] == first_lines
+    assert tab.last_code.count("import pandas as pd") == ("import pandas as pd" in first_lines)
+
+
+def test_exported_cell_of_a_notebook_without_pd_runs_in_a_fresh_namespace():
+    import pandas
+
+    weather = pandas.DataFrame({"date": ["2020-01-01", "2020-01-02"]})
+    symbols = {"pandas": pandas, "weather": weather}
+    keeper = FrameKeeper(weather, symbols)
+    tab = MainTab(keeper)
+    CodeStep(keeper, f"{DF_OLD}['date'] = pd.to_datetime({DF_OLD}['date'])", description="To datetime").execute()
+    namespace = {"pandas": pandas, "weather": weather.copy()}
+    exec(tab.last_code, namespace)  # no NameError for pd
+    pd.testing.assert_frame_equal(namespace["weather"], keeper.get_current_df())
+
+
+@pytest.mark.parametrize(
+    "description, comment",
+    [
+        ("Change data type of <b>&lt;b&gt;bold&lt;/b&gt;</b> to Float", "Change data type of <b>bold</b> to Float"),
+        ("Rename <b>a &amp; b</b>", "Rename a & b"),
+        # An escaped line break stays inside the comment once unescaped.
+        ("Rename <b>a&#10;import os</b>", "Rename a import os"),
+    ],
+)
+def test_step_comments_show_labels_as_typed_not_as_entities(keeper, tab, description, comment):
+    record_step(keeper, code=f"{DF_NEW} = {DF_OLD}.copy()", description=description)
+    assert tab.last_code.split("\n")[0] == "# Step: " + comment

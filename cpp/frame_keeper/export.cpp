@@ -14,8 +14,33 @@ namespace {
 // A description as the text of a one-line comment: without tags, and with
 // every line break turned into a blank so that nothing of it leaves the comment.
 py::object comment_text(py::handle description) {
-    py::object text = remove_html_tags(py::reinterpret_borrow<py::object>(description));
+    // Descriptions are HTML with escaped data: once the tags are gone, the
+    // entities go too, so a label `a<b` reads `a<b` in the comment.
+    py::object text = names::html_unescape(remove_html_tags(py::reinterpret_borrow<py::object>(description)));
     return names::LINE_BREAK_PATTERN.attr("sub")(" ", text);
+}
+
+// The import lines the exported code needs to run in a fresh kernel: a step
+// runs where `pd` and `np` are bound, but the notebook may never have bound
+// them (or bound the names to something else).
+std::string missing_imports(py::handle symbols, py::handle code) {
+    std::string lines;
+    struct Alias {
+        const char *name;
+        const pyglue::Global &module;
+        const pyglue::Global &use;
+        const char *line;
+    };
+    const Alias aliases[] = {
+        {"pd", names::pd, names::PD_USE, "import pandas as pd\n"},
+        {"np", names::np, names::NP_USE, "import numpy as np\n"},
+    };
+    for (const Alias &alias : aliases) {
+        if (!truthy(alias.use.attr("search")(code))) continue;
+        py::object bound = symbols.attr("get")(alias.name);
+        if (!bound.is(alias.module.get())) lines += alias.line;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -62,7 +87,10 @@ void update_jupyter_cell(Self self) {
     py::object code = py::str("");
     if (truthy(self.attr("show_live_code_export"))) {
         code = add(self.attr("_setup_code"), self.attr("get_transformations_code")());
-        if (truthy(code)) code = add(code, py::str(self.attr("get_current_df_name")()));
+        if (truthy(code)) {
+            code = add(code, py::str(self.attr("get_current_df_name")()));
+            code = add(py::str(missing_imports(self.attr("symbols"), code)), code);
+        }
     }
     py::object wrangler = self.attr("wrangler");
     if (wrangler.is_none()) return;

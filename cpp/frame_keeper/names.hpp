@@ -14,6 +14,7 @@ inline Global pd{pyglue::whole_module, "pandas", "pd"};
 inline Global widgets{pyglue::whole_module, "ipywidgets", "widgets"};
 inline Global is_datetime64_any_dtype{"pandas.api.types", "is_datetime64_any_dtype"};
 inline Global np{pyglue::whole_module, "numpy", "np"};
+inline Global html_unescape{"html", "unescape", "_html_unescape"};
 
 inline Global DF_OLD{"morvantis.helper", "DF_OLD"};
 inline Global DF_NEW{"morvantis.helper", "DF_NEW"};
@@ -34,5 +35,9 @@ inline Global TAG_PATTERN{pyglue::computed, "_TAG_PATTERN", [] { return re.attr(
 inline Global LINE_BREAK_PATTERN{pyglue::computed, "_LINE_BREAK_PATTERN", [] {
     return re.attr("compile")("[\\n\\r\\x0b\\x0c\\x1c\\x1d\\x1e\\x85\\u2028\\u2029]");
 }};
+
+// Whether code uses the module aliases `pd` and `np` (as a name, not as part of one).
+inline Global PD_USE{pyglue::computed, "_PD_USE", [] { return re.attr("compile")("(?<![\\w.])pd\\."); }};
+inline Global NP_USE{pyglue::computed, "_NP_USE", [] { return re.attr("compile")("(?<![\\w.])np\\."); }};
 
 }  // namespace frame_keeper::names
