@@ -741,3 +741,115 @@ def test_one_display_makes_the_text_and_html_once(shell, builder, handed_over):
     assert rich["text/plain"] == pd.DataFrame.__repr__(frame) and "<table" in rich["text/html"]
     hook_display(shell, frame)
     assert frame.counts == {"text": 2, "html": 2}
+
+
+# --- module globals rebound by a caller ----------------------------------------------------
+
+
+def test_a_rebound_display_is_used_at_the_next_call(shell, df, monkeypatch):
+    hook.pandas_display_df(df)
+    assert len(shell.published) == 1
+    shown = []
+    with monkeypatch.context() as patch:
+        patch.setattr(hook, "display", lambda *args, **kwargs: shown.append((args, kwargs)))
+        hook.pandas_display_df(df)
+    assert shown == [(({"text/plain": repr(df), "text/html": df._repr_html_()},), {"raw": True})]
+    assert len(shell.published) == 1
+    hook.pandas_display_df(df)  # bound back
+    assert len(shell.published) == 2 and len(shown) == 1
+
+
+def test_the_hook_display_goes_through_a_rebound_display(shell, df, handed_over, builder, monkeypatch):
+    shown = []
+    monkeypatch.setattr(hook, "display", lambda bundle, **kwargs: shown.append(list(bundle)))
+    hook.extend_pandas_notebook_render_hook()
+    df._ipython_display_()
+    # The static bundle inside the output widget and the rich bundle.
+    assert shown == [["text/plain", "text/html"], ["text/plain", "text/html", WIDGET_VIEW]]
+    assert shell.published == []
+
+
+@pytest.mark.parametrize(
+    "display_function, switch, logged",
+    [
+        ("pandas_display_df", False, "pandas display(df)"),
+        ("morvantis_display_df", False, "morvantis display(df) - static"),
+        ("morvantis_display_df", True, "morvantis display(df) - UI"),
+    ],
+)
+def test_a_rebound_log_jupyter_action_is_used_at_the_next_call(
+    shell, df, usage_log, handed_over, builder, monkeypatch, display_function, switch, logged
+):
+    config.SHOW_MORVANTIS_UI = switch
+    getattr(hook, display_function)(df)
+    assert jupyter_events(usage_log) == [logged]
+    logged_calls = []
+    monkeypatch.setattr(hook, "log_jupyter_action", lambda *args, **kwargs: logged_calls.append(args))
+    getattr(hook, display_function)(df)
+    assert logged_calls == [("other", "JupyterCell", logged)]
+    assert jupyter_events(usage_log) == [logged]  # the real log saw only the first call
+
+
+def test_rebound_names_reach_the_row_and_the_build(shell, df, handed_over, builder, monkeypatch):
+    class OwnButton(Button):
+        pass
+
+    actions = []
+    monkeypatch.setattr(hook, "Button", OwnButton)
+    monkeypatch.setattr(hook, "log_action", lambda *args, **kwargs: actions.append(args))
+    monkeypatch.setattr(hook, "get_dataframe_variable_names", lambda frame, symbols: ["chosen"])
+    _, app = hook_display(shell, df)
+    handed_over[0]()
+    row = app.children[0]
+    assert builder.calls[0][1]["df_name"] == "chosen"
+
+    button = header(row)
+    assert isinstance(button, OwnButton)
+    click_handler(button)(button)
+    assert actions == [("general", "JupyterCell", "click 'Show morvantis UI' button")]
+
+
+def test_a_rebound_widgets_module_makes_the_output(df, monkeypatch):
+    class OwnOutput(ipywidgets.Output):
+        pass
+
+    monkeypatch.setattr(hook, "widgets", type("Widgets", (), {"Output": OwnOutput}))
+    assert type(hook.get_df_html_output(df)) is OwnOutput
+
+
+def test_a_deleted_global_raises_name_error(df, monkeypatch):
+    monkeypatch.delattr(hook, "log_jupyter_action")
+    with pytest.raises(NameError, match="name 'log_jupyter_action' is not defined"):
+        hook.pandas_display_df(df)
+
+
+def test_the_module_functions_it_calls_are_looked_up_at_each_call(shell, df, handed_over, builder, monkeypatch):
+    loads = []
+    monkeypatch.setattr(hook, "lazy_load_morvantis_ui", lambda *args: loads.append(args))
+    _, app = hook_display(shell, df)
+    ((frame, row, symbols, df_name),) = loads
+    assert frame is df and row is app.children[0] and symbols is shell.user_ns and df_name is None
+    assert handed_over == []
+
+
+def test_classes_and_functions_carry_docstrings_and_qualnames(shell, df, handed_over, builder):
+    from morvantis._types import CyFunctionType
+
+    functions = {name: value for name, value in vars(hook).items() if type(value) is CyFunctionType}
+    methods = {name: value for name, value in vars(ToggleRow).items() if type(value) is CyFunctionType}
+    assert len(functions) == 7 and len(methods) == 9
+    for function in [*functions.values(), *methods.values()]:
+        assert function.__doc__ and function.__doc__.strip()
+    assert ToggleRow.__doc__.startswith("The row above a displayed DataFrame.")
+    assert ToggleRow.register_ui.__qualname__ == "ToggleRow.register_ui"
+
+    _, app = hook_display(shell, df)
+    assert handed_over[0].__qualname__ == "lazy_load_morvantis_ui.<locals>.load_morvantis_ui"
+    row = app.children[0]
+    row.register_ui(Interface())
+    for _ in range(2):
+        handler = click_handler(header(row))
+        assert handler.__module__ == "morvantis.setup.notebook_render_hook"
+        assert handler.__qualname__.startswith("ToggleRow._get_show_")
+        assert handler.__qualname__.endswith("_button.<locals>.on_click")
+        handler(header(row))

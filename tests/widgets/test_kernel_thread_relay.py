@@ -209,3 +209,23 @@ def test_relay_is_collected_once_closed():
     del relay
     gc.collect()
     assert ref() is None
+
+
+def test_a_rebound_widgets_module_is_used_at_the_next_construction(monkeypatch):
+    class OwnDispatcher(ipywidgets.CallbackDispatcher):
+        pass
+
+    with monkeypatch.context() as patch:
+        patch.setattr(kernel_thread_relay, "widgets", type("Widgets", (), {"CallbackDispatcher": OwnDispatcher}))
+        assert type(KernelThreadRelay()._trigger_callbacks) is OwnDispatcher
+    assert type(KernelThreadRelay()._trigger_callbacks) is ipywidgets.CallbackDispatcher
+
+
+def test_methods_carry_docstrings_and_qualnames():
+    from morvantis._types import CyFunctionType
+
+    methods = {name: value for name, value in vars(KernelThreadRelay).items() if type(value) is CyFunctionType}
+    assert sorted(methods) == ["__init__", "_handle_message_from_js", "on_trigger", "trigger"]
+    for name, method in methods.items():
+        assert method.__doc__ and method.__qualname__ == f"KernelThreadRelay.{name}"
+        assert method.__module__ == "morvantis.widgets.kernel_thread_relay"

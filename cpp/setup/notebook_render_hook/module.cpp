@@ -7,41 +7,26 @@
 // registered in the row when it is ready.  `reset_pandas_notebook_render_hook`
 // installs `pandas_display_df`, which shows only the text and the HTML table.
 // Loading the module installs nothing.
-#include "setup/notebook_render_hook/render_hook.hpp"
+#include "setup/notebook_render_hook/names.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace render_hook {
 
-pyglue::Ref display;
-pyglue::Ref widgets;
-pyglue::Ref pd;
-pyglue::Ref log_jupyter_action;
-pyglue::Ref log_action;
-pyglue::Ref get_dataframe_variable_names;
-pyglue::Ref notification;
-pyglue::Ref config_module;
-pyglue::Ref Button;
-pyglue::Ref StringIO;
-pyglue::Ref ToggleRowClass;
-std::string module_name;
+void define_ToggleRow(pyglue::Module &mod);  // ToggleRow.cpp
 
 namespace {
 
-pyglue::Ref pandas_display_df_function;
-pyglue::Ref morvantis_display_df_function;
-pyglue::Ref get_df_html_output_function;
-pyglue::Ref display_rich_df_function;
-pyglue::Ref lazy_load_morvantis_ui_function;
+// ------------------------------------------------------------ the static bundle
 
 // The DataFrame's HTML table.  pandas escapes labels and values in its table,
 // but not in the summary that it shows instead for a large frame when
 // "display.large_repr" is "info"; that summary is escaped here.
 py::object df_html(py::handle df) {
     py::object info_repr = py::getattr(df, "_info_repr", py::none());
-    if (!info_repr.is_none() && truthy(info_repr())) {
-        py::object buffer = StringIO.obj()();
+    if (!info_repr.is_none() && pyglue::truthy(info_repr())) {
+        py::object buffer = names::StringIO();
         df.attr("info")("buf"_a = buffer);
         std::string summary = pyglue::html_escape(buffer.attr("getvalue")());
         return py::str("<pre>" + summary + "</pre>");
@@ -49,11 +34,17 @@ py::object df_html(py::handle df) {
     return df.attr("_repr_html_")();
 }
 
-py::dict static_bundle_uncached(py::handle df);
-
 // "text/plain" and "text/html" of the DataFrame, in this order.  A DataFrame
 // that offers no HTML (pandas option "display.notebook_repr_html" off) gives
 // no "text/html" entry rather than an empty one.
+py::dict static_bundle_uncached(py::handle df) {
+    py::dict bundle;
+    bundle["text/plain"] = df.attr("__repr__")();
+    py::object html = df_html(df);
+    if (!html.is_none()) bundle["text/html"] = html;
+    return bundle;
+}
+
 // While one display of a DataFrame runs, its text and HTML are made once and
 // serve both the static output and the rich bundle: for a large DataFrame they
 // are most of the display's cost, and nothing can change the DataFrame between
@@ -72,159 +63,138 @@ py::dict static_bundle(py::handle df) {
     return static_bundle_uncached(df);
 }
 
-py::dict static_bundle_uncached(py::handle df) {
-    py::dict bundle;
-    bundle["text/plain"] = df.attr("__repr__")();
-    py::object html = df_html(df);
-    if (!html.is_none()) bundle["text/html"] = html;
-    return bundle;
+// Makes `memo` the memo of the display that runs until the scope ends.
+class DisplayScope {
+public:
+    explicit DisplayScope(DisplayMemo &memo) : outer_(current_display) { current_display = &memo; }
+    ~DisplayScope() { current_display = outer_; }
+    DisplayScope(const DisplayScope &) = delete;
+    DisplayScope &operator=(const DisplayScope &) = delete;
+
+private:
+    DisplayMemo *outer_;
+};
+
+void display_raw(py::handle bundle) { names::display(bundle, "raw"_a = true); }
+
+// ------------------------------------------------------------ module functions
+
+void pandas_display_df(py::object df, py::args, py::kwargs) {
+    names::log_jupyter_action("other", "JupyterCell", "pandas display(df)");
+    display_raw(static_bundle(df));
 }
 
-void display_raw(py::handle bundle) { display.obj()(bundle, "raw"_a = true); }
+py::object get_df_html_output(py::object df) {
+    py::dict static_data = static_bundle(df);
+    py::object output = names::widgets.attr("Output")();
+    // `with output: display(static_data, raw=True)`
+    py::object manager_type = py::type::of(output);
+    py::object exit = manager_type.attr("__exit__");
+    manager_type.attr("__enter__")(output);
+    try {
+        display_raw(static_data);
+    } catch (py::error_already_set &e) {
+        if (!pyglue::truthy(exit(output, e.type(), e.value(), e.trace()))) throw;
+        return output;
+    }
+    exit(output, py::none(), py::none(), py::none());
+    return output;
+}
+
+void display_rich_df(py::object df, py::object app) {
+    py::dict app_widget_data;
+    app_widget_data["model_id"] = app.attr("_model_id");
+    py::dict full_widget_data = static_bundle(df);
+    full_widget_data["application/vnd.jupyter.widget-view+json"] = app_widget_data;
+    display_raw(full_widget_data);
+}
+
+void morvantis_display_df(py::object df, py::args, py::kwargs) {
+    DisplayMemo memo;
+    memo.df = df.ptr();
+    DisplayScope scope(memo);
+    py::object get_user_symbols = names::get_user_symbols.get();
+    py::object show_morvantis_ui = names::SHOW_MORVANTIS_UI.get();
+    if (pyglue::truthy(show_morvantis_ui)) {
+        names::log_jupyter_action("other", "JupyterCell", "morvantis display(df) - UI");
+    } else {
+        names::log_jupyter_action("other", "JupyterCell", "morvantis display(df) - static");
+    }
+    py::object df_html_output = names::get_df_html_output(df);
+    py::object VBox = names::widgets.attr("VBox");
+    py::object df_outlet = VBox(py::make_tuple(df_html_output));
+    py::object toggle_row =
+        names::ToggleRow(df, df_outlet, df_html_output, "show_morvantis_ui"_a = show_morvantis_ui);
+    py::object app_outlet = VBox(py::make_tuple(toggle_row, df_outlet));
+    names::display_rich_df(df, app_outlet);
+
+    py::object symbols = get_user_symbols();
+    py::object possible_df_names = names::get_dataframe_variable_names(df, symbols);
+    py::object df_name =
+        py::len(possible_df_names) != 0 ? py::object(possible_df_names[py::int_(0)]) : py::object(py::none());
+    names::lazy_load_morvantis_ui(df, toggle_row, symbols, df_name);
+}
+
+// The body of lazy_load_morvantis_ui's inner function, run in the background.
+void load_morvantis_ui(py::object df, py::object toggle_row, py::object symbols, py::object df_name,
+                       py::object create_dataframe_ui) {
+    py::object register_ui = toggle_row.attr("register_ui");
+    py::object morvantis_ui;
+    try {
+        morvantis_ui =
+            create_dataframe_ui(df, "symbols"_a = symbols, "origin"_a = "notebook_render_hook", "df_name"_a = df_name);
+    } catch (py::error_already_set &e) {
+        // The row shows the failure instead of loading for good; the error
+        // itself still goes to whoever runs the build.
+        toggle_row.attr("_show_build_error")(e.value());
+        throw;
+    }
+    register_ui(morvantis_ui);
+}
+
+void lazy_load_morvantis_ui(py::object df, py::object toggle_row, py::object symbols, py::object df_name) {
+    py::object create_dataframe_ui = names::create_dataframe_ui.get();
+    py::object load = pyglue::local_function(
+        "lazy_load_morvantis_ui", "load_morvantis_ui",
+        [df, toggle_row, symbols, df_name, create_dataframe_ui]() {
+            load_morvantis_ui(df, toggle_row, symbols, df_name, create_dataframe_ui);
+        },
+        "Builds the interface and registers it in the toggle row.");
+    names::execute_asynchronously(load);
+}
+
+void extend_pandas_notebook_render_hook() {
+    names::pd.attr("DataFrame").attr("_ipython_display_") = names::morvantis_display_df.get();
+}
+
+void reset_pandas_notebook_render_hook() {
+    names::pd.attr("DataFrame").attr("_ipython_display_") = names::pandas_display_df.get();
+}
 
 }  // namespace
-
-
-
 }  // namespace render_hook
 
 using namespace render_hook;
 
 PYBIND11_MODULE(notebook_render_hook, m, py::multiple_interpreters::not_supported()) {
     pyglue::Module mod(m);
-    module_name = mod.name();
-
-    display.set(mod.from_import("IPython.display", "display"));
-    mod.set("display", display.obj());
-    widgets.set(py::module_::import("ipywidgets"));
-    mod.set("widgets", widgets.obj());
-    pd.set(py::module_::import("pandas"));
-    mod.set("pd", pd.obj());
-    log_jupyter_action.set(mod.from_import("morvantis.helper", "log_jupyter_action"));
-    mod.set("log_jupyter_action", log_jupyter_action.obj());
-    log_action.set(mod.from_import("morvantis.helper", "log_action"));
-    mod.set("log_action", log_action.obj());
-    get_dataframe_variable_names.set(mod.from_import("morvantis.helper", "get_dataframe_variable_names"));
-    mod.set("get_dataframe_variable_names", get_dataframe_variable_names.obj());
-    // The row's message when the interface could not be built.
-    notification.set(mod.from_import("morvantis.helper", "notification"));
-    config_module.set(py::module_::import("morvantis.config"));
-    mod.set("_config", config_module.obj());
-    Button.set(mod.from_import("morvantis.widgets", "Button"));
-    mod.set("Button", Button.obj());
-    StringIO.set(mod.from_import("io", "StringIO"));
-
-    pandas_display_df_function.set(mod.def(
-        "pandas_display_df",
-        [](py::object df, py::args, py::kwargs) {
-            log_jupyter_action.obj()("other", "JupyterCell", "pandas display(df)");
-            py::dict display_data = static_bundle(df);
-            display_raw(display_data);
-        },
-        "Displays the DataFrame's text and HTML table, without the morvantis interface.", py::arg("df")));
-
-    define_toggle_row(mod);
-
-    get_df_html_output_function.set(mod.def(
-        "get_df_html_output",
-        [](py::object df) {
-            py::dict static_data = static_bundle(df);
-            py::object output = widgets.obj().attr("Output")();
-            // `with output: display(static_data, raw=True)`
-            py::object manager_type = py::type::of(output);
-            py::object exit = manager_type.attr("__exit__");
-            manager_type.attr("__enter__")(output);
-            try {
-                display_raw(static_data);
-            } catch (py::error_already_set &e) {
-                if (!truthy(exit(output, e.type(), e.value(), e.trace()))) throw;
-                return output;
-            }
-            exit(output, py::none(), py::none(), py::none());
-            return output;
-        },
-        "Returns an Output widget that holds the DataFrame's text and HTML table.", py::arg("df")));
-
-    display_rich_df_function.set(mod.def(
-        "display_rich_df",
-        [](py::object df, py::object app) {
-            py::dict app_widget_data;
-            app_widget_data["model_id"] = app.attr("_model_id");
-            py::dict full_widget_data = static_bundle(df);
-            full_widget_data["application/vnd.jupyter.widget-view+json"] = app_widget_data;
-            display_raw(full_widget_data);
-        },
-        "Displays the DataFrame's text, its HTML table and the widget `app` as one output.", py::arg("df"),
-        py::arg("app")));
-
-    morvantis_display_df_function.set(mod.def(
-        "morvantis_display_df",
-        [](py::object df, py::args, py::kwargs) {
-            DisplayMemo memo;
-            memo.df = df.ptr();
-            DisplayMemo *outer = current_display;
-            current_display = &memo;
-            struct Restore {
-                DisplayMemo *outer;
-                ~Restore() { current_display = outer; }
-            } restore{outer};
-            py::object get_user_symbols = pyglue::attr_now("morvantis.setup.user_symbols", "get_user_symbols");
-            py::object show_morvantis_ui = config_module.obj().attr("SHOW_MORVANTIS_UI");
-            if (truthy(show_morvantis_ui)) {
-                log_jupyter_action.obj()("other", "JupyterCell", "morvantis display(df) - UI");
-            } else {
-                log_jupyter_action.obj()("other", "JupyterCell", "morvantis display(df) - static");
-            }
-            py::object df_html_output = get_df_html_output_function.obj()(df);
-            py::object VBox = widgets.obj().attr("VBox");
-            py::object df_outlet = VBox(py::make_tuple(df_html_output));
-            py::object toggle_row =
-                ToggleRowClass.obj()(df, df_outlet, df_html_output, "show_morvantis_ui"_a = show_morvantis_ui);
-            py::object app_outlet = VBox(py::make_tuple(toggle_row, df_outlet));
-            display_rich_df_function.obj()(df, app_outlet);
-
-            py::object symbols = get_user_symbols();
-            py::object possible_df_names = get_dataframe_variable_names.obj()(df, symbols);
-            py::object df_name = py::len(possible_df_names) != 0 ? py::object(possible_df_names[py::int_(0)])
-                                                                  : py::object(py::none());
-            lazy_load_morvantis_ui_function.obj()(df, toggle_row, symbols, df_name);
-        },
-        "Displays the DataFrame's table under a toggle row and builds the morvantis interface in the background.",
-        py::arg("df")));
-
-    lazy_load_morvantis_ui_function.set(mod.def(
-        "lazy_load_morvantis_ui",
-        [](py::object df, py::object toggle_row, py::object symbols, py::object df_name) {
-            py::object create_dataframe_ui = pyglue::attr_now("morvantis.wrangler", "create_dataframe_ui");
-            py::object load_morvantis_ui = inner_function(
-                "load_morvantis_ui", "lazy_load_morvantis_ui.<locals>.load_morvantis_ui",
-                [df, toggle_row, symbols, df_name, create_dataframe_ui]() {
-                    py::object register_ui = toggle_row.attr("register_ui");
-                    py::object morvantis_ui;
-                    try {
-                        morvantis_ui = create_dataframe_ui(df, "symbols"_a = symbols,
-                                                           "origin"_a = "notebook_render_hook", "df_name"_a = df_name);
-                    } catch (py::error_already_set &e) {
-                        // The row shows the failure instead of loading for good; the
-                        // error itself still goes to whoever runs the build.
-                        toggle_row.attr("_show_build_error")(e.value());
-                        throw;
-                    }
-                    register_ui(morvantis_ui);
-                });
-            py::object execute_asynchronously = pyglue::attr_now("morvantis.helper", "execute_asynchronously");
-            execute_asynchronously(load_morvantis_ui);
-        },
-        "Builds the morvantis interface of `df` in the background and registers it in `toggle_row`.",
-        py::arg("df"), py::arg("toggle_row"), py::arg("symbols"), py::arg("df_name")));
-
-    mod.def(
-        "extend_pandas_notebook_render_hook",
-        []() { pd.obj().attr("DataFrame").attr("_ipython_display_") = morvantis_display_df_function.obj(); },
-        "Shows every DataFrame that the notebook displays with the morvantis toggle row and interface.");
-
-    mod.def(
-        "reset_pandas_notebook_render_hook",
-        []() { pd.obj().attr("DataFrame").attr("_ipython_display_") = pandas_display_df_function.obj(); },
-        "Shows DataFrames again as their text and HTML table only.");
+    mod.def("pandas_display_df", &pandas_display_df,
+            "Displays the DataFrame's text and HTML table, without the morvantis interface.", py::arg("df"));
+    define_ToggleRow(mod);
+    mod.def("get_df_html_output", &get_df_html_output,
+            "Returns an Output widget that holds the DataFrame's text and HTML table.", py::arg("df"));
+    mod.def("display_rich_df", &display_rich_df,
+            "Displays the DataFrame's text, its HTML table and the widget `app` as one output.", py::arg("df"),
+            py::arg("app"));
+    mod.def("morvantis_display_df", &morvantis_display_df,
+            "Displays the DataFrame's table under a toggle row and builds the morvantis interface in the "
+            "background.",
+            py::arg("df"));
+    mod.def("lazy_load_morvantis_ui", &lazy_load_morvantis_ui,
+            "Builds the morvantis interface of `df` in the background and registers it in `toggle_row`.",
+            py::arg("df"), py::arg("toggle_row"), py::arg("symbols"), py::arg("df_name"));
+    mod.def("extend_pandas_notebook_render_hook", &extend_pandas_notebook_render_hook,
+            "Shows every DataFrame that the notebook displays with the morvantis toggle row and interface.");
+    mod.def("reset_pandas_notebook_render_hook", &reset_pandas_notebook_render_hook,
+            "Shows DataFrames again as their text and HTML table only.");
 }

@@ -1,0 +1,40 @@
+// The names morvantis.setup.notebook_render_hook imports, each once.
+#pragma once
+#include "pyglue/pyglue.hpp"
+
+namespace render_hook::names {
+using pyglue::AtUse;
+using pyglue::Global;
+using pyglue::whole_module;
+
+// Module globals, bound at load in this order.  Every use reads the module's
+// namespace, so a caller that rebinds one (a test's monkeypatch) is seen at
+// the next call.
+inline Global display{"IPython.display", "display"};
+inline Global widgets{whole_module, "ipywidgets", "widgets"};
+inline Global pd{whole_module, "pandas", "pd"};
+inline Global log_jupyter_action{"morvantis.helper", "log_jupyter_action"};
+inline Global log_action{"morvantis.helper", "log_action"};
+inline Global get_dataframe_variable_names{"morvantis.helper", "get_dataframe_variable_names"};
+inline Global config{whole_module, "morvantis.config", "_config"};  // the switches are written through it
+inline Global Button{"morvantis.widgets", "Button"};
+
+// Read where they live at each use: the user's switch, names that tests
+// replace in their own modules, and helpers the module does not export.
+inline AtUse SHOW_MORVANTIS_UI{"morvantis.config", "SHOW_MORVANTIS_UI"};
+inline AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
+inline AtUse create_dataframe_ui{"morvantis.wrangler", "create_dataframe_ui"};
+inline AtUse execute_asynchronously{"morvantis.helper", "execute_asynchronously"};
+inline AtUse notification{"morvantis.helper", "notification"};  // the row's message when the build failed
+inline AtUse StringIO{"io", "StringIO"};
+
+// What this module defines, looked up in it at each call as Python's global
+// lookup does.
+inline constexpr const char *this_module = "morvantis.setup.notebook_render_hook";
+inline AtUse ToggleRow{this_module, "ToggleRow"};
+inline AtUse get_df_html_output{this_module, "get_df_html_output"};
+inline AtUse display_rich_df{this_module, "display_rich_df"};
+inline AtUse lazy_load_morvantis_ui{this_module, "lazy_load_morvantis_ui"};
+inline AtUse morvantis_display_df{this_module, "morvantis_display_df"};
+inline AtUse pandas_display_df{this_module, "pandas_display_df"};
+}  // namespace render_hook::names
