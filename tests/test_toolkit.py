@@ -195,3 +195,14 @@ def test_computed_module_constant_and_switch_read_at_use(monkeypatch):
     assert _probe.async_calls_deactivated() is False
     monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", True)
     assert _probe.async_calls_deactivated() is True
+
+
+def test_own_names_are_looked_up_at_use_and_class_decorators_apply(monkeypatch):
+    assert type(_probe.make_plain()) is _probe.Plain
+    monkeypatch.setattr(_probe, "Plain", _probe.Small)
+    assert type(_probe.make_plain()) is _probe.Small
+    monkeypatch.delattr(_probe, "Plain")
+    with pytest.raises(NameError, match="name 'Plain' is not defined"):
+        _probe.make_plain()
+    # The class statement's decorator stack: the module binds what it returned.
+    assert _probe.ProbeBox.marks == ["decorated"]

@@ -33,6 +33,9 @@ py::object mark(std::string label) {
 
 int cube(int x) { return x * x * x; }
 
+// A Plain made through the module's own name, looked up when called.
+py::object make_plain() { return pyglue::Own("Plain")(); }
+
 // ------------------------------------------------------------ Plain
 
 struct Plain;
@@ -90,7 +93,7 @@ void define_ProbeBox(pyglue::Module &mod) {
         .method("__init__", &ProbeBox_init, "Create the box with its traits.")
         .method("render", &ProbeBox_render, "What the box shows.")
         .method("describe", &ProbeBox_describe, "What render gives.")
-        .finish();
+        .finish(mark("decorated"));
 }
 
 }  // namespace probe
@@ -103,6 +106,7 @@ PYBIND11_MODULE(_probe, m, py::multiple_interpreters::not_supported()) {
     mod.def("describe", &describe, "The value as the module's `show` renders it.", py::arg("value"));
     mod.def("async_calls_deactivated", &async_calls_deactivated, "Whether background work runs in the caller.");
     mod.def("mark", &mark, "A decorator that appends label to the function's marks.", py::arg("label"));
+    mod.def("make_plain", &make_plain, "A new Plain, made through the module's name Plain.");
     mod.def("cube", &cube, "x cubed.", py::arg("x")).decorate(mark("outer"), mark("inner"));
     define_Plain(mod);
     define_ProbeBox(mod);

@@ -75,6 +75,10 @@ std::string &module_name_slot() {
     static std::string name;
     return name;
 }
+PyObject *&module_namespace_slot() {
+    static PyObject *ns = nullptr;
+    return ns;
+}
 std::vector<Global *> &declared_globals() {
     static std::vector<Global *> all;
     return all;
@@ -129,12 +133,22 @@ py::object Global::get() const {
     return py::reinterpret_borrow<py::object>(value);
 }
 
+py::object Own::get() const {
+    PyObject *ns = module_namespace_slot();
+    if (ns == nullptr) raise(PyExc_RuntimeError, std::string("name '") + name_ + "' used before its module loaded");
+    PyObject *value = PyDict_GetItemString(ns, name_);
+    if (value == nullptr) raise(PyExc_NameError, std::string("name '") + name_ + "' is not defined");
+    return py::reinterpret_borrow<py::object>(value);
+}
+
 py::object AtUse::get() const { return attr_now(module_, name_); }
 
 bool AtUse::on() const { return truthy(get()); }
 
 Module::Module(py::module_ &m) : m_(m), name_(py::str(m.attr("__name__"))) {
     module_name_slot() = name_;
+    Py_XDECREF(module_namespace_slot());
+    module_namespace_slot() = py::object(m_.attr("__dict__")).inc_ref().ptr();
     Global::bind_all(m_);
 }
 

@@ -144,12 +144,32 @@ private:
     const char *name_;
 };
 
+// A name this module defines itself (a class or function made by its body),
+// read from the module's namespace at every use, as Python's global lookup
+// does: a caller that rebinds it is seen at the next call.
+class Own {
+public:
+    constexpr explicit Own(const char *name) : name_(name) {}
+    py::object get() const;
+    py::object operator*() const { return get(); }
+    operator py::object() const { return get(); }
+    py::object attr(const char *name) const { return get().attr(name); }
+    template <typename... A>
+    py::object operator()(A &&...args) const {
+        return get()(std::forward<A>(args)...);
+    }
+
+private:
+    const char *name_;
+};
+
 // ---------------------------------------------------------------- modules
 
 inline py::object to_object(py::handle h) { return py::reinterpret_borrow<py::object>(h); }
 inline py::object to_object(const py::object &o) { return o; }
 inline py::object to_object(const Global &g) { return g.get(); }
 inline py::object to_object(const AtUse &a) { return a.get(); }
+inline py::object to_object(const Own &o) { return o.get(); }
 
 // Applies a decorator stack to `function`, given as it is written in Python
 // (the outermost decorator first): the innermost one is applied first.
@@ -219,6 +239,15 @@ py::object local_function(const std::string &outer_qualname, const char *name, F
                           const Extra &...extra) {
     py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
     return wrap_function(fn, name, outer_qualname + ".<locals>." + name, current_module_name(), doc);
+}
+// The same with a docstring known only when it runs (for example copied from
+// the function a decorator wraps).
+template <typename F, typename... Extra>
+py::object local_function(const std::string &outer_qualname, const char *name, F &&f, py::handle doc,
+                          const Extra &...extra) {
+    py::object function = local_function(outer_qualname, name, std::forward<F>(f), nullptr, extra...);
+    function.attr("__doc__") = doc;
+    return function;
 }
 
 // Sets a module-global handle once and never releases it: compiled modules load
@@ -379,8 +408,19 @@ public:
 
     // Creates the class through the metaclass of its bases, binds it in the
     // module (unless it is nested), stores it in `ref` when given and returns it.
-    py::object finish(Ref *ref = nullptr) {
-        py::object cls = make_class(name_, bases_, ns_);
+    py::object finish(Ref *ref = nullptr) { return finish_decorated(ref); }
+
+    // The same under a stack of class decorators (outermost first), as
+    // `@register class X: ...` binds what the decorators return.
+    template <typename... D>
+    py::object finish(const D &...decorators) {
+        return finish_decorated(nullptr, decorators...);
+    }
+
+private:
+    template <typename... D>
+    py::object finish_decorated(Ref *ref, const D &...decorators) {
+        py::object cls = apply_decorators(make_class(name_, bases_, ns_), decorators...);
         if constexpr (!std::is_void_v<Tag>) {
             Py_XDECREF(ClassSlot<Tag>::cls);
             ClassSlot<Tag>::cls = cls.inc_ref().ptr();
@@ -390,7 +430,6 @@ public:
         return cls;
     }
 
-private:
     Class &put(const char *name, py::object value) {
         ns_[name] = std::move(value);
         last_ = name;
