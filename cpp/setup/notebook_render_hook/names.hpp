@@ -30,11 +30,10 @@ inline AtUse StringIO{"io", "StringIO"};
 
 // What this module defines, looked up in it at each call as Python's global
 // lookup does.
-inline constexpr const char *this_module = "morvantis.setup.notebook_render_hook";
-inline AtUse ToggleRow{this_module, "ToggleRow"};
-inline AtUse get_df_html_output{this_module, "get_df_html_output"};
-inline AtUse display_rich_df{this_module, "display_rich_df"};
-inline AtUse lazy_load_morvantis_ui{this_module, "lazy_load_morvantis_ui"};
-inline AtUse morvantis_display_df{this_module, "morvantis_display_df"};
-inline AtUse pandas_display_df{this_module, "pandas_display_df"};
+inline pyglue::Own ToggleRow{"ToggleRow"};
+inline pyglue::Own get_df_html_output{"get_df_html_output"};
+inline pyglue::Own display_rich_df{"display_rich_df"};
+inline pyglue::Own lazy_load_morvantis_ui{"lazy_load_morvantis_ui"};
+inline pyglue::Own morvantis_display_df{"morvantis_display_df"};
+inline pyglue::Own pandas_display_df{"pandas_display_df"};
 }  // namespace render_hook::names

@@ -68,7 +68,8 @@ py::object define_KernelThreadRelay(pyglue::Module &mod) {
         .method("trigger", &trigger,
                 "Ask the relay's view for an answer, which runs the callbacks on the kernel's main thread. "
                 "Callable from any thread.")
-        .finish();
+        // Entered in the widget registry under its model and view names.
+        .finish(names::widgets.attr("register"));
 }
 
 }  // namespace kernel_thread_relay

@@ -15,8 +15,5 @@ py::object define_KernelThreadRelay(pyglue::Module &mod);  // KernelThreadRelay.
 
 PYBIND11_MODULE(kernel_thread_relay, m, py::multiple_interpreters::not_supported()) {
     pyglue::Module mod(m);
-    py::object cls = kernel_thread_relay::define_KernelThreadRelay(mod);
-    // Entered in the widget registry under its model and view names.  The
-    // registration decorator of ipywidgets 8 takes the class itself.
-    mod.set("KernelThreadRelay", kernel_thread_relay::names::widgets.attr("register")(cls));
+    kernel_thread_relay::define_KernelThreadRelay(mod);
 }
