@@ -4,6 +4,8 @@
 #include "transformation_plugins/text_column_ops/text_column_ops.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace pybind11::literals;
 
