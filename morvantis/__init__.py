@@ -11,6 +11,31 @@ __version__ = "0.1.0"
 __widgets_version__ = "0.1.0"
 
 
+# --- Names loaded on first access --------------------------------------------
+# The sample tables' paths and their loader are offered here, as `mvx.titanic_csv`
+# for example, but their modules (and pandas) load only when a name is read.
+_LAZY_NAMES = {
+    "titanic_csv": "morvantis.datasets.toy_tables",
+    "sales_csv": "morvantis.datasets.toy_tables",
+    "SampleFrame": "morvantis.loaders.sample_frame",
+}
+
+
+def __getattr__(name):
+    module_name = _LAZY_NAMES.get(name)
+    if module_name is None:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    import importlib
+
+    value = getattr(importlib.import_module(module_name), name)
+    globals()[name] = value  # later reads find it directly
+    return value
+
+
+def __dir__():
+    return sorted(set(globals()) | set(_LAZY_NAMES))
+
+
 # --- Notebook display hook -------------------------------------------------
 # Imported inside a running IPython kernel, the package installs the DataFrame
 # display hook (morvantis.setup.notebook_render_hook), so that a displayed

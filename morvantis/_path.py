@@ -1,7 +1,7 @@
 """Where the package is installed."""
 
-import os
+from pathlib import Path
 
-# The folder of the installed package (the one that holds this file); the
-# sample datasets live in its sub-folder "datasets".
-MORVANTIS_LIBRARY_ROOT_PATH = os.path.dirname(os.path.abspath(__file__))
+# The folder of the installed package (the one that holds this file), as a path
+# object; the sample datasets live in its sub-folder "datasets".
+MORVANTIS_LIBRARY_ROOT_PATH = Path(__file__).absolute().parent

@@ -4,8 +4,10 @@ Each offers ``test_*`` operations that act like the user in the browser
 (they go through the same path as a message from the front end).
 """
 
+from collections.abc import Mapping
+
 import ipywidgets as widgets
-from traitlets import observe
+from traitlets import observe, validate
 
 from morvantis.widgets._common import setup_widget
 
@@ -60,11 +62,39 @@ class Text(widgets.Text):
         self._handle_string_msg(self, {"event": "submit"}, [])
 
 
+def _option_label(record):
+    """The label a choice widget shows for an option record."""
+    label = str(record.get("label", record["value"]))
+    if record.get("description"):
+        label = f"{label} - {record['description']}"
+    return label
+
+
+def _records_as_pairs(options):
+    """Options with records turned into (label, value) pairs; other options
+    are left as they are (a mapping of labels to values too)."""
+    if isinstance(options, Mapping) or isinstance(options, str):
+        return options
+    options = tuple(options)
+    if not any(isinstance(option, Mapping) for option in options):
+        return options
+    pairs = []
+    for option in options:
+        if isinstance(option, Mapping):
+            pairs.append((_option_label(option), option["value"]))
+        elif isinstance(option, (list, tuple)) and len(option) == 2:
+            pairs.append((str(option[0]), option[1]))
+        else:
+            pairs.append((str(option), option))
+    return tuple(pairs)
+
+
 class Singleselect(widgets.Dropdown):
     """A dropdown with one choice.
 
-    ``options``: plain values (each its own label) or (label, value) pairs.
-    ``value`` is the chosen value, None while nothing is chosen. With
+    ``options``: plain values (each its own label), (label, value) pairs, or
+    mappings with the keys "label", "value" and optionally "description"
+    (shown beside the label, as in ``Multiselect``). ``value`` is the chosen value, None while nothing is chosen. With
     ``set_soft_value`` the dropdown always holds one of its option values (while
     it has options): it starts with the first one, and assigning None keeps the
     current choice. ``on_change`` is called with the dropdown at every change of
@@ -89,7 +119,7 @@ class Singleselect(widgets.Dropdown):
             kwargs["value"] = value
         elif not self.set_soft_value:
             kwargs["index"] = None  # nothing preselected
-        super().__init__(options=options, **kwargs)
+        super().__init__(options=_records_as_pairs(options), **kwargs)
         setup_widget(self, "morvantis-singleselect", width, css_classes, focus_after_init)
         if on_change is not None:
             self.observe(lambda _change: on_change(self), names="value")
@@ -104,6 +134,11 @@ class Singleselect(widgets.Dropdown):
         if name == "index" and value is None and getattr(self, "set_soft_value", False) and self._options_values:
             value = self.index if self.index is not None else 0
         super().__setattr__(name, value)
+
+    @validate("options")
+    def _validate_options(self, proposal):
+        proposal.value = _records_as_pairs(proposal.value)
+        return super()._validate_options(proposal)
 
     @observe("options")
     def _propagate_options(self, change):
@@ -173,10 +208,7 @@ class Multiselect(widgets.VBox):
         labels, values = [], []
         for option in options:
             if isinstance(option, dict):
-                label = str(option.get("label", option["value"]))
-                if option.get("description"):
-                    label = f"{label} - {option['description']}"
-                value = option["value"]
+                label, value = _option_label(option), option["value"]
             elif isinstance(option, tuple) and len(option) == 2:
                 label, value = str(option[0]), option[1]
             else:

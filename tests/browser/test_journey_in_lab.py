@@ -233,7 +233,8 @@ def test_the_tour_notebook_opens_the_interface(lab_notebook, console_errors):
     lab = lab_notebook(code)
     for index in range(len(code)):
         lab.run(index)
-    output = lab.output(len(code) - 1)
+    shown = next(index for index, source in enumerate(code) if source.splitlines()[-1] == "df")
+    output = lab.output(shown)
     output.locator(".morvantis-show-ui-button").click()
     grid = output.locator(".morvantis-data-grid")
     grid.wait_for(timeout=30_000)

@@ -164,3 +164,20 @@ def test_a_submit_message_from_the_browser_executes(fake_frontend):
     text.focus()
     assert loader.executed == 1
     assert fake_frontend == [(text, {"do": "focus"})]
+
+
+def test_singleselect_accepts_option_records():
+    records = [
+        {"label": "Titanic", "value": "t", "description": "Passengers"},
+        {"label": "Sales", "value": "s"},
+        {"value": 3},
+    ]
+    dropdown = Singleselect(options=records, value="t")
+    assert dropdown._options_labels == ("Titanic - Passengers", "Sales", "3")
+    assert (dropdown.value, dropdown.label) == ("t", "Titanic - Passengers")
+    dropdown.test_pick("s")
+    assert dropdown.value == "s"
+    dropdown.options = [*records[:2], ("pair", "p"), "plain"]  # records mixed with the other forms
+    assert dropdown._options_labels == ("Titanic - Passengers", "Sales", "pair", "plain")
+    dropdown.value = "plain"
+    assert dropdown.label == "plain"

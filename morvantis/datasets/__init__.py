@@ -1,0 +1,1 @@
+"""The sample tables that ship with the package, and their readers."""
