@@ -61,8 +61,8 @@ void define_DefaultHandler(pyglue::Module &mod) {
                 py::arg("kwargs"))
         .method("get_options_embeddable", &DefaultHandler_get_options_embeddable,
                 "The option panel class of this conversion.")
-        .method("get_code", &DefaultHandler_get_code, "The converting expression, with the options of `option_section`.",
-                py::arg("option_section"))
+        .method("get_code", &DefaultHandler_get_code,
+                "The converting expression, with the options of `option_section`.", py::arg("option_section"))
         .finish();
 }
 

@@ -18,7 +18,8 @@ void HTMLEmbeddable_init(HTMLSelf self, py::object html, py::kwargs) {
 py::dict HTMLEmbeddable_get_kwargs(HTMLSelf self) { return py::dict("html"_a = self.attr("html")); }
 
 void define_HTMLEmbeddable(pyglue::Module &mod) {
-    pyglue::Class<HTMLEmbeddable>(mod, "HTMLEmbeddable", {names::VBox}, "An option panel that shows a fixed HTML message.")
+    pyglue::Class<HTMLEmbeddable>(mod, "HTMLEmbeddable", {names::VBox},
+                                  "An option panel that shows a fixed HTML message.")
         .method("__init__", &HTMLEmbeddable_init, "Show `html`; other keywords are ignored.", py::arg("html") = "")
         .method("get_kwargs", &HTMLEmbeddable_get_kwargs, "The message shown, as {'html': html}.")
         .finish();

@@ -15,7 +15,9 @@ py::object ToString_get_code(py::object self, py::object option_section) {
     py::object typed = option_section.attr("get_kwargs")().attr("get")("date_format", "");
     if (kit.options.strftime_as_string) {
         py::object literal = kit.names.string_to_code(typed);
-        if (is_datetime_source(self) && truthy(typed)) return self.attr("_get_datetime_code")("date_format"_a = literal);
+        if (is_datetime_source(self) && truthy(typed)) {
+            return self.attr("_get_datetime_code")("date_format"_a = literal);
+        }
     } else if (is_datetime_source(self) && typed.not_equal(py::str(""))) {
         return self.attr("_get_datetime_code")("date_format"_a = typed);
     }
@@ -31,7 +33,8 @@ std::string ToString_get_datetime_code(py::object self, py::object date_format) 
 }
 
 void define_ToString(pyglue::Module &mod) {
-    pyglue::Class<>(mod, "ToString", {mod.get("DefaultHandler")}, "Conversion to text; a datetime column may take a format.")
+    pyglue::Class<>(mod, "ToString", {mod.get("DefaultHandler")},
+                    "Conversion to text; a datetime column may take a format.")
         .method("get_options_embeddable", &ToString_get_options_embeddable,
                 "The format panel for a datetime column, else the empty panel.")
         .method("get_code", &ToString_get_code, "The converting expression, with the options of `option_section`.",

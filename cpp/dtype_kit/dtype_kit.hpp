@@ -9,6 +9,7 @@
 //   kit.cpp                        load order, the separator key, the datatype table
 //   <ClassName>.cpp                one class outline each: the option panels,
 //                                  the handlers with methods, DtypeSelector's methods
+//   handler_code.hpp               what the handlers share to write their expressions
 //   handlers.cpp                   the handler classes in load order; the families
 //                                  of handlers that differ by settings only
 //   steps.cpp                      what the two steps that own a selector share

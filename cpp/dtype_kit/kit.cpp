@@ -50,7 +50,9 @@ void define_table(pyglue::Module &mod) {
         {py::str("uint8"), "Unsigned integer (8-bit)", "ToUnsignedInt8"},
     };
     py::dict table;
-    for (const TableRow &row : rows) table[row.key] = py::dict("name"_a = row.label, "handler"_a = mod.get(row.handler));
+    for (const TableRow &row : rows) {
+        table[row.key] = py::dict("name"_a = row.label, "handler"_a = mod.get(row.handler));
+    }
     mod.set("DTYPE_TRANSFORMATION", table);
 
     py::list choices;

@@ -55,7 +55,8 @@ void define_DtypeSelector(pyglue::Module &mod) {
         .method("_dropdown_did_change", &DtypeSelector_dropdown_did_change, "Rebuild the panel for the new choice.",
                 py::arg("dropdown"))
         .method("_update_options_section", &DtypeSelector_update_options_section,
-                "Build the handler and the option panel of the chosen target.", py::arg("focus_after_init") = py::none())
+                "Build the handler and the option panel of the chosen target.",
+                py::arg("focus_after_init") = py::none())
         .method("get_description", &DtypeSelector_get_description, "The step's description, as HTML.")
         .method("get_code", &DtypeSelector_get_code, "The expression that converts one column of the loop.")
         .method("get_metainfos", &DtypeSelector_get_metainfos, "The usage-log details: source and target datatype.")

@@ -118,20 +118,24 @@ void define_ColumnTypeChanger(pyglue::Module &mod) {
     pyglue::Class<ColumnTypeChanger>(mod, "ColumnTypeChanger", {names::Transformation}, CLASS_DOC)
         .attr("target_dtype", py::none())
         .attr("modal_title", py::str("Change data type"))
-        .method("__init__", &ColumnTypeChanger_init, "Open the step for `column`, or with a column chooser when no column is given.",
+        .method("__init__", &ColumnTypeChanger_init,
+                "Open the step for `column`, or with a column chooser when no column is given.",
                 py::arg("column") = py::none())
-        .method("_update_dtype_selector", &ColumnTypeChanger_update_dtype_selector, "Show a new selector for the current column.",
-                py::arg("focus_after_init") = true)
-        .method("_update_old_dtype_output", &ColumnTypeChanger_update_old_dtype_output, "Show the column's current datatype.")
-        .method("_setup_column_header", &ColumnTypeChanger_setup_column_header, "Build the header: the column, or its chooser.")
+        .method("_update_dtype_selector", &ColumnTypeChanger_update_dtype_selector,
+                "Show a new selector for the current column.", py::arg("focus_after_init") = true)
+        .method("_update_old_dtype_output", &ColumnTypeChanger_update_old_dtype_output,
+                "Show the column's current datatype.")
+        .method("_setup_column_header", &ColumnTypeChanger_setup_column_header,
+                "Build the header: the column, or its chooser.")
         .method("render", &ColumnTypeChanger_render, "Show the title and the form.")
         .method("is_valid_transformation", &ColumnTypeChanger_is_valid_transformation,
                 "Whether a target is chosen (the separator row is none).")
         .method("get_description", &step_get_description, "The step's description, as HTML.")
-        .method("get_code", &ColumnTypeChanger_get_code, "The assignment of the converted column to the new column name.")
+        .method("get_code", &ColumnTypeChanger_get_code,
+                "The assignment of the converted column to the new column name.")
         .method("get_metainfos", &step_get_metainfos, "The usage-log details: source and target datatype.")
-        .method("test_set_column_name", &ColumnTypeChanger_test_set_column_name, "Choose `column_name` in the column chooser (tests).",
-                py::arg("column_name"))
+        .method("test_set_column_name", &ColumnTypeChanger_test_set_column_name,
+                "Choose `column_name` in the column chooser (tests).", py::arg("column_name"))
         .method("test_set_target_dtype", &step_test_set_target_dtype, "Choose `target_dtype` (tests).",
                 py::arg("target_dtype"))
         .method("test_set_string_format", &step_test_set_string_format, "Type `string_format` (tests).",
