@@ -1,17 +1,21 @@
 // dtype_kit: the datatype-change machinery that two modules define, the
 // single-column change (morvantis.transformations.column_type_changer) and the
-// bulk one (morvantis.transformation_plugins.multi_column_retype). Each module
-// calls these functions with its own pyglue::Module and Kit, so each gets its
-// own classes (its own __module__, the same names) from this one source; the
-// Options say where the bulk module's classes behave differently.
-//   kit.cpp       the Kit, the separator key and the datatype table
-//   panels.cpp    option panels under the target dropdown
-//   handlers.cpp  conversion handlers: one pandas expression per target datatype
-//   selector.cpp  DtypeSelector's shared methods and what its owners share
-// A static library linked into both modules; it is no module of its own.
+// bulk one (morvantis.transformation_plugins.multi_column_retype). A static
+// library linked into both: each module defines `dtype_kit::kit` (its options
+// and the names of its own table the kit reads) and calls
+// define_datatype_change with its pyglue::Module, so each gets its own classes
+// (its own __module__, the same names) from this one source.
+//   names.hpp                      the kit's own imports (globals of either module)
+//   kit.cpp                        load order, the separator key, the datatype table
+//   <ClassName>.cpp                one class outline each: the option panels,
+//                                  the handlers with methods, DtypeSelector's methods
+//   handler_code.hpp               what the handlers share to write their expressions
+//   handlers.cpp                   the handler classes in load order; the families
+//                                  of handlers that differ by settings only
+//   steps.cpp                      what the two steps that own a selector share
 #pragma once
 
-#include "pyglue/pyglue.hpp"
+#include "dtype_kit/names.hpp"
 
 #include <string>
 
@@ -25,9 +29,6 @@ struct Options {
     // attribute under which handlers and selector keep it: "column" (one label)
     // or "columns" (a list of labels).
     const char *column_parameter;
-    // The column as the generated code reads it: the bare loop variable
-    // COLUMN_NAME_PLACEHOLDER (true) or the code literal of the column (false).
-    bool loop_variable;
     // ToInt64 has a rule of its own (Int64 with missing values, int for a
     // boolean column, else a numeric parse with integer downcast) and ToFloat64
     // parses with float downcast (true); or ToInt64 is the ToNullableInt of 64
@@ -43,79 +44,108 @@ struct Options {
     bool preset_target;
 };
 
-// One module's share of the machinery: its options, its names and its classes.
-struct Kit {
-    explicit Kit(const Options &options) : options(options) {}
-
-    // Binds the kit to the module being loaded: the module (for the globals read
-    // at use) and the ipywidgets classes the widgets derive from.
-    void load(pyglue::Module &mod, py::handle widgets);
-
-    // A global of the module as it stands now, as a name read inside a function
-    // body of the module would be.
-    py::object global(const char *name) const { return module.obj().attr(name); }
-
-    // The source literal of a value for generated code (string_to_code).
-    std::string code_literal(py::handle value) const;
-
-    // str(value) as text between HTML tags: &, < and > escaped.
-    std::string escape_html_text(py::handle value) const;
-
-    const Options options;
-    pyglue::Ref module;
-    pyglue::Ref VBox;
-    pyglue::Ref HTML;
-    // Classes, set when each is created.
-    pyglue::Ref NoOptionsEmbeddable;
-    pyglue::Ref HTMLEmbeddable;
-    pyglue::Ref DatetimeOptionsEmbeddable;
-    pyglue::Ref DefaultHandler;
-    pyglue::Ref ToNullableInt;
-    pyglue::Ref AdvancedSection;
-    pyglue::Ref DtypeSelector;
+// The names of the module's own table that the kit reads: each module imports
+// them itself, in its own load order and from its own source.
+struct ModuleNames {
+    const pyglue::Global &DF_OLD;
+    const pyglue::Global &string_to_code;
+    const pyglue::Global &log_error;
+    const pyglue::Global &Singleselect;
+    const pyglue::Global &Text;
+    const pyglue::Global &is_datetime64_any_dtype;
+    const pyglue::Global &DATETIME_FORMAT_HELP_TEXT;
+    // Read only with Options::numeric_downcast.
+    const pyglue::Global *is_bool_dtype;
+    // The loop variable of the generated code, which then reads the column as
+    // this bare name; without it the column is written as its code literal.
+    const pyglue::Global *COLUMN_NAME_PLACEHOLDER;
 };
+
+// One module's share of the machinery.
+struct Kit {
+    Options options;
+    ModuleNames names;
+};
+
+// Defined by each module that links the kit; the kit's code reads the one of
+// the module it is linked into.
+extern const Kit kit;
+
+// The tags of the classes whose methods call super.
+struct NoOptionsEmbeddable;
+struct HTMLEmbeddable;
+struct DatetimeOptionsEmbeddable;
+struct AdvancedSection;
+struct DtypeSelector;  // each module writes its outline, with its own __init__
+
+// ---------------------------------------------------------------- helpers
 
 // The text form of a value: str(value).
 inline std::string text(py::handle value) { return pyglue::str(value); }
 
-// Python truth of a value: bool(value).
 using pyglue::truthy;
 
 // A settings class attribute, read through the instance's class.
 inline py::object class_setting(py::handle self, const char *name) { return py::type::of(self).attr(name); }
 
-// `from module import name`, also bound as a global of the module being loaded.
-py::object import_global(pyglue::Module &mod, const char *module, const char *name);
+// A global the module defines during its load (a class, the datatype table, its
+// choices, the separator key), read from the module at each use as a function
+// body reads a global.
+py::object own_global(const char *name);
+
+// The source literal of a value for generated code (string_to_code).
+std::string code_literal(py::handle value);
+
+// str(value) as text between HTML tags: &, < and > escaped.
+std::string escape_html_text(py::handle value);
+
+// ---------------------------------------------------------------- load
 
 // The option panels, ADVANCED_SECTION_SEPARATOR, the handlers (whose templates
-// embed df_old), DTYPE_TRANSFORMATION and DTYPE_CHOICES, in this order: the
-// part of a module's load that both modules share. Its steps:
-void define_datatype_change(pyglue::Module &mod, Kit &kit, const std::string &df_old);
-// The four option panel classes.
-void define_panels(pyglue::Module &mod, Kit &kit);
-// ADVANCED_SECTION_SEPARATOR, the key of the separator row.
-void define_separator_key(pyglue::Module &mod);
-// DefaultHandler and its nineteen subclasses.
-void define_handlers(pyglue::Module &mod, Kit &kit, const std::string &df_old);
-// DTYPE_TRANSFORMATION in dropdown order, and DTYPE_CHOICES from it.
-void define_table(pyglue::Module &mod);
+// embed the text DF_OLD holds now), DTYPE_TRANSFORMATION and DTYPE_CHOICES, in
+// this order: the part of a module's load that both modules share.
+void define_datatype_change(pyglue::Module &mod);
 
-// DtypeSelector: the module defines the class and its __init__, which stores
-// what it converts, has_na and old_column_dtype, then calls check_source_dtype
-// and make_dropdown; define_selector_methods adds everything else.
-// check_source_dtype reports a source datatype that the table lacks, as a
-// usage event, and goes on.
-void check_source_dtype(const Kit &kit, py::handle selector, py::handle source_dtype);
-void make_dropdown(const Kit &kit, py::handle selector, py::object focus_after_init);
-void define_selector_methods(pyglue::Class<> &cls, const Kit &kit);
+void define_NoOptionsEmbeddable(pyglue::Module &mod);
+void define_HTMLEmbeddable(pyglue::Module &mod);
+void define_DatetimeOptionsEmbeddable(pyglue::Module &mod);
+void define_DatetimeToStringOptionsEmbeddable(pyglue::Module &mod);
+void define_handlers(pyglue::Module &mod, const std::string &df_old);
+void define_DefaultHandler(pyglue::Module &mod);
+void define_ToString(pyglue::Module &mod);
+void define_ToNullableInt(pyglue::Module &mod);
+void define_ToInt64(pyglue::Module &mod);
+void define_ToDatetime(pyglue::Module &mod, const std::string &df_old);
+void define_AdvancedSection(pyglue::Module &mod);
 
-// For the step that owns a DtypeSelector (dtype_selector, inside
+// ---------------------------------------------------------------- DtypeSelector
+
+using SelectorSelf = pyglue::Self<DtypeSelector>;
+
+// For the module's DtypeSelector.__init__, after it stored what it converts,
+// has_na and old_column_dtype: check_source_dtype reports a source datatype
+// that the table lacks, as a usage event, and goes on; make_dropdown builds the
+// target dropdown.
+void check_source_dtype(py::handle selector, py::handle source_dtype);
+void make_dropdown(py::handle selector, py::object focus_after_init);
+
+// The methods both modules' DtypeSelector share (DtypeSelector.cpp).
+void DtypeSelector_dropdown_did_change(SelectorSelf self, py::object dropdown);
+void DtypeSelector_update_options_section(SelectorSelf self, py::object focus_after_init);
+std::string DtypeSelector_get_description(SelectorSelf self);
+py::object DtypeSelector_get_code(SelectorSelf self);
+py::dict DtypeSelector_get_metainfos(SelectorSelf self);
+
+// ---------------------------------------------------------------- steps
+
+// For the step that owns a DtypeSelector (dtype_selector, shown inside
 // dtype_selector_wrapper).
-void show_selector(py::handle owner, py::object selector);
-bool separator_chosen(const Kit &kit, py::handle owner);
-// A method `name` that returns dtype_selector.name().
-void delegate_to_selector(pyglue::Class<> &cls, const char *name);
-// test_set_target_dtype and test_set_string_format.
-void define_selector_test_hooks(pyglue::Class<> &cls);
+void show_selector(py::handle step, py::object selector);
+bool separator_chosen(py::handle step);
+// The step's methods that hand over to its selector, and its test hooks.
+py::object step_get_description(py::object self);
+py::object step_get_metainfos(py::object self);
+void step_test_set_target_dtype(py::object self, py::object target_dtype);
+void step_test_set_string_format(py::object self, py::object string_format);
 
 }  // namespace dtype_kit

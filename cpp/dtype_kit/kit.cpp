@@ -1,6 +1,6 @@
-// The Kit, the key of the separator row and the datatype table: target key ->
-// {"name": label, "handler": handler class}, in the order of the target
-// dropdown, and its (label, key) choices.
+// The load order both modules share, the key of the separator row and the
+// datatype table: target key -> {"name": label, "handler": handler class}, in
+// the order of the target dropdown, and its (label, key) choices.
 #include "dtype_kit.hpp"
 
 namespace py = pybind11;
@@ -8,45 +8,28 @@ using namespace pybind11::literals;
 
 namespace dtype_kit {
 
-void Kit::load(pyglue::Module &mod, py::handle widgets) {
-    module.set(mod.module());
-    VBox.set(widgets.attr("VBox"));
-    HTML.set(widgets.attr("HTML"));
-}
+py::object own_global(const char *name) { return pyglue::AtUse(pyglue::current_module_name().c_str(), name).get(); }
 
-std::string Kit::code_literal(py::handle value) const { return text(global("string_to_code")(value)); }
+std::string code_literal(py::handle value) { return text(kit.names.string_to_code(value)); }
 
-std::string Kit::escape_html_text(py::handle value) const {
-    return pyglue::html_escape(value, /*quote=*/false);
-}
+std::string escape_html_text(py::handle value) { return pyglue::html_escape(value, /*quote=*/false); }
 
-py::object import_global(pyglue::Module &mod, const char *module, const char *name) {
-    py::object value = mod.from_import(module, name);
-    mod.set(name, value);
-    return value;
-}
-
-void define_datatype_change(pyglue::Module &mod, Kit &kit, const std::string &df_old) {
-    define_panels(mod, kit);
-    define_separator_key(mod);
-    define_handlers(mod, kit, df_old);
-    define_table(mod);
-}
+namespace {
 
 void define_separator_key(pyglue::Module &mod) {
     mod.set("ADVANCED_SECTION_SEPARATOR", py::str("advanced section separator"));
 }
 
+struct TableRow {
+    py::object key;
+    const char *label;
+    const char *handler;
+};
+
 void define_table(pyglue::Module &mod) {
-    py::module_ &m = mod.module();
-    struct Row {
-        py::object key;
-        const char *label;
-        const char *handler;
-    };
     // Rows 1-7 are the common targets, then the separator row, then the
     // advanced ones (generic object and sized numeric types).
-    const Row rows[] = {
+    const TableRow rows[] = {
         {py::str("string"), "String/Text", "ToString"},
         {py::str("int64"), "Integer", "ToInt64"},
         {py::str("float64"), "Float", "ToFloat64"},
@@ -54,7 +37,7 @@ void define_table(pyglue::Module &mod) {
         {py::str("category"), "Categorical/Factor", "ToCategory"},
         {py::str("datetime64[ns]"), "Datetime", "ToDatetime"},
         {py::str("timedelta64[ns]"), "Timedelta", "ToTimedelta"},
-        {m.attr("ADVANCED_SECTION_SEPARATOR"), "---- advanced options ----", "AdvancedSection"},
+        {mod.get("ADVANCED_SECTION_SEPARATOR"), "---- advanced options ----", "AdvancedSection"},
         {py::str("object"), "Object", "ToObject"},
         {py::str("int32"), "Integer (32-bit)", "ToInt32"},
         {py::str("int16"), "Integer (16-bit)", "ToInt16"},
@@ -67,17 +50,27 @@ void define_table(pyglue::Module &mod) {
         {py::str("uint8"), "Unsigned integer (8-bit)", "ToUnsignedInt8"},
     };
     py::dict table;
-    for (const Row &row : rows) {
-        py::dict entry;
-        entry["name"] = py::str(row.label);
-        entry["handler"] = m.attr(row.handler);
-        table[row.key] = entry;
+    for (const TableRow &row : rows) {
+        table[row.key] = py::dict("name"_a = row.label, "handler"_a = mod.get(row.handler));
     }
     mod.set("DTYPE_TRANSFORMATION", table);
 
     py::list choices;
     for (auto item : table) choices.append(py::make_tuple(item.second["name"], item.first));
     mod.set("DTYPE_CHOICES", choices);
+}
+
+}  // namespace
+
+void define_datatype_change(pyglue::Module &mod) {
+    define_NoOptionsEmbeddable(mod);
+    define_HTMLEmbeddable(mod);
+    define_DatetimeOptionsEmbeddable(mod);
+    define_DatetimeToStringOptionsEmbeddable(mod);
+    define_separator_key(mod);
+    // The handlers' templates embed the text DF_OLD holds now.
+    define_handlers(mod, text(kit.names.DF_OLD));
+    define_table(mod);
 }
 
 }  // namespace dtype_kit

@@ -8,52 +8,45 @@
 
 namespace py = pybind11;
 
+namespace dtype_kit {
+
+const Kit kit{
+    {
+        /*column_parameter=*/"columns",
+        /*numeric_downcast=*/false,
+        /*strftime_as_string=*/true,
+        /*preset_target=*/false,
+    },
+    {
+        retype::names::DF_OLD,
+        retype::names::string_to_code,
+        retype::names::log_error,
+        retype::names::Singleselect,
+        retype::names::Text,
+        retype::names::is_datetime64_any_dtype,
+        retype::names::DATETIME_FORMAT_HELP_TEXT,
+        /*is_bool_dtype=*/nullptr,
+        &retype::names::COLUMN_NAME_PLACEHOLDER,
+    },
+};
+
+}  // namespace dtype_kit
+
 namespace retype {
 
-dtype_kit::Kit kit({
-    /*column_parameter=*/"columns",
-    /*loop_variable=*/true,
-    /*numeric_downcast=*/false,
-    /*strftime_as_string=*/true,
-    /*preset_target=*/false,
-});
-
-pyglue::Ref dedent;
+bool has_na(py::object df) { return truthy(df.attr("isnull")().attr("values").attr("any")()); }
 
 }  // namespace retype
 
 using namespace retype;
-using dtype_kit::import_global;
 
 PYBIND11_MODULE(multi_column_retype, m, py::multiple_interpreters::not_supported()) {
+    // The imports and the loop variable (names.hpp), then the option panels, the
+    // key of the separator row, the handlers, the datatype table in dropdown
+    // order and its choices.
     pyglue::Module mod(m);
-
-    // 1. Names from other modules, in this order; each is also a global of the
-    //    module, as an import statement would bind it.
-    py::object widgets = py::module_::import("ipywidgets");
-    mod.set("widgets", widgets);
-    kit.load(mod, widgets);
-    import_global(mod, "pandas.api.types", "is_datetime64_any_dtype");
-    import_global(mod, "morvantis.plugins", "TransformationPlugin");
-    py::object DF_OLD = import_global(mod, "morvantis.plugins", "DF_OLD");
-    import_global(mod, "morvantis.plugins", "Singleselect");
-    import_global(mod, "morvantis.plugins", "Text");
-    import_global(mod, "morvantis.helper", "log_error");
-    import_global(mod, "morvantis.helper", "string_to_code");
-    import_global(mod, "morvantis.helper", "MorvantisError");
-    import_global(mod, "morvantis.transformations.columns_selector", "ColumnsSelector");
-    // The very text object of column_type_changer; loading it runs that module.
-    import_global(mod, "morvantis.transformations.column_type_changer", "DATETIME_FORMAT_HELP_TEXT");
-    dedent.set(mod.from_import("textwrap", "dedent"));
-
-    // 2. The loop variable of the generated code.
-    mod.set("COLUMN_NAME_PLACEHOLDER", py::str("column_name"));
-    // 3. to 7. Option panels, the key of the separator row, the handlers (their
-    //    templates embed the text DF_OLD holds now), the datatype table in
-    //    dropdown order and the dropdown choices.
-    dtype_kit::define_datatype_change(mod, kit, text(DF_OLD));
-    // 8. The NA test, the selector and the plug-in.
-    define_has_na(mod);
-    define_selector(mod);
-    define_plugin(mod);
+    dtype_kit::define_datatype_change(mod);
+    mod.def("has_na", &has_na, "Whether any value of the DataFrame is missing.", py::arg("df"));
+    define_DtypeSelector(mod);
+    define_MultiColumnRetype(mod);
 }

@@ -1,14 +1,16 @@
 // Shared declarations of morvantis.transformations.column_type_changer: the
 // change of one column's datatype. The option panels, conversion handlers,
 // datatype table and most of DtypeSelector come from dtype_kit (the bulk change
-// defines its own from the same source); split by topic into
-//   module.cpp          load order, the names taken from other modules, the help text
-//   selector.cpp        has_na and DtypeSelector's constructor
-//   transformation.cpp  ColumnTypeChanger: column header, chooser, assignment
-//   presets.cpp         the transformations with a fixed target datatype
+// defines its own from the same source); split into
+//   names.hpp              the names the module imports
+//   module.cpp             load order, the kit's options, the help text, has_na
+//   DtypeSelector.cpp      the selector for one column, with an optional preset target
+//   ColumnTypeChanger.cpp  the step: column header, chooser, assignment
+//   presets.cpp            the steps with a fixed target datatype
 #pragma once
 
 #include "dtype_kit/dtype_kit.hpp"
+#include "transformations/column_type_changer/names.hpp"
 
 namespace column_type_changer {
 
@@ -17,13 +19,10 @@ using dtype_kit::class_setting;
 using dtype_kit::text;
 using dtype_kit::truthy;
 
-// This module's options, names and datatype classes.
-extern dtype_kit::Kit kit;
-extern pyglue::Ref ColumnTypeChanger;
+struct ColumnTypeChanger;
 
-void define_has_na(pyglue::Module &mod);
-void define_selector(pyglue::Module &mod);
-void define_transformation(pyglue::Module &mod);
+void define_DtypeSelector(pyglue::Module &mod);
+void define_ColumnTypeChanger(pyglue::Module &mod);
 void define_presets(pyglue::Module &mod);
 
 }  // namespace column_type_changer

@@ -1,0 +1,11 @@
+// The kit's own imports: bound as globals of whichever module links the kit.
+// The names the kit reads from the module's own table are in Kit::names.
+#pragma once
+#include "pyglue/pyglue.hpp"
+
+namespace dtype_kit::names {
+using pyglue::Global;
+
+inline Global VBox{"ipywidgets", "VBox"};
+inline Global HTML{"ipywidgets", "HTML"};
+}  // namespace dtype_kit::names
