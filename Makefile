@@ -21,14 +21,16 @@ LAB_ARGS ?= $(if $(filter 0,$(shell id -u)),--allow-root)
 lab: $(STAMPS)/build
 	$(VENV)/bin/jupyter lab $(LAB_ARGS) examples/tour.ipynb
 
+# Every test, the install test of a fresh clone included (about 4 minutes of
+# the run on 2 cores).
 test: setup
-	bash tests/run_all.sh $(PYTEST_ARGS)
+	MVX_INSTALL_TEST=1 bash tests/run_all.sh $(PYTEST_ARGS)
 
 # The tests that need no browser.
 unit: $(STAMPS)/build
 	bash tests/run_all.sh --ignore=tests/browser $(PYTEST_ARGS)
 
-# Slow (several minutes): installs a fresh clone of this checkout's HEAD into a
+# Only the install test (several minutes): installs a fresh clone of this checkout's HEAD into a
 # new virtual environment, as a user would, and checks that the JupyterLab
 # extension is enabled there and works in the browser.
 install-test: setup

@@ -4,7 +4,7 @@ the JupyterLab extension (enabled in that environment's JupyterLab, working in
 the browser) and the compiled modules, without the toolkit's probe module.
 
 Slow (a full build of the compiled core and the front end, several minutes):
-runs only with MVX_INSTALL_TEST=1 (`make install-test`). Needs git, Node.js,
+runs only with MVX_INSTALL_TEST=1 (`make test`, `make install-test`). Needs git, Node.js,
 npm, and the package index for the pinned packages.
 """
 
@@ -21,7 +21,7 @@ pytestmark = [
     pytest.mark.slow,
     pytest.mark.skipif(
         os.environ.get("MVX_INSTALL_TEST") != "1",
-        reason="slow: installs a fresh clone into a new environment; run with `make install-test`",
+        reason="slow: installs a fresh clone into a new environment; `make test` or `make install-test` runs it",
     ),
 ]
 
