@@ -10,10 +10,10 @@ STAMPS := .stamps
 BUILD_TOOLS := "scikit-build-core==0.11.6" "pybind11==3.0.1" "cmake==3.31.6" "ninja==1.13.0"
 CPP_SOURCES := $(shell find cpp -name '*.cpp' -o -name '*.hpp' 2>/dev/null)
 PY_SOURCES := $(shell find morvantis -name '*.py' 2>/dev/null)
-FRONTEND_SOURCES := $(shell find frontend/src frontend/style -type f 2>/dev/null) frontend/package.json
+FRONTEND_SOURCES := $(shell find frontend/src frontend/style -type f 2>/dev/null) frontend/package.json frontend/package-lock.json frontend/tsconfig.json tools/build_frontend.sh
 PYTEST_ARGS ?=
 
-.PHONY: lab test build bench clean setup wheel
+.PHONY: lab test unit install-test build bench clean setup wheel
 
 # JupyterLab refuses to run as root unless told to.
 LAB_ARGS ?= $(if $(filter 0,$(shell id -u)),--allow-root)
@@ -21,8 +21,20 @@ LAB_ARGS ?= $(if $(filter 0,$(shell id -u)),--allow-root)
 lab: $(STAMPS)/build
 	$(VENV)/bin/jupyter lab $(LAB_ARGS) examples/tour.ipynb
 
+# Every test, the install test of a fresh clone included (about 4 minutes of
+# the run on 2 cores).
 test: setup
-	bash tests/run_all.sh $(PYTEST_ARGS)
+	MVX_INSTALL_TEST=1 bash tests/run_all.sh $(PYTEST_ARGS)
+
+# The tests that need no browser.
+unit: $(STAMPS)/build
+	bash tests/run_all.sh --ignore=tests/browser $(PYTEST_ARGS)
+
+# Only the install test (several minutes): installs a fresh clone of this checkout's HEAD into a
+# new virtual environment, as a user would, and checks that the JupyterLab
+# extension is enabled there and works in the browser.
+install-test: setup
+	MVX_INSTALL_TEST=1 bash tests/run_all.sh tests/install $(PYTEST_ARGS)
 
 bench: setup
 	$(PY) bench/run.py
@@ -44,8 +56,7 @@ $(STAMPS)/venv: pyproject.toml
 # The JupyterLab extension, built into morvantis/labextension (which wheels
 # ship) and made known to the environment's JupyterLab.
 $(STAMPS)/frontend: $(STAMPS)/venv $(FRONTEND_SOURCES)
-	cd frontend && npm ci --no-audit --no-fund
-	cd frontend && PATH=$(CURDIR)/$(VENV)/bin:$$PATH npm run build
+	tools/build_frontend.sh $(CURDIR)/$(PY)
 	rm -rf $(VENV)/share/jupyter/labextensions/morvantis
 	mkdir -p $(VENV)/share/jupyter/labextensions
 	cp -r morvantis/labextension $(VENV)/share/jupyter/labextensions/morvantis
@@ -68,4 +79,5 @@ $(STAMPS)/chromium:
 	touch $@
 
 clean:
-	rm -rf build $(STAMPS) morvantis/labextension
+	rm -rf build $(STAMPS) morvantis/labextension frontend/lib frontend/tsconfig.tsbuildinfo
+	find morvantis -name '*.so' -delete

@@ -8,6 +8,15 @@ tests need (run a cell, read a cell's source, wait for kernel output).
 
 Console errors of every page are collected in `console_errors`. A screenshot
 of each test's page is written to tests/browser/screenshots/.
+
+By default the kernel runs this checkout's package and JupyterLab loads this
+checkout's built extension (morvantis/labextension) when there is one. With
+MVX_LAB_VENV set to a virtual environment, the server, its kernel, the package
+and the extension all come from that environment's installation instead.
+
+Every wait polls for the condition it needs (Playwright's `expect` and
+`wait_for`, `wait_until` for conditions read in Python, `LabNotebook.settle`
+for the kernel); none sleeps for a fixed time.
 """
 
 import json
@@ -81,7 +90,13 @@ def _free_loopback_port():
         return sock.getsockname()[1]
 
 
+# A virtual environment with morvantis installed, to test that installation.
+LAB_VENV = os.environ.get("MVX_LAB_VENV")
+
+
 def _jupyter_command():
+    if LAB_VENV:
+        return [str(Path(LAB_VENV) / "bin" / "jupyter")]
     beside_python = Path(sys.executable).parent / "jupyter"
     if beside_python.exists():
         return [str(beside_python)]
@@ -94,6 +109,8 @@ def _write_quiet_lab_settings(config_dir, settings_dir):
         "c.LabApp.news_url = None\n"
         "c.LabApp.check_for_updates_class = 'jupyterlab.NeverCheckForUpdate'\n"
         "c.LabApp.extension_manager = 'readonly'\n"
+        # window.jupyterapp, for LabNotebook.settle's round trip to the kernel.
+        "c.LabApp.expose_app_in_browser = True\n"
     )
     notification = settings_dir / "@jupyterlab" / "apputils-extension"
     notification.mkdir(parents=True, exist_ok=True)
@@ -117,7 +134,7 @@ def _wait_until_ready(process, url, token, log_path):
                     return
         except (urllib.error.URLError, ConnectionError, TimeoutError):
             pass
-        time.sleep(0.25)
+        time.sleep(0.25)  # the polling interval: no page to wait on yet
     raise RuntimeError(
         f"JupyterLab did not answer within {SERVER_START_TIMEOUT} s:\n"
         + log_path.read_text()[-4000:]
@@ -159,10 +176,19 @@ def jupyter_lab(tmp_path_factory):
     url = f"http://127.0.0.1:{port}"
 
     env = dict(os.environ)
-    # The kernel runs this checkout's package with the environment's Python.
-    env["PYTHONPATH"] = os.pathsep.join(
-        p for p in (str(REPO_ROOT), env.get("PYTHONPATH", "")) if p
-    )
+    if not LAB_VENV:
+        # The kernel runs this checkout's package with the environment's
+        # Python, and JupyterLab loads this checkout's extension: the user
+        # data directory comes before the environment's in its search path.
+        env["PYTHONPATH"] = os.pathsep.join(
+            p for p in (str(REPO_ROOT), env.get("PYTHONPATH", "")) if p
+        )
+        built = REPO_ROOT / "morvantis" / "labextension"
+        if (built / "package.json").exists():
+            (base / "data" / "labextensions").mkdir(parents=True)
+            (base / "data" / "labextensions" / "morvantis").symlink_to(built)
+    else:
+        env.pop("PYTHONPATH", None)
     env.update(
         JUPYTER_CONFIG_DIR=str(config_dir),
         JUPYTER_DATA_DIR=str(base / "data"),
@@ -261,6 +287,30 @@ def page(browser_context, console_errors, request):
 # --------------------------------------------------------------------------
 
 
+def wait_until(page, condition, timeout=15_000, message="condition never held"):
+    """Poll `condition`, a check that reads the page from Python, until it
+    holds (for conditions that a locator's `expect` cannot state)."""
+    deadline = time.monotonic() + timeout / 1000
+    while not condition():
+        assert time.monotonic() < deadline, message
+        page.wait_for_timeout(50)  # the polling interval
+
+
+# Resolves once the kernel has handled every message the page sent before and
+# its answers have reached the page: an empty, silent execution is queued behind
+# them, and `done` waits for its reply and its idle status. Twice, because the
+# widget manager holds back a model's next update until the previous one is
+# answered.
+_KERNEL_ROUND_TRIP = """async () => {
+  const panel = window.jupyterapp.shell.currentWidget;
+  const kernel = panel.sessionContext.session.kernel;
+  for (let i = 0; i < 2; i++) {
+    await kernel.requestExecute({code: '', silent: true, store_history: false}).done;
+  }
+  await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+}"""
+
+
 class LabNotebook:
     """One notebook opened in JupyterLab, with its kernel ready."""
 
@@ -282,10 +332,8 @@ class LabNotebook:
 
     def wait_for_source(self, index, expected, timeout=10_000):
         """Wait until a cell's editor holds `expected`."""
-        deadline = time.monotonic() + timeout / 1000
-        while self.source(index) != expected and time.monotonic() < deadline:
-            self.page.wait_for_timeout(100)
-        assert self.source(index) == expected
+        wait_until(self.page, lambda: self.source(index) == expected, timeout,
+                   f"cell {index} never held {expected!r}: {self.source(index)!r}")
 
     def prompt(self, index):
         return self.cell(index).locator(".jp-InputPrompt").inner_text().strip()
@@ -295,38 +343,49 @@ class LabNotebook:
 
     def run(self, index, timeout=KERNEL_TIMEOUT):
         """Run one cell and wait until the kernel has finished it."""
+        from playwright.sync_api import expect
+
+        prompt = self.cell(index).locator(".jp-InputPrompt")
         before = self.prompt(index)
         deadline = time.monotonic() + timeout / 1000
-        started = False
-        while not started:
+        while True:
             # A key press can get lost while JupyterLab moves the focus; the
             # prompt turns to "[*]:" as soon as the run is queued, so pressing
             # again while it has not changed cannot run the cell twice.
-            self.cell(index).locator(".jp-InputPrompt").click()
+            prompt.click()
             self.page.keyboard.press("Control+Enter")
-            press_deadline = time.monotonic() + 5
-            while time.monotonic() < press_deadline:
-                if self.prompt(index) != before:
-                    started = True
-                    break
-                self.page.wait_for_timeout(50)
-            if time.monotonic() > deadline:
-                raise AssertionError(f"cell {index} did not start running")
-        while time.monotonic() < deadline:
-            now = self.prompt(index)
-            if re.fullmatch(r"\[\d+\]:", now) and now != before:
-                self.wait_idle(timeout)
-                return
-            self.page.wait_for_timeout(50)
-        raise AssertionError(
-            f"cell {index} did not finish running (prompt {self.prompt(index)!r})"
-        )
+            try:
+                expect(prompt).not_to_have_text(before, timeout=5_000)
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"cell {index} did not start running")
+        # Finished: a number in the prompt, other than the one before the run.
+        finished = re.compile(rf"^(?!{re.escape(before)}$)\[\d+\]:$")
+        remaining = max(1_000, int((deadline - time.monotonic()) * 1000))
+        try:
+            expect(prompt).to_have_text(finished, timeout=remaining)
+        except AssertionError:
+            raise AssertionError(
+                f"cell {index} did not finish running (prompt {self.prompt(index)!r})"
+            ) from None
+        self.wait_idle(timeout)
 
     def wait_idle(self, timeout=KERNEL_TIMEOUT):
         """Wait until the notebook's kernel is connected and idle."""
         self.page.locator(".jp-StatusBar-TextItem", has_text="| Idle").first.wait_for(
             timeout=timeout
         )
+
+    def wait_until(self, condition, timeout=15_000):
+        """Poll `condition` (read from Python) until it holds."""
+        wait_until(self.page, condition, timeout)
+
+    def settle(self):
+        """Wait until the kernel has answered everything the page sent it (a
+        widget's change, say) and the page has received those answers."""
+        self.page.evaluate(_KERNEL_ROUND_TRIP)
+        self.wait_idle()
 
     def run_until_output(self, index, predicate, timeout=20_000):
         """Run a cell again and again until its text output satisfies
@@ -338,7 +397,9 @@ class LabNotebook:
             text = self.output(index).inner_text().strip()
             if predicate(text):
                 return text
-            self.page.wait_for_timeout(250)
+            # Whatever the page still had to send the kernel is handled
+            # before the next run.
+            self.settle()
         raise AssertionError(f"output of cell {index} never matched; last: {text!r}")
 
     def menu(self, top, item):

@@ -3,6 +3,10 @@ that rewrites the notebook cell showing it."""
 
 import json
 
+import pytest
+
+expect = pytest.importorskip("playwright.sync_api").expect
+
 GRID_CELL = """\
 import pandas as pd
 from morvantis.widgets.data_grid import DataGrid
@@ -93,7 +97,8 @@ def test_grid_escapes_markup_in_names_and_values(lab_notebook, console_errors):
     lab.run(0)
     grid = lab.output(0).locator(".morvantis-data-grid")
     grid.wait_for(timeout=30_000)
-    lab.page.wait_for_timeout(500)
+    # The body is drawn: the two values are there.
+    expect(grid.locator("tbody td")).to_have_count(2)
     assert grid.locator("img, script, i").count() == 0
     assert grid.locator("thead th").nth(1).inner_text() == (
         '<img src=x onerror="window.mvxHit=1">\nobject'
@@ -134,6 +139,7 @@ def test_grid_shown_twice_follows_new_data_and_rewrites_one_cell(
     # The export goes into the cell of the first view on screen only.
     lab.run(3)
     lab.wait_for_source(0, GRID_CELL + "\ndf2 = df.tail(1)\ndf2")
-    lab.page.wait_for_timeout(500)
+    # The export was handled to its end before the second cell is read.
+    lab.settle()
     assert lab.source(1) == "grid"
     assert console_errors == []

@@ -84,9 +84,7 @@ def _open_transformation(lab, output, search, label):
 
 def _settle(lab):
     """Let the kernel answer a change of an input (it may rebuild parts of the form)."""
-    lab.page.wait_for_timeout(400)
-    lab.wait_idle()
-    lab.page.wait_for_timeout(200)
+    lab.settle()
 
 
 def _column_names(grid):

@@ -6,6 +6,9 @@ import ast
 from pathlib import Path
 
 import nbformat
+import pytest
+
+expect = pytest.importorskip("playwright.sync_api").expect
 
 TOUR = Path(__file__).resolve().parents[2] / "examples" / "tour.ipynb"
 
@@ -46,10 +49,7 @@ def _no_error_display(lab):
 
 
 def _wait_for(lab, condition, timeout=15_000):
-    deadline = lab.page.evaluate("Date.now()") + timeout
-    while not condition():
-        assert lab.page.evaluate("Date.now()") < deadline, "condition never held"
-        lab.page.wait_for_timeout(100)
+    lab.wait_until(condition, timeout)
 
 
 def _target_rebuilt_after(lab, side, action):
@@ -114,8 +114,7 @@ def test_change_a_datatype_in_the_interface_and_undo(lab_notebook, console_error
     _choose_column(lab, side, "visitors")
     target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
     target.select_option(label="Integer")
-    lab.page.wait_for_timeout(500)
-    lab.wait_idle()
+    lab.settle()
     assert target.evaluate("select => select.selectedOptions[0].textContent") == "Integer"
     lab.screenshot("journey_3_form")
     side.locator("button", has_text="Execute").click()
@@ -179,7 +178,8 @@ def test_a_wide_and_long_dataframe_scrolls_inside_the_interface(lab_notebook, co
     assert grid.locator(".morvantis-data-grid-shape").inner_text() == (
         "300 rows × 40 columns (first 100 rows shown)"
     )
-    lab.page.wait_for_timeout(500)
+    # Every row shown is laid out before the sizes are read.
+    expect(grid.locator("tbody tr")).to_have_count(100)
     sizes = grid.locator(".morvantis-data-grid-scroll").evaluate(
         "e => [e.scrollWidth, e.clientWidth, e.scrollHeight, e.clientHeight]"
     )

@@ -8,6 +8,10 @@ view names that records what the front end sends it.
 
 import ast
 
+import pytest
+
+expect = pytest.importorskip("playwright.sync_api").expect
+
 RELAY_CLASS = """\
 import ipywidgets, traitlets, morvantis
 from IPython.display import display
@@ -36,7 +40,8 @@ def _received(lab, report_cell, expected):
     """Wait until the kernel has received `expected`, then make sure that
     nothing else arrives."""
     lab.run_until_output(report_cell, lambda text: ast.literal_eval(text) == expected)
-    lab.page.wait_for_timeout(1500)
+    # Any further message the page sent reaches the kernel before this run.
+    lab.settle()
     lab.run(report_cell)
     assert ast.literal_eval(lab.output(report_cell).inner_text().strip()) == expected
 
@@ -68,8 +73,7 @@ def test_relay_answers_once_per_message_from_its_live_views(lab_notebook, consol
 
     # With every view gone nothing answers.
     lab.menu("Edit", "Clear Outputs of All Cells")
-    lab.page.wait_for_timeout(500)
-    assert lab.page.locator(".morvantis-kernel-thread-relay").count() == 0
+    expect(lab.page.locator(".morvantis-kernel-thread-relay")).to_have_count(0)
     lab.run(4)
     _received(lab, 3, ["displayed", "displayed", "answer", "displayed", "answer"])
 

@@ -26,8 +26,9 @@ def test_hidden_classes_hide_and_focus_after_init_focuses(lab_notebook, console_
         "document.activeElement && document.activeElement.placeholder === 'wanted'",
         timeout=10_000,
     )
-    # ... and keeps it: JupyterLab does not take it back after the run.
-    lab.page.wait_for_timeout(1000)
+    # ... and keeps it: JupyterLab does not take it back after the run, once
+    # everything the run set off has come back from the kernel.
+    lab.settle()
     assert lab.page.evaluate("document.activeElement.placeholder") == "wanted"
 
     # The class is the only thing that hides it.
