@@ -25,7 +25,7 @@ const char *EMPTY_INPUT_MESSAGE = "The input is empty.<br>Please insert Python c
 // under the name the step reads it from.  When the last step is edited, that
 // is the name before the last step, not the current one.
 py::dict code_namespace(Self self, const py::object &df_copy) {
-    py::dict ns(self.attr("frame_keeper").attr("symbols"));
+    py::dict ns = names::dict(self.attr("frame_keeper").attr("symbols"));
     ns["pd"] = names::pd.get();
     ns["np"] = names::np.get();
     ns[self.attr("_get_old_df_name")()] = df_copy;

@@ -9,6 +9,7 @@ inline Global pd{pyglue::whole_module, "pandas", "pd"};          // import panda
 inline Global np{pyglue::whole_module, "numpy", "np"};           // import numpy as np
 inline Global reprlib{pyglue::whole_module, "reprlib"};           // import reprlib
 inline Global weakref{pyglue::whole_module, "weakref"};           // import weakref
+inline Global dict{"builtins", "dict"};
 inline Global compile{"builtins", "compile"};
 inline Global eval{"builtins", "eval"};
 inline Global exec{"builtins", "exec"};
