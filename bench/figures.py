@@ -404,6 +404,7 @@ FIGURES = {
     "frame_keeper": frame_keeper,
     "display": display,
     "memory": memory,
+    "user_snippet": lambda reps, profile: __import__("user_snippet").user_snippet(reps, profile),
 }
 
 

@@ -50,6 +50,38 @@ class SideWindow(Window):
         self.close()
 
 
+class FullParentModal(Window):
+    """A window over the whole interface of the tab, for what a step shows
+    beside its form (a value that is no DataFrame).
+
+    It is hidden while it shows nothing; its close control empties and hides it.
+    """
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-full-parent-modal")
+        self.close_button = CloseButton(on_click=self._close_clicked, tooltip="Close")
+        header = widgets.HBox([self.title_outlet, self.close_button])
+        header.add_class("morvantis-full-parent-modal-header")
+        self.children = [header, self.loader_outlet, self.error_outlet, self.content_outlet]
+        self.hide()
+
+    def pop_view(self):
+        super().pop_view()
+        if not self.displayed_views():
+            self.hide()
+
+    def close_views(self):
+        """Drop every view of the window and hide it."""
+        while self.displayed_views():
+            self.pop_view()
+        self.hide_error()
+        self.hide()
+
+    def _close_clicked(self, _button):
+        self.close_views()
+
+
 class TransformationPicker(widgets.VBox):
     """A search input over the labels of the offered transformations and the
     list of the matching ones; choosing an entry calls ``on_pick`` with the
@@ -119,7 +151,8 @@ class Wrangler(TabViewable):
 
     ``grid`` shows the current DataFrame and carries the live code export to
     the front end; ``side_window_outlet`` shows the form of a transformation,
-    in place of the transformation picker.
+    in place of the transformation picker; ``full_parent_modal_outlet`` is a
+    window over the whole tab.
     """
 
     def __init__(self, *, frame_keeper, parent_tabs=None, **kwargs):
@@ -129,6 +162,7 @@ class Wrangler(TabViewable):
         self.grid = DataGrid()
         self.side_window_outlet = SideWindow()
         self.side_window_outlet.layout.observe(self._side_window_toggled, names="display")
+        self.full_parent_modal_outlet = FullParentModal()
         self.transformation_picker = TransformationPicker(
             get_main_tab_transformations(), on_pick=self.open_transformation
         )
@@ -155,7 +189,7 @@ class Wrangler(TabViewable):
         body.add_class("morvantis-wrangler-body")
         steps = widgets.VBox([widgets.HTML("<b>Steps</b>"), self.steps_outlet])
         steps.add_class("morvantis-wrangler-steps")
-        layout = widgets.VBox([toolbar, body, steps])
+        layout = widgets.VBox([toolbar, body, steps, self.full_parent_modal_outlet])
         layout.add_class("morvantis-wrangler")
         return layout
 

@@ -5,6 +5,10 @@ import {
 import { IJupyterWidgetRegistry } from '@jupyter-widgets/base';
 import { INotebookTracker } from '@jupyterlab/notebook';
 
+import {
+  MvxAutocompleteTextModel,
+  MvxAutocompleteTextView
+} from './autocomplete';
 import { setNotebookTracker } from './cells';
 import { MvxDataGridModel, MvxDataGridView } from './datagrid';
 import { watchFocusAfterInit } from './focus';
@@ -35,7 +39,9 @@ const plugin: JupyterFrontEndPlugin<void> = {
         MvxKernelThreadRelayModel,
         MvxKernelThreadRelayView,
         MvxDataGridModel,
-        MvxDataGridView
+        MvxDataGridView,
+        MvxAutocompleteTextModel,
+        MvxAutocompleteTextView
       }
     });
   }

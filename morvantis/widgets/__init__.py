@@ -7,6 +7,7 @@ CSS classes carry the prefix "morvantis-"; widths are names ("xxs" ... "xxxl").
 
 import importlib
 
+from morvantis.widgets._autocomplete import MvxAutocompleteTextV0, MvxAutocompleteTextV1
 from morvantis.widgets._buttons import Button, CloseButton, CopyButton
 from morvantis.widgets._common import WIDTHS_PX
 from morvantis.widgets._inputs import Multiselect, Singleselect, Text
@@ -22,6 +23,8 @@ __all__ = [
     "CopyButton",
     "FocusBox",
     "Multiselect",
+    "MvxAutocompleteTextV0",
+    "MvxAutocompleteTextV1",
     "Singleselect",
     "Tab",
     "Text",

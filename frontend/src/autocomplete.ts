@@ -1,0 +1,254 @@
+import { DOMWidgetModel, DOMWidgetView } from '@jupyter-widgets/base';
+
+import { MODULE_NAME, MODULE_VERSION } from './version';
+
+/**
+ * The code and formula inputs (`MvxAutocompleteTextV0` and
+ * `MvxAutocompleteTextV1` in the kernel): a text area of several lines that
+ * Ctrl+Enter submits, or one line that Enter submits. While the user types a
+ * name, a list offers the column names (and, for code, the names of the
+ * notebook) that begin with it; arrows move in the list, Tab or Enter take
+ * the chosen name, Escape closes the list.
+ *
+ * Keys pressed in the input never reach JupyterLab, so Ctrl+Enter does not
+ * also run the notebook cell and typing triggers no notebook shortcut.
+ */
+export class MvxAutocompleteTextModel extends DOMWidgetModel {
+  defaults(): Backbone.ObjectHash {
+    return {
+      ...super.defaults(),
+      _model_name: 'MvxAutocompleteTextModel',
+      _view_name: 'MvxAutocompleteTextView',
+      _model_module: MODULE_NAME,
+      _view_module: MODULE_NAME,
+      _model_module_version: MODULE_VERSION,
+      _view_module_version: MODULE_VERSION,
+      value: '',
+      placeholder: '',
+      multiline: false,
+      column_names: [],
+      symbol_names: []
+    };
+  }
+}
+
+const MAX_SUGGESTIONS = 20;
+const NAME_BEFORE_CARET = /[A-Za-z0-9_]*$/;
+// A column access being typed: df["na or df['na
+const QUOTED_NAME_BEFORE_CARET = /\[(["'])([^"'\]]*)$/;
+
+interface ICompletion {
+  start: number; // where the replaced text begins
+  names: string[];
+  suffix: string; // written after the chosen name
+}
+
+export class MvxAutocompleteTextView extends DOMWidgetView {
+  render(): void {
+    this.el.classList.add('morvantis-autocomplete');
+    const multiline = Boolean(this.model.get('multiline'));
+    this.input = multiline
+      ? document.createElement('textarea')
+      : document.createElement('input');
+    if (this.input instanceof HTMLInputElement) {
+      this.input.type = 'text';
+    } else {
+      this.input.rows = 4;
+    }
+    this.input.classList.add('morvantis-autocomplete-input');
+    this.input.spellcheck = false;
+    this.input.setAttribute('autocomplete', 'off');
+    this.list = document.createElement('ul');
+    this.list.classList.add('morvantis-autocomplete-list');
+    this.list.hidden = true;
+    this.el.append(this.input, this.list);
+
+    this.updateValue();
+    this.updatePlaceholder();
+    this.listenTo(this.model, 'change:value', this.updateValue);
+    this.listenTo(this.model, 'change:placeholder', this.updatePlaceholder);
+
+    this.input.addEventListener('input', () => {
+      this.model.set('value', this.input.value);
+      this.touch();
+      this.suggest();
+    });
+    this.input.addEventListener('keydown', event =>
+      this.onKeydown(event as KeyboardEvent)
+    );
+    this.input.addEventListener('keypress', event => event.stopPropagation());
+    this.input.addEventListener('keyup', event => event.stopPropagation());
+    this.input.addEventListener('blur', () => this.closeList());
+    // Clicking a suggestion must not blur the input first.
+    this.list.addEventListener('mousedown', event => event.preventDefault());
+    this.list.addEventListener('click', event => {
+      const item = (event.target as Element).closest('li');
+      if (item && this.list.contains(item)) {
+        this.selected = Array.from(this.list.children).indexOf(item);
+        this.accept();
+      }
+    });
+  }
+
+  private updateValue(): void {
+    const value = String(this.model.get('value') ?? '');
+    if (this.input.value !== value) {
+      this.input.value = value;
+    }
+  }
+
+  private updatePlaceholder(): void {
+    this.input.placeholder = String(this.model.get('placeholder') ?? '');
+  }
+
+  private onKeydown(event: KeyboardEvent): void {
+    event.stopPropagation();
+    if (event.isComposing) {
+      return;
+    }
+    if (!this.list.hidden && this.completion) {
+      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        event.preventDefault();
+        const count = this.completion.names.length;
+        this.selected =
+          (this.selected + (event.key === 'ArrowDown' ? 1 : count - 1)) %
+          count;
+        this.showSelection();
+        return;
+      }
+      if (
+        event.key === 'Tab' ||
+        (event.key === 'Enter' && !event.ctrlKey && !event.metaKey)
+      ) {
+        event.preventDefault();
+        this.accept();
+        return;
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        this.closeList();
+        return;
+      }
+    }
+    if (event.key !== 'Enter') {
+      return;
+    }
+    const multiline = this.input instanceof HTMLTextAreaElement;
+    if (!multiline || event.ctrlKey || event.metaKey) {
+      event.preventDefault();
+      this.submit();
+    }
+  }
+
+  private submit(): void {
+    this.closeList();
+    // The value reaches the kernel before the submit message.
+    this.model.set('value', this.input.value);
+    this.touch();
+    this.send({ event: 'submit' });
+  }
+
+  private findCompletion(): ICompletion | null {
+    const caret = this.input.selectionStart ?? this.input.value.length;
+    const before = this.input.value.slice(0, caret);
+    const columns: string[] = this.model.get('column_names') ?? [];
+    const quoted = QUOTED_NAME_BEFORE_CARET.exec(before);
+    if (quoted) {
+      const typed = quoted[2];
+      return {
+        start: caret - typed.length,
+        names: matching(columns, typed, true),
+        suffix: quoted[1] + ']'
+      };
+    }
+    const typed = (NAME_BEFORE_CARET.exec(before) ?? [''])[0];
+    if (typed === '' || /^[0-9]/.test(typed)) {
+      return null;
+    }
+    const symbols: string[] = this.model.get('symbol_names') ?? [];
+    return {
+      start: caret - typed.length,
+      names: matching([...columns, ...symbols], typed, false),
+      suffix: ''
+    };
+  }
+
+  private suggest(): void {
+    const completion = this.findCompletion();
+    if (!completion || completion.names.length === 0) {
+      this.closeList();
+      return;
+    }
+    this.completion = completion;
+    this.selected = 0;
+    this.list.replaceChildren(
+      ...completion.names.map(name => {
+        const item = document.createElement('li');
+        item.textContent = name; // text, never markup
+        return item;
+      })
+    );
+    this.list.hidden = false;
+    this.showSelection();
+  }
+
+  private showSelection(): void {
+    Array.from(this.list.children).forEach((item, index) => {
+      item.classList.toggle(
+        'morvantis-autocomplete-selected',
+        index === this.selected
+      );
+    });
+  }
+
+  private accept(): void {
+    const completion = this.completion;
+    if (!completion) {
+      return;
+    }
+    const name = completion.names[this.selected];
+    const caret = this.input.selectionStart ?? this.input.value.length;
+    const value = this.input.value;
+    const inserted = name + completion.suffix;
+    this.input.value =
+      value.slice(0, completion.start) + inserted + value.slice(caret);
+    const position = completion.start + inserted.length;
+    this.input.setSelectionRange(position, position);
+    this.closeList();
+    this.model.set('value', this.input.value);
+    this.touch();
+  }
+
+  private closeList(): void {
+    this.list.hidden = true;
+    this.completion = null;
+  }
+
+  private input!: HTMLInputElement | HTMLTextAreaElement;
+  private list!: HTMLUListElement;
+  private completion: ICompletion | null = null;
+  private selected = 0;
+}
+
+/**
+ * The names that begin with `typed` (case does not count), each once, in the
+ * order given; a name typed out in full is offered only inside quotes, where
+ * taking it still closes the access.
+ */
+function matching(names: string[], typed: string, quoted: boolean): string[] {
+  const lower = typed.toLowerCase();
+  const found: string[] = [];
+  for (const name of names) {
+    if (
+      name.toLowerCase().startsWith(lower) &&
+      (quoted || name !== typed) &&
+      !found.includes(name)
+    ) {
+      found.push(name);
+      if (found.length === MAX_SUGGESTIONS) {
+        break;
+      }
+    }
+  }
+  return found;
+}

@@ -1,0 +1,114 @@
+"""Custom code and a column formula in a real JupyterLab: statements submitted
+with Ctrl+Enter change the grid and the cell (and do not run the cell), a value
+that is no DataFrame opens over the interface, a formula adds a column, and
+undo takes it back."""
+
+import re
+
+from playwright.sync_api import expect
+
+SETUP = """\
+import numpy as np
+import pandas as pd
+import morvantis as mvx
+df = pd.DataFrame({
+    "city": ["Lisbon", "Porto", "Faro", "Braga", None],
+    "visitors": ["1200", "830", "410", "560", "95"],
+    "rating": [4.5, 4.1, np.nan, 3.9, 4.8],
+    "opened": ["2020-01-05", "2019-06-30", "2021-03-14", "2018-11-02", "2022-07-19"],
+})"""
+DISPLAY = "df"
+
+FILTER = 'df = df[df["rating"] > 4]'
+FORMULA_LINE = "df['double'] = df['rating'] * 2"
+
+
+def _wait_for(lab, condition, timeout=15_000):
+    deadline = lab.page.evaluate("Date.now()") + timeout
+    while not condition():
+        assert lab.page.evaluate("Date.now()") < deadline, "condition never held"
+        lab.page.wait_for_timeout(100)
+
+
+def _code_lines(lab, index):
+    """The cell's lines without the step comments and blank lines."""
+    return [line for line in lab.source(index).split("\n") if line.strip() and not line.startswith("#")]
+
+
+def _pick(lab, output, search, label):
+    picker = output.locator(".morvantis-transformation-picker")
+    picker.locator("input").fill(search)
+    options = picker.locator("select option")
+    _wait_for(lab, lambda: [text.replace("\xa0", " ") for text in options.all_inner_texts()] == [label])
+    picker.locator("select").select_option(index=0)
+
+
+def _headers(grid):
+    return [text.split("\n")[0] for text in grid.locator("thead th").all_inner_texts()]
+
+
+def test_custom_code_and_a_formula_in_the_interface(lab_notebook, console_errors):
+    lab = lab_notebook([SETUP, DISPLAY])
+    lab.run(0)
+    lab.run(1)
+    output = lab.output(1)
+    output.locator(".morvantis-show-ui-button").click()
+    grid = output.locator(".morvantis-data-grid")
+    shape = grid.locator(".morvantis-data-grid-shape")
+    expect(shape).to_have_text("5 rows × 4 columns", timeout=30_000)
+    prompt_before = lab.prompt(1)
+
+    # Statements, submitted with Ctrl+Enter.
+    _pick(lab, output, "snippet", "User snippet")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Custom Python Code", timeout=15_000)
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value("df")
+    code.fill(FILTER)
+    code.press("Control+Enter")
+    expect(shape).to_have_text("3 rows × 4 columns", timeout=15_000)
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", FILTER, "df"])
+    assert lab.prompt(1) == prompt_before  # Ctrl+Enter did not run the notebook cell
+    lab.screenshot("custom_code_1_filtered")
+
+    # An expression whose value is no DataFrame opens over the interface.
+    _pick(lab, output, "snippet", "User snippet")
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value("df")
+    code.fill('df["rating"].mean()')
+    code.press("Control+Enter")
+    modal = output.locator(".morvantis-full-parent-modal")
+    expect(modal).to_be_visible(timeout=15_000)
+    expect(modal).to_contain_text(
+        "Your Python code did not return a pd.DataFrame or a pd.Series. Your code returned:"
+    )
+    expect(modal.locator(".morvantis-display-output")).to_contain_text("4.466666")
+    lab.screenshot("custom_code_2_value_over_the_interface")
+    modal.locator(".morvantis-display-output-close").click()
+    expect(modal).to_be_hidden(timeout=15_000)
+    expect(shape).to_have_text("3 rows × 4 columns")
+    assert _code_lines(lab, 1) == ["df", FILTER, "df"]
+
+    # A formula over bare column names, submitted with Enter.
+    side.locator(".morvantis-close-button").first.click()
+    _pick(lab, output, "column op", "Formula column op")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill("double")
+    formula = side.locator("input.morvantis-autocomplete-input")
+    formula.fill("rating * 2")
+    formula.press("Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", FILTER, FORMULA_LINE, "df"])
+    _wait_for(lab, lambda: "double" in _headers(grid))
+    expect(shape).to_have_text("3 rows × 5 columns")
+    lab.screenshot("custom_code_3_formula")
+
+    # Undo takes the column back; the cell follows.
+    output.locator(".morvantis-wrangler-toolbar button", has_text="Undo").click()
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", FILTER, "df"])
+    _wait_for(lab, lambda: "double" not in _headers(grid))
+    expect(shape).to_have_text("3 rows × 4 columns")
+
+    text = lab.page.locator(".jp-NotebookPanel:not(.lm-mod-hidden)").inner_text()
+    assert "Error displaying widget" not in text
+    assert not re.search(r"\[\*\]", lab.prompt(1))
+    assert console_errors == []
