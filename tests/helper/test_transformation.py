@@ -347,7 +347,10 @@ def test_after_a_failed_hand_over_the_step_is_not_an_update(keeper, monkeypatch)
     with pytest.raises(RuntimeError):
         execute(step)
     assert step.result is not None  # the record stays, the step is not in the history
+    # undo() also undoes the synchronous mode of the fixture: set it again, or
+    # the second execute runs in the background and races the assertion.
     monkeypatch.undo()
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", True)
     execute(step)
     assert keeper.transformations == [step] and step.result["old_df_name"] == "df"
 
