@@ -191,6 +191,7 @@ def test_computed_module_constant_and_switch_read_at_use(monkeypatch):
     from morvantis import _environment
 
     assert _probe.ANSWER == 42
+    assert _probe.describe_answer() == "42"  # a name handed to a call stands for its object
     monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
     assert _probe.async_calls_deactivated() is False
     monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", True)

@@ -15,6 +15,9 @@ int add(int a, int b) { return a + b; }
 
 py::object describe(py::object value) { return names::show(value); }
 
+// A name handed to a call stands for its object.
+py::object describe_answer() { return names::show(names::answer); }
+
 bool async_calls_deactivated() { return names::DEACTIVATE_ASYNC_CALLS.on(); }
 
 // A decorator factory: `mark(label)` returns a decorator that appends `label`
@@ -104,6 +107,7 @@ PYBIND11_MODULE(_probe, m, py::multiple_interpreters::not_supported()) {
     pyglue::Module mod(m);
     mod.def("add", &add, "Adds two numbers.", py::arg("a"), py::arg("b") = 1);
     mod.def("describe", &describe, "The value as the module's `show` renders it.", py::arg("value"));
+    mod.def("describe_answer", &describe_answer, "The module's ANSWER as `show` renders it.");
     mod.def("async_calls_deactivated", &async_calls_deactivated, "Whether background work runs in the caller.");
     mod.def("mark", &mark, "A decorator that appends label to the function's marks.", py::arg("label"));
     mod.def("make_plain", &make_plain, "A new Plain, made through the module's name Plain.");

@@ -91,7 +91,24 @@ inline constexpr computed_t computed{};
 // A missing module or name fails the import of the compiled module.  Computed
 // values run after every import of the module is bound, in the order of their
 // declarations within one file.
-class Global {
+// What every kind of name offers on top of its get(): `*name`, conversion to
+// an object, `name.attr("x")` and `name(args...)`, as the Python name would.
+template <typename Name>
+class NameAccess {
+public:
+    py::object operator*() const { return self().get(); }
+    operator py::object() const { return self().get(); }
+    py::object attr(const char *name) const { return self().get().attr(name); }
+    template <typename... A>
+    py::object operator()(A &&...args) const {
+        return self().get()(std::forward<A>(args)...);
+    }
+
+private:
+    const Name &self() const { return static_cast<const Name &>(*this); }
+};
+
+class Global : public NameAccess<Global> {
 public:
     Global(const char *module, const char *name, const char *as = nullptr);
     Global(whole_module_t, const char *module, const char *as = nullptr);
@@ -102,13 +119,6 @@ public:
     // The object the module's namespace binds now.  A name a caller deleted
     // raises NameError, as in Python.
     py::object get() const;
-    py::object operator*() const { return get(); }
-    operator py::object() const { return get(); }
-    py::object attr(const char *name) const { return get().attr(name); }
-    template <typename... A>
-    py::object operator()(A &&...args) const {
-        return get()(std::forward<A>(args)...);
-    }
     const char *bound_name() const { return as_; }
 
     // Binds every declared name in `module`: imports first, then computed values.
@@ -126,18 +136,11 @@ private:
 
 // A name read from its module at every use: options, switches, names that a
 // test or the user rebinds there, and modules imported late to avoid a cycle.
-class AtUse {
+class AtUse : public NameAccess<AtUse> {
 public:
     constexpr AtUse(const char *module, const char *name) : module_(module), name_(name) {}
     py::object get() const;
-    py::object operator*() const { return get(); }
-    operator py::object() const { return get(); }
-    py::object attr(const char *name) const { return get().attr(name); }
     bool on() const;  // the truth of a switch
-    template <typename... A>
-    py::object operator()(A &&...args) const {
-        return get()(std::forward<A>(args)...);
-    }
 
 private:
     const char *module_;
@@ -147,17 +150,10 @@ private:
 // A name this module defines itself (a class or function made by its body),
 // read from the module's namespace at every use, as Python's global lookup
 // does: a caller that rebinds it is seen at the next call.
-class Own {
+class Own : public NameAccess<Own> {
 public:
     constexpr explicit Own(const char *name) : name_(name) {}
     py::object get() const;
-    py::object operator*() const { return get(); }
-    operator py::object() const { return get(); }
-    py::object attr(const char *name) const { return get().attr(name); }
-    template <typename... A>
-    py::object operator()(A &&...args) const {
-        return get()(std::forward<A>(args)...);
-    }
 
 private:
     const char *name_;
@@ -503,3 +499,23 @@ std::string repr(py::handle obj);
 std::string join(const std::vector<std::string> &parts, const std::string &sep);
 
 }  // namespace pyglue
+
+// A name passed as an argument of a Python call stands for its object.
+namespace pybind11::detail {
+template <typename Name>
+struct pyglue_name_caster {
+    static constexpr auto name = const_name("object");
+    static handle cast(const Name &src, return_value_policy, handle) { return src.get().release(); }
+};
+// The instance or class a method receives reads as an object in error texts.
+template <typename Tag>
+struct handle_type_name<pyglue::Self<Tag>> {
+    static constexpr auto name = const_name("object");
+};
+template <>
+struct type_caster<pyglue::Global> : pyglue_name_caster<pyglue::Global> {};
+template <>
+struct type_caster<pyglue::AtUse> : pyglue_name_caster<pyglue::AtUse> {};
+template <>
+struct type_caster<pyglue::Own> : pyglue_name_caster<pyglue::Own> {};
+}  // namespace pybind11::detail
