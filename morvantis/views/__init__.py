@@ -1,0 +1,1 @@
+"""Views of the package: the plot creator and its configuration system."""
