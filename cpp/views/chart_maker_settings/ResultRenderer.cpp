@@ -46,6 +46,14 @@ private:
     py::object previous_;
 };
 
+// The exception that `e` carries, with its traceback attached, as an
+// `except ... as exception` clause sees it.
+py::object caught(py::error_already_set &e) {
+    py::object exception = e.value();
+    if (e.trace()) PyException_SetTraceback(exception.ptr(), e.trace().ptr());
+    return exception;
+}
+
 py::object figure_of_latest_request(Self self) {
     py::object frame_keeper = self.attr("plot_creator").attr("frame_keeper");
     py::dict symbols = py::dict(frame_keeper.attr("symbols").attr("copy")());
@@ -64,7 +72,7 @@ py::object failure_view(Self self, py::object exception, py::object on_exception
         result = on_exception(exception);
     } catch (py::error_already_set &failure) {
         // The failure of on_exception is the exception being handled now.
-        Handling inner(failure.value());
+        Handling inner(caught(failure));
         result = self.attr("_get_stacktrace")(exception);
     }
     if (result.is_none() || pyglue::truthy(names::env.attr("SHOW_RAW_EXCEPTIONS"))) {
@@ -80,7 +88,7 @@ void try_to_render_code(Self self, py::object render_id, py::object on_exception
             result = figure_of_latest_request(self);
         } catch (py::error_already_set &e) {
             if (!e.matches(PyExc_Exception)) throw;
-            result = failure_view(self, e.value(), on_exception);
+            result = failure_view(self, caught(e), on_exception);
         }
     }
     if (!pyglue::not_equal(self.attr("_current_render_id"), render_id)) {
