@@ -38,6 +38,8 @@ FIGURES = [
      "memory", lambda r: r <= 5.0, "<= 5 (3 + 2)"),
     ("6", "user_snippet", "custom code statements via Transformation.execute vs one copy + exec of the code",
      "time", lambda r: r <= 1.2, "<= 1.2"),
+    ("7", "chart_maker", "plot creator: configuration change to shown figure (sampled) vs the generated code alone",
+     "time", lambda r: r <= 1.5, "<= 1.5"),
 ]
 
 # name: (what is loaded before the clock starts, the import that is timed).
@@ -71,7 +73,9 @@ IMPORT_ROWS = {
 def run_child(figure, reps, profile, timeout):
     with tempfile.TemporaryDirectory() as folder:
         out = Path(folder) / "result.json"
-        command = [PYTHON, str(HERE / "figures.py"), figure, "--out", str(out), "--reps", str(reps)]
+        script = HERE / f"{figure}.py"  # a figure with a script of its own
+        script = script if script.exists() else HERE / "figures.py"
+        command = [PYTHON, str(script), figure, "--out", str(out), "--reps", str(reps)]
         if profile:
             command.append("--profile")
         env = dict(os.environ, PYDEVD_DISABLE_FILE_VALIDATION="1")
@@ -135,14 +139,14 @@ def show(kind, value):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--only", default="1,2,3,4,5,6", help="comma-separated figure numbers")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7", help="comma-separated figure numbers")
     parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
     parser.add_argument("--quick", action="store_true", help="fewer repetitions")
     args = parser.parse_args()
     only = set(args.only.split(","))
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15}
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15, "7": 15}
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5}
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "7": 5}
 
     started = time.perf_counter()
     rows = []  # (number, label, kind, result, target text, test)

@@ -170,6 +170,7 @@ class Wrangler(TabViewable):
         self.undo_button.tooltip = "Undo the last step"
         self.redo_button = Button(description="Redo", icon="repeat", on_click=self._redo_clicked)
         self.redo_button.tooltip = "Redo the step undone last"
+        self.plot_button = Button(description="Create plot", icon="bar-chart", on_click=self._plot_clicked)
         self.steps_outlet = widgets.VBox()
         self.steps_outlet.add_class("morvantis-wrangler-steps-list")
         self._layout = self._build_layout()
@@ -179,7 +180,7 @@ class Wrangler(TabViewable):
         frame_keeper.register_wrangler(self)
 
     def _build_layout(self):
-        toolbar = widgets.HBox([self.undo_button, self.redo_button])
+        toolbar = widgets.HBox([self.undo_button, self.redo_button, self.plot_button])
         toolbar.add_class("morvantis-wrangler-toolbar")
         side_column = widgets.VBox([self.transformation_picker, self.side_window_outlet])
         side_column.add_class("morvantis-wrangler-side")
@@ -234,6 +235,16 @@ class Wrangler(TabViewable):
     def _redo_clicked(self, _button):
         log_action("general", "Wrangler", "click redo button")
         self._run_safely(self.frame_keeper.redo, self.frame_keeper.redo_is_possible)
+
+    def _plot_clicked(self, _button):
+        log_action("general", "Wrangler", "click create plot button")
+
+        def open_plot_creator():
+            from morvantis.views.plot_creator import PlotCreator
+
+            PlotCreator(frame_keeper=self.frame_keeper, parent_tabs=self.parent_tabs).render_in(self.parent_tabs)
+
+        self._run_safely(open_plot_creator)
 
     # --- transformations ----------------------------------------------------
 

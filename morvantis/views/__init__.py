@@ -1,2 +1,2 @@
-"""Views that the package's steps and tabs open: each one a ``Viewable`` that
-is rendered into an outlet."""
+"""Views that the package's steps and tabs open (each one a ``Viewable``
+rendered into an outlet), the plot creator and its configuration system."""

@@ -142,6 +142,9 @@ class Singleselect(widgets.Dropdown):
 
     @observe("options")
     def _propagate_options(self, change):
+        if not self.set_soft_value and self._initializing_traits_ is not True:
+            self._keep_offered_choice()
+            return
         super()._propagate_options(change)
         if (
             self.set_soft_value
@@ -150,6 +153,19 @@ class Singleselect(widgets.Dropdown):
             and self._initializing_traits_ is not True
         ):
             self.index = 0
+
+    def _keep_offered_choice(self):
+        # New options keep a choice that they still offer, else nothing is
+        # chosen (ipywidgets would choose the first option and report it as
+        # a change).
+        current = self.value
+        options = self._options_full
+        self.set_trait("_options_labels", tuple(option[0] for option in options))
+        self._options_values = tuple(option[1] for option in options)
+        index = None
+        if current is not None:
+            index = next((i for i, v in enumerate(self._options_values) if self.equals(v, current)), None)
+        self.index = index
 
     def test_pick(self, value):
         """Act as if the user chose the option whose value is ``value``."""

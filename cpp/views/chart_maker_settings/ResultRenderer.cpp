@@ -1,0 +1,185 @@
+// ResultRenderer: runs the figure code of the latest request in the
+// background against a copy of the user's namespace and shows the figure, or
+// an error output, under the code controls.
+#include "views/chart_maker_settings/chart_maker_settings.hpp"
+
+namespace chart_maker_settings {
+namespace {
+
+using Self = pyglue::Self<ResultRenderer>;
+pyglue::Own SHOW_CODE{"SHOW_CODE"};
+const char *const RULE = "-----------------------------\n";
+
+void init(Self self, py::args args, py::kwargs kwargs) {
+    self.super().attr("__init__")(*args, **kwargs);
+    self.attr("final_code") = py::str("");
+    self.attr("result_name") = py::str("");
+    self.attr("result_object") = py::none();
+    self.attr("_current_render_id") = py::int_(0);
+    self.attr("result_outlet") = names::widgets.attr("VBox")();
+    self.attr("code_outlet") = names::widgets.attr("VBox")();
+    py::list breaks;
+    for (int i = 0; i < 20; ++i) breaks.append(names::widgets.attr("HTML")("<br>"));
+    self.attr("big_spacer") = names::widgets.attr("VBox")(breaks);
+}
+
+void render(Self self) {
+    self.attr("set_content")(self.attr("code_outlet"), self.attr("result_outlet"), "width"_a = "100%");
+}
+
+void show_embeddable(Self self, py::object embeddable) {
+    self.attr("result_outlet").attr("children") = py::make_tuple(embeddable);
+}
+
+// Makes `exception` the one being handled while it is alive, as an `except`
+// clause does, so that traceback.format_exc sees it; restores the previous one.
+class Handling {
+public:
+    explicit Handling(py::handle exception) : previous_(py::reinterpret_steal<py::object>(PyErr_GetHandledException())) {
+        PyErr_SetHandledException(exception.ptr());
+    }
+    ~Handling() { PyErr_SetHandledException(previous_.is_none() ? nullptr : previous_.ptr()); }
+    Handling(const Handling &) = delete;
+    Handling &operator=(const Handling &) = delete;
+
+private:
+    py::object previous_;
+};
+
+// The exception that `e` carries, with its traceback attached, as an
+// `except ... as exception` clause sees it.
+py::object caught(py::error_already_set &e) {
+    py::object exception = e.value();
+    if (e.trace()) PyException_SetTraceback(exception.ptr(), e.trace().ptr());
+    return exception;
+}
+
+py::object figure_of_latest_request(Self self) {
+    py::object frame_keeper = self.attr("plot_creator").attr("frame_keeper");
+    py::dict symbols = py::dict(frame_keeper.attr("symbols").attr("copy")());
+    py::object df = frame_keeper.attr("get_current_df")();
+    symbols[frame_keeper.attr("get_current_df_name")()] = df;
+    py::object figure = names::exec_code("code"_a = self.attr("final_code"), "symbols"_a = symbols,
+                                         "result_name"_a = self.attr("result_name"), "manipulate_symbols"_a = false);
+    return names::go.attr("FigureWidget")(figure);
+}
+
+// What the result area shows for a failed request.
+py::object failure_view(Self self, py::object exception, py::object on_exception) {
+    Handling handling(exception);
+    py::object result;
+    try {
+        result = on_exception(exception);
+    } catch (py::error_already_set &failure) {
+        // The failure of on_exception is the exception being handled now.
+        Handling inner(caught(failure));
+        result = self.attr("_get_stacktrace")(exception);
+    }
+    if (result.is_none() || pyglue::truthy(names::env.attr("SHOW_RAW_EXCEPTIONS"))) {
+        result = self.attr("_get_stacktrace")(exception);
+    }
+    return result;
+}
+
+void try_to_render_code(Self self, py::object render_id, py::object on_exception) {
+    py::object result = py::none();
+    if (!pyglue::not_equal(self.attr("_current_render_id"), render_id)) {
+        try {
+            result = figure_of_latest_request(self);
+        } catch (py::error_already_set &e) {
+            if (!e.matches(PyExc_Exception)) throw;
+            result = failure_view(self, caught(e), on_exception);
+        }
+    }
+    if (!pyglue::not_equal(self.attr("_current_render_id"), render_id)) {
+        self.attr("result_outlet").attr("children") = py::make_tuple(result);
+    }
+}
+
+py::object no_exception_view(py::object) { return py::none(); }
+
+void show_code_result(Self self, py::object code, py::object result_name, py::object on_exception) {
+    py::object render_id = py::int_(py::cast<long long>(self.attr("_current_render_id")) + 1);
+    self.attr("_current_render_id") = render_id;
+    self.attr("final_code") = names::textwrap.attr("dedent")(code).attr("strip")();
+    self.attr("result_name") = result_name;
+    self.attr("result_outlet").attr("children") =
+        py::make_tuple(names::widgets.attr("HTML")("Loading ..."), self.attr("big_spacer"));
+    self.attr("_render_code_outlet")();
+    names::execute_asynchronously(self.attr("_try_to_render_code"), render_id, on_exception);
+}
+
+py::object get_stacktrace(Self self, py::object exception) {
+    py::object output = names::widgets.attr("Output")();
+    output.attr("add_class")("morvantis-output-wrap-text");
+    py::object append = output.attr("append_stderr");
+    append(py::str(py::type::of(exception).attr("__name__")) + py::str(": ") + py::str(exception));
+    append("\n\n\n\n");
+    append("Code that produced the error:\n");
+    append(RULE);
+    append(self.attr("_get_full_code")());
+    append("\n\n\n\n");
+    append("Full stack trace:\n");
+    append(RULE);
+    append(names::traceback.attr("format_exc")());
+    return output;
+}
+
+py::object get_full_code(Self self) { return self.attr("final_code"); }
+
+void render_code_outlet(Self self) {
+    py::object code_string = self.attr("_get_full_code")();
+    py::object copy_button = names::CopyButton("copy_string"_a = code_string, "style"_a = "primary");
+    py::weakref ref(self);
+    py::object toggle_hide_or_show = pyglue::local_function(
+        "ResultRenderer._render_code_outlet", "toggle_hide_or_show",
+        [ref](py::object) {
+            py::module_ module = py::module_::import(pyglue::current_module_name().c_str());
+            module.attr("SHOW_CODE") = py::bool_(!pyglue::truthy(SHOW_CODE.get()));
+            py::object renderer = ref();
+            if (!renderer.is_none()) renderer.attr("_render_code_outlet")();
+        },
+        nullptr, py::arg("button"));
+    const bool show_code = pyglue::truthy(SHOW_CODE.get());
+    py::object toggle =
+        names::Button("description"_a = show_code ? "Hide code" : "Show code", "on_click"_a = toggle_hide_or_show);
+    py::list children;
+    children.append(names::widgets.attr("HBox")(py::make_tuple(copy_button, toggle)));
+    if (show_code) children.append(self.attr("_get_code_widget")(code_string));
+    self.attr("code_outlet").attr("children") = children;
+}
+
+py::object get_code_widget(Self, py::object code_string) {
+    py::object markdown = names::Markdown(py::str("```python\n") + py::str(code_string) + py::str("\n```"));
+    py::object output = names::widgets.attr("Output")();
+    output.attr("append_display_data")(markdown);
+    output.attr("add_class")("morvantis-output-wrap-text");
+    return output;
+}
+
+}  // namespace
+
+void define_ResultRenderer(pyglue::Module &mod) {
+    py::object no_exception_view_fn = pyglue::local_function("ResultRenderer", "<lambda>", &no_exception_view,
+                                                             nullptr, py::arg("exception"));
+    pyglue::Class<ResultRenderer>(mod, "ResultRenderer", {mod.get("PlotCreatorBlock")},
+                                  "Shows the code of the figure and runs it in the background: the figure, or the "
+                                  "error output when running it failed.")
+        .method("__init__", &init, "Set up the empty outlets and the spacer under the loading text.")
+        .method("render", &render, "Show the code controls above the result area.")
+        .method("show_embeddable", &show_embeddable, "Show `embeddable` in the result area.", py::arg("embeddable"))
+        .method("_try_to_render_code", &try_to_render_code,
+                "Run the latest request's code and show its figure or error, unless a newer request began.",
+                py::arg("render_id"), py::arg("on_exception"))
+        .method("show_code_result", &show_code_result,
+                "Start a render request: show the loading state and the code, then run the code in the background; "
+                "`on_exception` may turn a failure into a widget of its own.",
+                py::arg("code"), py::arg("result_name"), py::arg("on_exception") = no_exception_view_fn)
+        .method("_get_stacktrace", &get_stacktrace, "The error output for `exception`.", py::arg("exception"))
+        .method("_get_full_code", &get_full_code, "The code of the latest request.")
+        .method("_render_code_outlet", &render_code_outlet, "Rebuild the copy button, the show/hide button and the code.")
+        .method("_get_code_widget", &get_code_widget, "The code view of `code_string`.", py::arg("code_string"))
+        .finish();
+}
+
+}  // namespace chart_maker_settings

@@ -1,0 +1,31 @@
+// The names morvantis.views.chart_maker_settings imports, each once, in the
+// order in which its body binds them.
+#pragma once
+#include "pyglue/pyglue.hpp"
+
+namespace chart_maker_settings::names {
+using pyglue::Global;
+using pyglue::whole_module;
+
+inline Global inspect{whole_module, "inspect"};
+inline Global textwrap{whole_module, "textwrap"};
+inline Global traceback{whole_module, "traceback"};
+inline Global Markdown{"IPython.display", "Markdown"};
+inline Global attr{whole_module, "attr"};
+inline Global widgets{whole_module, "ipywidgets", "widgets"};
+inline Global go{whole_module, "plotly.graph_objs", "go"};
+inline Global env{whole_module, "morvantis._environment", "env"};
+inline Global get_option{"morvantis.config", "get_option"};
+inline Global DF_OLD{"morvantis.helper", "DF_OLD"};
+inline Global execute_asynchronously{"morvantis.helper", "execute_asynchronously"};
+inline Global exec_code{"morvantis.helper", "exec_code"};
+inline Global notification{"morvantis.helper", "notification"};
+inline Global string_to_code{"morvantis.helper", "string_to_code"};
+inline Global Block{"morvantis.widgets.block_manager", "Block"};
+inline Global Singleselect{"morvantis.widgets", "Singleselect"};
+inline Global Multiselect{"morvantis.widgets", "Multiselect"};
+inline Global CopyButton{"morvantis.widgets", "CopyButton"};
+inline Global Button{"morvantis.widgets", "Button"};
+inline Global CloseButton{"morvantis.widgets", "CloseButton"};
+inline Global Text{"morvantis.widgets", "Text"};
+}  // namespace chart_maker_settings::names

@@ -1,0 +1,336 @@
+"""The plot creator: a tab in which the user builds a plotly figure of the
+current DataFrame from configurations, sees it and copies its code.
+
+The configurations and the blocks come from the compiled
+``morvantis.views.chart_maker_settings``; this module owns them, lays them
+out, assembles the figure code from their ``Code`` records and has the
+result renderer run it.
+"""
+
+import html
+import inspect
+
+import ipywidgets as widgets
+import plotly.express as px
+
+from morvantis.helper import DF_OLD, notification
+from morvantis.helper.panel_kinds import TabViewable
+from morvantis.helper.utils import log_error
+from morvantis.widgets import Singleselect
+
+FIGURE_NAME = "fig"
+NOT_OVERRIDDEN = "TO BE OVERRIDEN"
+
+
+def _settings():
+    from morvantis.views import chart_maker_settings
+
+    return chart_maker_settings
+
+
+class FigureType:
+    """One kind of figure: its plotly express function, the configuration
+    classes it cannot do without and the ones it supports.
+
+    Classes are named, not imported: a figure type is offered only once all
+    classes it requires exist in the configuration module.
+    """
+
+    def __init__(self, label, function_name, required, y_member=None):
+        self.label = label
+        self.function_name = function_name
+        self.required_names = tuple(required)
+        self.y_member_name = y_member
+        self._supported = None
+
+    def is_available(self):
+        settings = _settings()
+        return all(hasattr(settings, name) for name in self.required_names)
+
+    def _class(self, name):
+        return getattr(_settings(), name)
+
+    def get_required_configs(self):
+        return [self._class(name) for name in self.required_names]
+
+    def get_all_supported_configs(self):
+        """The supported configuration classes, in the module's order: the
+        required ones, and every leaf whose keyword the plotly function takes;
+        of one family only the member that this figure type uses."""
+        if self._supported is None:
+            self._supported = self._find_supported_configs()
+        return list(self._supported)
+
+    def _find_supported_configs(self):
+        settings = _settings()
+        parameters = inspect.signature(getattr(px, self.function_name)).parameters
+        required = self.get_required_configs()
+        preferred = list(required)
+        if self.y_member_name is not None:
+            preferred.append(self._class(self.y_member_name))
+        supported, families = [], {}
+        for member in preferred:
+            if settings.config_class_belongs_to_any_family(member):
+                families[member.config_family] = member
+        for value in vars(settings).values():
+            if not (inspect.isclass(value) and issubclass(value, settings.Configuration)):
+                continue
+            if value in required or value is settings.Sampling:
+                supported.append(value)
+                continue
+            kwarg = getattr(value, "kwarg", None)
+            if not isinstance(kwarg, str) or kwarg == NOT_OVERRIDDEN or kwarg not in parameters:
+                continue
+            if not value.show_in_config_selector:
+                continue
+            if settings.config_class_belongs_to_any_family(value):
+                chosen = families.setdefault(value.config_family, value)
+                if chosen is not value:
+                    continue
+            supported.append(value)
+        return supported
+
+    def supports_config(self, config):
+        return type(config) in self.get_all_supported_configs()
+
+    def requires_config(self, config):
+        return type(config) in self.get_required_configs()
+
+    def maybe_get_supported_config_class_from_same_family(self, config):
+        settings = _settings()
+        for candidate in self.get_all_supported_configs():
+            if settings.config_classes_belong_to_same_family(type(config), candidate):
+                return candidate
+        return None
+
+
+FIGURE_TYPES = [
+    FigureType("Scatter plot", "scatter", ["XAxis", "YAxisWithSingleColumn"]),
+    FigureType("Line plot", "line", ["XAxis", "YAxisWithMultipleColumns"]),
+    FigureType("Bar chart", "bar", ["XAxis", "YAxisWithMultipleColumns"]),
+    FigureType("Histogram", "histogram", ["XAxis"], y_member="YAxisWithSingleColumn"),
+    FigureType("Box plot", "box", ["YAxisWithSingleColumn"]),
+    FigureType("Violin plot", "violin", ["YAxisWithSingleColumn"]),
+    FigureType("Strip plot", "strip", ["YAxisWithSingleColumn"]),
+    FigureType("Density heatmap", "density_heatmap", ["XAxis", "YAxisWithSingleColumn"]),
+    FigureType("Density contour", "density_contour", ["XAxis", "YAxisWithSingleColumn"]),
+]
+
+
+def available_figure_types():
+    return [figure_type for figure_type in FIGURE_TYPES if figure_type.is_available()]
+
+
+class PlotCreator(TabViewable):
+    """Build a plotly figure of the DataFrame from configurations."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        settings = _settings()
+        self.df_is_outdated = False
+        self.figure_types = available_figure_types()
+        self._figure_type = self.figure_types[0]
+        self.figure_type_select = Singleselect(
+            options=[(figure_type.label, figure_type) for figure_type in self.figure_types],
+            value=self._figure_type,
+            placeholder="Choose figure type",
+            width="xl",
+            on_change=self._figure_type_chosen,
+        )
+        self.configs = []
+        self.configs_outlet = widgets.VBox()
+        self.configs_outlet.add_class("morvantis-overflow-visible")
+        self.df_outdated_note = settings.DfOutdatedNote(plot_creator=self)
+        self.config_selector = settings.ConfigurationSelector(plot_creator=self)
+        self.sampling = settings.Sampling(plot_creator=self)
+        self.result_renderer = settings.ResultRenderer(plot_creator=self)
+        self._add_required_configs(focus_after_init=True)
+        self._layout = widgets.VBox(
+            [
+                self.figure_type_select,
+                self.df_outdated_note,
+                self.configs_outlet,
+                self.config_selector,
+                self.sampling,
+                self.result_renderer,
+            ]
+        )
+        self._layout.add_class("morvantis-overflow-visible")
+
+    # --- the view -----------------------------------------------------------------
+
+    def render(self):
+        self.set_title("Plot creator")
+        self._run_safely(self._render_blocks)
+        self.set_content(self._layout)
+        self.force_figure_update()
+
+    def _render_blocks(self):
+        self.df_outdated_note.render()
+        for config in self.configs:
+            config.render()
+        self._show_configs()
+        self.config_selector.render()
+        self.sampling.render()
+        self.result_renderer.render()
+
+    def _show_configs(self):
+        self.configs_outlet.children = list(self.configs)
+
+    def _run_safely(self, action, *args):
+        """Run a callback of the host; its error shows, escaped, in the result area."""
+        try:
+            return action(*args)
+        except Exception as error:
+            log_error("plot creator", self, str(error), error=error)
+            message = html.escape(f"{type(error).__name__}: {error}")
+            self.result_renderer.show_embeddable(notification(message, type="error"))
+            return None
+
+    # --- figure types -------------------------------------------------------------
+
+    def get_figure_type(self):
+        return self._figure_type
+
+    def get_figure_type_name(self):
+        return self._figure_type.label
+
+    def _figure_type_chosen(self, select):
+        if select.value is None or select.value is self._figure_type:
+            return
+        self._run_safely(self._change_figure_type, select.value)
+
+    def _change_figure_type(self, figure_type):
+        self._figure_type = figure_type
+        for config in list(self.configs):
+            config.figure_type_did_change()
+        self._add_required_configs(focus_after_init=False)
+        self._show_configs()
+        self.config_selector.render()
+        self.force_figure_update()
+
+    def _add_required_configs(self, focus_after_init):
+        for config_class in self._figure_type.get_required_configs():
+            if self.maybe_get_similar_config(config_class) is None:
+                config = config_class(plot_creator=self, focus_after_init=focus_after_init)
+                config.render()
+                self.configs.append(config)
+                focus_after_init = False
+
+    # --- configurations -----------------------------------------------------------
+
+    def has_similar_and_valid_config(self, config_class):
+        return any(config.is_similar_to(config_class) and config.is_valid() for config in self.configs)
+
+    def maybe_get_similar_config(self, config_class):
+        for config in self.configs:
+            if config.is_similar_to(config_class):
+                return config
+        return None
+
+    def replace_config(self, old, new):
+        self.configs[self.configs.index(old)] = new
+        self._show_configs()
+
+    def remove_config(self, config):
+        self._run_safely(self._remove_config, config)
+
+    def _remove_config(self, config):
+        if config in self.configs:
+            self.configs.remove(config)
+        self._show_configs()
+        self.config_selector.render()
+        self.request_figure_update()
+
+    def config_can_be_selected_by_user(self, config_class):
+        if not config_class.show_in_config_selector:
+            return False
+        if config_class.can_be_added_multiple_times:
+            return True
+        return self.maybe_get_similar_config(config_class) is None
+
+    def config_got_selected(self, config_class):
+        self._run_safely(self._add_config, config_class)
+
+    def _add_config(self, config_class):
+        config = config_class(plot_creator=self, focus_after_init=True)
+        config.render()
+        self.configs.append(config)
+        self._show_configs()
+        self.config_selector.render()
+        self.request_figure_update()
+
+    # --- the DataFrame ------------------------------------------------------------
+
+    def df_did_change(self):
+        self._run_safely(self._df_did_change)
+
+    def _df_did_change(self):
+        for config in self.configs:
+            config.df_did_change()
+        self.sampling.df_did_change()
+        self.df_is_outdated = True
+        self.df_outdated_note.render()
+        self.sampling.render()
+
+    def tab_got_selected(self):
+        pass  # the tab follows every change at once
+
+    def refresh_ui(self):
+        self._run_safely(self._refresh_ui)
+
+    def _refresh_ui(self):
+        for config in self.configs:
+            config.adjust_to_new_df()
+        self.df_is_outdated = False
+        self.df_outdated_note.render()
+        self.sampling.render()
+        self.config_selector.render()
+        self.force_figure_update()
+
+    # --- the figure ---------------------------------------------------------------
+
+    def request_figure_update(self):
+        self._run_safely(self._update_figure)
+
+    def force_figure_update(self):
+        self._run_safely(self._update_figure)
+
+    def _update_figure(self):
+        missing = [config.name for config in self.configs if self._figure_type.requires_config(config)
+                   and not config.is_valid()]
+        if missing:
+            names = ", ".join(html.escape(str(name)) for name in missing)
+            self.result_renderer.show_embeddable(notification(f"Please choose: {names}", type="info"))
+            return
+        self.result_renderer.show_code_result(self.get_code(), FIGURE_NAME)
+
+    def get_valid_codes(self):
+        """The ``Code`` records of the valid, supported configurations,
+        sampling first."""
+        codes = [self.sampling.get_code()]
+        for config in self.configs:
+            if self._figure_type.supports_config(config) and config.is_valid():
+                codes.append(config.get_code())
+        return codes
+
+    def get_code(self):
+        settings = _settings()
+        codes = self.get_valid_codes()
+        df_name = self.frame_keeper.get_current_df_name()
+        imports = [statement for code in codes for statement in code.imports]
+        df_adjustments = "".join(adjustment for code in codes for adjustment in code.df_adjustments)
+        kwargs = [kwarg for code in codes for kwarg in code.kwargs]
+        figure_adjustments = [statement for code in codes for statement in code.figure_adjustments]
+        arguments = ", ".join([df_name + df_adjustments, *kwargs])
+        lines = [
+            *imports,
+            "import plotly.express as px",
+            "import plotly.graph_objects as go",
+            "",
+            f"{FIGURE_NAME} = px.{self._figure_type.function_name}({arguments})",
+            *figure_adjustments,
+            FIGURE_NAME,
+        ]
+        code = "\n".join(lines)
+        return code.replace(settings.FIGURE, FIGURE_NAME).replace(DF_OLD, df_name)

@@ -1,0 +1,126 @@
+"""The plot creator host: figure types, the assembled code and the tab."""
+
+import json
+
+import pandas as pd
+import plotly.graph_objects as go
+import pytest
+
+import morvantis.views.chart_maker_settings as cms
+from morvantis import config
+from morvantis.frame_keeper import FrameKeeper
+from morvantis.helper.gui_outlets import Window
+from morvantis.views.plot_creator import PlotCreator, available_figure_types
+
+QUOTED = 'it\'s "q"'
+
+
+@pytest.fixture
+def plot_creator(sync_mode):
+    config.set_option("plotly.row_limit", 40)
+    df = pd.DataFrame({"a": range(60), "b": [i % 7 for i in range(60)], QUOTED: list("xyz") * 20})
+    keeper = FrameKeeper(df, {"df": df}, df_name="df")
+    creator = PlotCreator(frame_keeper=keeper)
+    creator.render_in(Window())
+    return creator
+
+
+def without_uids(figure):
+    data = json.loads(figure.to_json())
+    for trace in data["data"]:
+        trace.pop("uid", None)
+    return data
+
+
+def choose(creator, figure_type):
+    creator.figure_type_select.value = figure_type
+    for config_ in creator.configs:
+        if isinstance(config_, cms.XAxis):
+            config_.singleselect.value = "a"
+        elif isinstance(config_, cms.YAxisWithSingleColumn):
+            config_.singleselect.value = "b"
+        elif isinstance(config_, cms.YAxisWithMultipleColumns):
+            config_.columns.value = ["b"]
+    if cms.Color in figure_type.get_all_supported_configs():
+        creator.config_got_selected(cms.Color)
+        creator.configs[-1].singleselect.value = QUOTED
+
+
+@pytest.mark.parametrize("figure_type", available_figure_types(), ids=lambda t: t.function_name)
+def test_copied_code_gives_the_shown_figure(plot_creator, figure_type):
+    choose(plot_creator, figure_type)
+    code = plot_creator.result_renderer.code_outlet.children[0].children[0].copy_string
+    assert f"fig = px.{figure_type.function_name}(df.sample(n=40, replace=False, random_state=42).sort_index()" in code
+    namespace = {"df": plot_creator.frame_keeper.get_current_df()}
+    exec(code, namespace)
+    (shown,) = plot_creator.result_renderer.result_outlet.children
+    assert isinstance(shown, go.FigureWidget)
+    assert without_uids(go.Figure(namespace["fig"])) == without_uids(shown)
+
+
+def test_supported_configurations(plot_creator):
+    types = {t.function_name: t for t in available_figure_types()}
+    scatter = types["scatter"].get_all_supported_configs()
+    assert cms.YAxisWithSingleColumn in scatter and cms.YAxisWithMultipleColumns not in scatter
+    assert cms.Sampling in scatter and cms.Color in scatter
+    assert all(getattr(cls, "kwarg", "") != "TO BE OVERRIDEN" for cls in scatter)
+    assert cms.Color not in types["density_heatmap"].get_all_supported_configs()
+    assert cms.YAxisWithMultipleColumns in types["line"].get_all_supported_configs()
+
+
+def test_line_plot_turns_y_into_a_multi_select(plot_creator):
+    x, y = plot_creator.configs
+    y.singleselect.value = "b"
+    line = next(t for t in plot_creator.figure_types if t.function_name == "line")
+    plot_creator.figure_type_select.value = line
+    new_y = plot_creator.configs[1]
+    assert isinstance(new_y, cms.YAxisWithMultipleColumns) and new_y.columns.value == ["b"]
+    assert new_y in plot_creator.configs_outlet.children and y not in plot_creator.configs_outlet.children
+
+
+def test_empty_y_survives_the_change_to_a_line_plot(plot_creator):
+    line = next(t for t in plot_creator.figure_types if t.function_name == "line")
+    plot_creator.figure_type_select.value = line
+    assert plot_creator.configs[1].columns.value == []
+
+
+def test_selector_offers_each_class_once(plot_creator):
+    offered = plot_creator.config_selector.config_type.options
+    assert cms.Color in offered and cms.XAxis not in offered
+    plot_creator.config_got_selected(cms.Color)
+    assert cms.Color not in plot_creator.config_selector.config_type.options
+    color = plot_creator.configs[-1]
+    color.delete_button.click()
+    assert color not in plot_creator.configs and cms.Color in plot_creator.config_selector.config_type.options
+
+
+def test_dataframe_change_and_refresh(plot_creator):
+    keeper = plot_creator.frame_keeper
+    keeper.df["c"] = 1.0
+    plot_creator.df_did_change()
+    assert plot_creator.df_is_outdated and plot_creator.df_outdated_note.children[0].children[0].children
+    x = plot_creator.configs[0]
+    assert x.show_needs_to_be_refreshed_label and "c" not in x.singleselect.options
+    plot_creator.refresh_ui()
+    assert not plot_creator.df_is_outdated and "c" in x.singleselect.options
+    assert not x.show_needs_to_be_refreshed_label
+
+
+def test_host_callback_error_shows_escaped(plot_creator):
+    class Failing(cms.Configuration):
+        def init_configuration(self):
+            raise RuntimeError("<b>bad</b>")
+
+    plot_creator.config_got_selected(Failing)
+    (shown,) = plot_creator.result_renderer.result_outlet.children
+    assert "&lt;b&gt;bad&lt;/b&gt;" in shown.value and "<b>" not in shown.value
+
+
+def test_create_plot_button_adds_a_closable_tab(sync_mode):
+    from morvantis.wrangler import create_dataframe_ui
+
+    df = pd.DataFrame({"a": [1, 2]})
+    section = create_dataframe_ui(df, {"df": df}, df_name="df")
+    (wrangler_window,) = section.tab_windows
+    wrangler_window.view.plot_button.click()
+    assert [type(w.view).__name__ for w in section.tab_windows] == ["Wrangler", "PlotCreator"]
