@@ -60,11 +60,10 @@ py::list edges_of(py::handle state) {
     return edges;
 }
 
-// distplot warns on every call that it is deprecated; the widget knows.
-py::object quiet_distplot() {
-    return names::silenced_warnings(py::handle(PyExc_UserWarning),
-                                    R"(\s*`distplot` is a deprecated function)");
-}
+// distplot warns on every call that it is deprecated (the widget knows) and on
+// an empty selection about the mean of no values: noise of the widget's own
+// drawing, kept out of the user's notebook.
+py::object quiet_distplot() { return names::silenced_warnings(); }
 
 void draw(py::handle data, py::handle edges, py::handle axes) {
     within(quiet_distplot(), [&] { names::sns.attr("distplot")(data, "bins"_a = edges, "kde"_a = false, "ax"_a = axes); });
