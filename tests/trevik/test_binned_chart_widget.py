@@ -468,15 +468,13 @@ def newer_request(widget):
 def test_a_render_stale_at_checkpoint_2_draws_nothing_and_keeps_the_spinner(big, monkeypatch):
     fake = FakeSeaborn()
     monkeypatch.setattr(module, "sns", fake)
-    big._state["limit_min"] = 0.0  # the data are filtered: the stale moment falls there
     series = big._state["series"]
-    original_ge = series.__ge__
     bump = newer_request(big)
 
     class Bumping(pd.Series):
-        def __ge__(self, other):
+        def min(self, *args, **kwargs):  # read while the data are chosen
             bump()
-            return original_ge(other)
+            return series.min()
 
     big._state["series"] = Bumping(series)
     before = big.fig_widget.outputs

@@ -41,14 +41,15 @@ py::object error_note(const py::error_already_set &error) {
 }
 
 // The values drawn: the stored series while the limits are its extremes, else
-// its values between the limits (both included).
+// the column's values between the limits (both included).
 py::object values_to_draw(py::handle self, py::handle start, py::handle end) {
     py::object series = state_of(self)["series"];
     if (!pyglue::not_equal(series.attr("min")(), start) && !pyglue::not_equal(series.attr("max")(), end)) {
         return series;
     }
-    py::object inside = (series.attr("__ge__")(start)).attr("__and__")(series.attr("__le__")(end));
-    return series[inside];
+    py::object column = self.attr("df")[self.attr("column")];
+    py::object inside = (column.attr("__ge__")(start)).attr("__and__")(column.attr("__le__")(end));
+    return column[inside];
 }
 
 py::list edges_of(py::handle state) {
