@@ -551,3 +551,26 @@ def test_the_second_path(big, w):
     assert fired == [True] and isinstance(big.seaborn_figure, matplotlib.figure.Figure)
     w._maybe_render_seaborn()  # plotly: nothing happens
     assert not hasattr(w, "seaborn_figure")
+
+
+def test_in_the_background_the_last_request_is_drawn_and_echoes_take_no_number(w, monkeypatch):
+    import threading
+    import time
+
+    from morvantis import _environment
+
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
+    w._zoom_histogram(None, [10.0, 90.0])
+    w._change_bin_width({"new": 3})
+    w._zoom_histogram(None, [20.0, 60.0])
+    state = w._state
+    deadline = time.monotonic() + 5
+    while w.fig_widget.layout.xaxis.range != (20.0, 60.0) or w.copy_code_button.copy_string != state["code_export"]:
+        assert time.monotonic() < deadline, "the last request was never drawn"
+        time.sleep(0.01)
+    xbins = w.histogram_trace.xbins
+    assert (xbins.start, xbins.end, xbins.size) == (20.0, 60.0, state["bin_width_value"])
+    for thread in threading.enumerate():  # the updates, and the echoes of their writes, are over
+        if thread.name == "morvantis-background":
+            thread.join(5)
+    assert state["rendering_id"] == 3 and state["zoom_history"] == [[0, 97], [10.0, 90.0], [20.0, 60.0]]
