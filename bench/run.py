@@ -38,8 +38,15 @@ FIGURES = [
      "memory", lambda r: r <= 5.0, "<= 5 (3 + 2)"),
     ("6", "user_snippet", "custom code statements via Transformation.execute vs one copy + exec of the code",
      "time", lambda r: r <= 1.2, "<= 1.2"),
-    ("7", "chart_maker", "plot creator: configuration change to shown figure (sampled) vs the generated code alone",
+    ("7", "chart_maker.py:chart_maker", "plot creator: configuration change to shown figure (sampled) vs the generated code alone",
      "time", lambda r: r <= 1.5, "<= 1.5"),
+    # A child "script.py:figure" runs that standalone script instead of figures.py.
+    ("8", "binned_chart_widget.py:first_picture", "histogram, 1,000,000 values: construction to first picture vs "
+     "distplot + SVG", "time", lambda r: r <= 1.3, "<= 1.3"),
+    ("9", "binned_chart_widget.py:typed_limits", "histogram, 1,000,000 values: typed limits to picture vs filter + "
+     "distplot + SVG", "time", lambda r: r <= 1.2, "<= 1.2"),
+    ("10", "binned_chart_widget.py:zoom", "histogram, 100,000 values: zoom to figure update vs numpy.histogram + "
+     "new FigureWidget", "time", lambda r: r <= 1.0, "<= 1.0"),
 ]
 
 # name: (what is loaded before the clock starts, the import that is timed).
@@ -73,9 +80,8 @@ IMPORT_ROWS = {
 def run_child(figure, reps, profile, timeout):
     with tempfile.TemporaryDirectory() as folder:
         out = Path(folder) / "result.json"
-        script = HERE / f"{figure}.py"  # a figure with a script of its own
-        script = script if script.exists() else HERE / "figures.py"
-        command = [PYTHON, str(script), figure, "--out", str(out), "--reps", str(reps)]
+        script, _, figure = figure.rpartition(":")
+        command = [PYTHON, str(HERE / (script or "figures.py")), figure, "--out", str(out), "--reps", str(reps)]
         if profile:
             command.append("--profile")
         env = dict(os.environ, PYDEVD_DISABLE_FILE_VALIDATION="1")
@@ -139,14 +145,14 @@ def show(kind, value):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--only", default="1,2,3,4,5,6,7", help="comma-separated figure numbers")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9,10", help="comma-separated figure numbers")
     parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
     parser.add_argument("--quick", action="store_true", help="fewer repetitions")
     args = parser.parse_args()
     only = set(args.only.split(","))
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15, "7": 15}
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15, "7": 15, "8": 11, "9": 15, "10": 31}
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "7": 5}
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "7": 5, "8": 3, "9": 3, "10": 5}
 
     started = time.perf_counter()
     rows = []  # (number, label, kind, result, target text, test)

@@ -1,0 +1,1 @@
+"""The analysis views: the interactive histogram and the bases the views share."""
