@@ -36,6 +36,8 @@ FIGURES = [
      "time", lambda r: r <= 1.5, "<= 1.5"),
     ("4", "memory", "memory after 20 steps, undo_levels=3, beyond start, in DataFrame copies",
      "memory", lambda r: r <= 5.0, "<= 5 (3 + 2)"),
+    ("6", "crosstab_panel.py", "pivot view: update_output to the table shown (sync) vs the same pd.pivot_table call",
+     "time", lambda r: r <= 1.3, "<= 1.3"),
 ]
 
 # name: (what is loaded before the clock starts, the import that is timed).
@@ -70,6 +72,8 @@ def run_child(figure, reps, profile, timeout):
     with tempfile.TemporaryDirectory() as folder:
         out = Path(folder) / "result.json"
         command = [PYTHON, str(HERE / "figures.py"), figure, "--out", str(out), "--reps", str(reps)]
+        if figure.endswith(".py"):  # a standalone script with the same options
+            command = [PYTHON, str(HERE / figure), "--out", str(out), "--reps", str(reps)]
         if profile:
             command.append("--profile")
         env = dict(os.environ, PYDEVD_DISABLE_FILE_VALIDATION="1")
@@ -133,14 +137,14 @@ def show(kind, value):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--only", default="1,2,3,4,5", help="comma-separated figure numbers")
+    parser.add_argument("--only", default="1,2,3,4,5,6", help="comma-separated figure numbers")
     parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
     parser.add_argument("--quick", action="store_true", help="fewer repetitions")
     args = parser.parse_args()
     only = set(args.only.split(","))
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15}
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 11}
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4}
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 4}
 
     started = time.perf_counter()
     rows = []  # (number, label, kind, result, target text, test)

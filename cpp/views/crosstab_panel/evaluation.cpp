@@ -124,11 +124,25 @@ py::str pivot_code(ViewSelf self) {
                    method_code);
 }
 
-bool returns_a_series(ViewSelf self, std::string df_name, std::string kwargs_code) {
-    py::object keeper = self.attr("frame_keeper");
+namespace {
+
+// The last trial's answer holds while the same DataFrame object is pivoted
+// with the same keywords: a refresh asks twice (evaluation and code panel),
+// and a redraw of the view asks again for unchanged rows.
+const char *const TRIAL_MEMO = "_series_trial_memo";
+
+py::object remembered_trial(py::handle self, py::handle df, const std::string &key) {
+    py::object memo = py::getattr(self, TRIAL_MEMO, py::none());
+    if (memo.is_none()) return py::none();
+    py::tuple entry = memo;
+    if (!py::object(entry[0]()).is(df) || pyglue::str(entry[1]) != key) return py::none();
+    return entry[2];
+}
+
+bool trial(py::handle keeper, py::handle df, const std::string &df_name, const std::string &kwargs_code) {
     py::dict symbols = keeper.attr("symbols").attr("copy")();
     symbols["pd"] = names::pd.get();
-    symbols[py::str(df_name)] = keeper.attr("get_current_df")();
+    symbols[py::str(df_name)] = df;
     QuietPandasNotices quiet;
     try {
         py::object value = py::eval(py::str(PIVOT_CALL + df_name + ".head(10)" + kwargs_code + ")"), symbols);
@@ -137,6 +151,19 @@ bool returns_a_series(ViewSelf self, std::string df_name, std::string kwargs_cod
         if (!e.matches(PyExc_Exception)) throw;
         return false;  // the display code then takes the plain form
     }
+}
+
+}  // namespace
+
+bool returns_a_series(ViewSelf self, std::string df_name, std::string kwargs_code) {
+    py::object keeper = self.attr("frame_keeper");
+    py::object df = keeper.attr("get_current_df")();
+    const std::string key = df_name + "\n" + kwargs_code;
+    py::object known = remembered_trial(self, df, key);
+    if (!known.is_none()) return pyglue::truthy(known);
+    bool series = trial(keeper, df, df_name, kwargs_code);
+    self.attr(TRIAL_MEMO) = py::make_tuple(py::weakref(df), py::str(key), py::bool_(series));
+    return series;
 }
 
 void refresh_output(ViewSelf self, py::args, py::kwargs) {
