@@ -18,13 +18,15 @@ const char *const NO_GROUPER_NOTICE = "Please add the property 'Columns' or 'Row
 const int MAX_SHOWN_ROWS = 500;
 const int MAX_SHOWN_COLUMNS = 100;
 
-// While the view evaluates its own code, the deprecation notices of the "mad"
-// aggregation and of Styler.set_precision are not printed into the notebook.
+// While the view evaluates its own code, pandas' deprecation notices (the "mad"
+// aggregation, Styler.set_precision, a column the pivot leaves out) are not
+// printed into the notebook.
 class QuietPandasNotices {
 public:
     QuietPandasNotices()
         : manager_(names::quiet_warnings("The 'mad' method is deprecated",
                                          "this method is deprecated in favour of `Styler.format",
+                                         "pivot_table dropped a column because it failed to aggregate",
                                          "category"_a = py::module_::import("builtins").attr("FutureWarning"))) {
         manager_.attr("__enter__")();
     }
