@@ -47,6 +47,8 @@ FIGURES = [
      "distplot + SVG", "time", lambda r: r <= 1.2, "<= 1.2"),
     ("10", "binned_chart_widget.py:zoom", "histogram, 100,000 values: zoom to figure update vs numpy.histogram + "
      "new FigureWidget", "time", lambda r: r <= 1.0, "<= 1.0"),
+    ("11", "crosstab_panel.py:crosstab_panel", "pivot view: update_output to the table shown (sync) vs the same pd.pivot_table call",
+     "time", lambda r: r <= 1.3, "<= 1.3"),
 ]
 
 # name: (what is loaded before the clock starts, the import that is timed).
@@ -145,14 +147,14 @@ def show(kind, value):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9,10", help="comma-separated figure numbers")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9,10,11", help="comma-separated figure numbers")
     parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
     parser.add_argument("--quick", action="store_true", help="fewer repetitions")
     args = parser.parse_args()
     only = set(args.only.split(","))
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15, "7": 15, "8": 11, "9": 15, "10": 31}
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15, "7": 15, "8": 11, "9": 15, "10": 31, "11": 11}
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "7": 5, "8": 3, "9": 3, "10": 5}
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "7": 5, "8": 3, "9": 3, "10": 5, "11": 4}
 
     started = time.perf_counter()
     rows = []  # (number, label, kind, result, target text, test)

@@ -8,6 +8,8 @@ The transformations on offer come from ``morvantis.plugins``, so new ones
 appear here without changes to this module.
 """
 
+import importlib
+
 import ipywidgets as widgets
 
 from morvantis.helper.gui_outlets import Window, get_error_message
@@ -18,6 +20,13 @@ from morvantis.widgets import Button, CloseButton, Text
 from morvantis.widgets.data_grid import DataGrid
 
 NO_MATCH_TEXT = "No transformation matches your search."
+
+# Views that open from the toolbar as closable tabs of their own:
+# (button label, module, class name). The module loads at the first click.
+TAB_VIEWS = [
+    ("Pivot table", "morvantis.views.crosstab_panel", "CrosstabPanel"),
+    ("Create plot", "morvantis.views.plot_creator", "PlotCreator"),
+]
 
 
 class SideWindow(Window):
@@ -170,7 +179,10 @@ class Wrangler(TabViewable):
         self.undo_button.tooltip = "Undo the last step"
         self.redo_button = Button(description="Redo", icon="repeat", on_click=self._redo_clicked)
         self.redo_button.tooltip = "Redo the step undone last"
-        self.plot_button = Button(description="Create plot", icon="bar-chart", on_click=self._plot_clicked)
+        self.tab_view_buttons = [
+            Button(description=label, on_click=self._tab_view_opener(module, class_name))
+            for label, module, class_name in TAB_VIEWS
+        ]
         self.steps_outlet = widgets.VBox()
         self.steps_outlet.add_class("morvantis-wrangler-steps-list")
         self._layout = self._build_layout()
@@ -180,7 +192,7 @@ class Wrangler(TabViewable):
         frame_keeper.register_wrangler(self)
 
     def _build_layout(self):
-        toolbar = widgets.HBox([self.undo_button, self.redo_button, self.plot_button])
+        toolbar = widgets.HBox([self.undo_button, self.redo_button, *self.tab_view_buttons])
         toolbar.add_class("morvantis-wrangler-toolbar")
         side_column = widgets.VBox([self.transformation_picker, self.side_window_outlet])
         side_column.add_class("morvantis-wrangler-side")
@@ -236,15 +248,27 @@ class Wrangler(TabViewable):
         log_action("general", "Wrangler", "click redo button")
         self._run_safely(self.frame_keeper.redo, self.frame_keeper.redo_is_possible)
 
-    def _plot_clicked(self, _button):
-        log_action("general", "Wrangler", "click create plot button")
+    # --- views in tabs of their own --------------------------------------------
 
-        def open_plot_creator():
-            from morvantis.views.plot_creator import PlotCreator
+    def open_tab_view(self, module, class_name):
+        """Open the view ``class_name`` of ``module`` on this tab's DataFrame
+        as a new closable tab, which becomes the selected one."""
+        log_action("general", "Wrangler", "open tab view", name=class_name)
 
-            PlotCreator(frame_keeper=self.frame_keeper, parent_tabs=self.parent_tabs).render_in(self.parent_tabs)
+        def create_and_show():
+            if self.parent_tabs is None:
+                raise ValueError("This tab is not shown among tabs, so it cannot open a view in a new tab")
+            view_class = getattr(importlib.import_module(module), class_name)
+            view = view_class(frame_keeper=self.frame_keeper, parent_tabs=self.parent_tabs)
+            self.parent_tabs.add_tab(view)
 
-        self._run_safely(open_plot_creator)
+        self._run_safely(create_and_show)
+
+    def _tab_view_opener(self, module, class_name):
+        def clicked(_button):
+            self.open_tab_view(module, class_name)
+
+        return clicked
 
     # --- transformations ----------------------------------------------------
 

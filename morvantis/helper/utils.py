@@ -3,6 +3,7 @@ execution, background calls, small widgets and the usage log."""
 
 import ast
 import collections
+import contextlib
 import dataclasses
 import functools
 import html
@@ -12,6 +13,7 @@ import sys
 import threading
 import time
 import traceback
+import warnings
 import weakref
 
 import ipywidgets as widgets
@@ -171,6 +173,23 @@ def report_background_exception(source, exception):
     print("Error in a morvantis background task:\n" + text, file=sys.stderr)
 
 
+# --- Warnings of a view's own work -------------------------------------------------
+
+# warnings.catch_warnings changes process-wide state: every view that silences
+# warnings takes this one lock, so two views never interleave their filters.
+WARNINGS_LOCK = threading.RLock()
+
+
+@contextlib.contextmanager
+def quiet_warnings(*message_beginnings, category=Warning):
+    """Silence the warnings of ``category`` whose message begins with one of
+    ``message_beginnings`` (plain texts) while the block runs."""
+    with WARNINGS_LOCK, warnings.catch_warnings():
+        for beginning in message_beginnings:
+            warnings.filterwarnings("ignore", message=re.escape(beginning), category=category)
+        yield
+
+
 # --- Small widgets and texts ------------------------------------------------------
 
 NOTIFICATION_TYPES = ("info", "success", "warning", "error")
@@ -240,16 +259,39 @@ def list_to_string(list_):
 def return_styled_df_as_widget(styler):
     """Return a widget that shows a pandas Styler's table.
 
-    Cell values and labels are HTML-escaped before the Styler's formatters see
-    them, so text from data cannot inject markup.
+    Cell values, labels and the names of the index and column levels are
+    HTML-escaped before the Styler renders them, so text from data cannot
+    inject markup. The Styler is left as it was given.
     """
     for name in ("_display_funcs", "_display_funcs_index", "_display_funcs_columns"):
         funcs = getattr(styler, name, None)
         if isinstance(funcs, collections.defaultdict):
             _escape_display_funcs(funcs)
-    widget = widgets.HTML(value=styler.to_html())
+    with _escaped_level_names(styler):
+        html_text = styler.to_html()
+    widget = widgets.HTML(value=html_text)
     widget.add_class("morvantis-styled-df")
     return widget
+
+
+def _escaped_names(index):
+    return index.set_names([None if name is None else html.escape(str(name)) for name in index.names])
+
+
+@contextlib.contextmanager
+def _escaped_level_names(styler):
+    """Let ``styler`` render its data with escaped level names; the Styler's
+    data, index and columns are the original objects again afterwards (the
+    data itself is never changed: a shallow copy carries the new names)."""
+    data, index, columns = styler.data, styler.index, styler.columns
+    shown = data.copy(deep=False)
+    shown.index = _escaped_names(data.index)
+    shown.columns = _escaped_names(data.columns)
+    styler.data, styler.index, styler.columns = shown, shown.index, shown.columns
+    try:
+        yield
+    finally:
+        styler.data, styler.index, styler.columns = data, index, columns
 
 
 def _escape_input(format_function):

@@ -1,2 +1,3 @@
 """Views that the package's steps and tabs open (each one a ``Viewable``
-rendered into an outlet), the plot creator and its configuration system."""
+rendered into an outlet), the pivot table, the plot creator and its
+configuration system."""

@@ -122,5 +122,6 @@ def test_create_plot_button_adds_a_closable_tab(sync_mode):
     df = pd.DataFrame({"a": [1, 2]})
     section = create_dataframe_ui(df, {"df": df}, df_name="df")
     (wrangler_window,) = section.tab_windows
-    wrangler_window.view.plot_button.click()
+    (button,) = [b for b in wrangler_window.view.tab_view_buttons if b.description == "Create plot"]
+    button.click()
     assert [type(w.view).__name__ for w in section.tab_windows] == ["Wrangler", "PlotCreator"]
