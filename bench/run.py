@@ -147,14 +147,17 @@ def show(kind, value):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9,10,11", help="comma-separated figure numbers")
+    parser.add_argument("--only", default=None, help="comma-separated figure numbers (default: every figure)")
     parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
     parser.add_argument("--quick", action="store_true", help="fewer repetitions")
     args = parser.parse_args()
-    only = set(args.only.split(","))
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "6": 15, "7": 15, "8": 11, "9": 15, "10": 31, "11": 11}
+    only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
+    # Repetitions per figure; a figure not named here takes the default.
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "8": 11, "10": 31}
+    default_reps = 15
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "7": 5, "8": 3, "9": 3, "10": 5, "11": 4}
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4}
+        default_reps = 5
 
     started = time.perf_counter()
     rows = []  # (number, label, kind, result, target text, test)
@@ -162,7 +165,7 @@ def main():
         if number not in only:
             continue
         print(f"figure {number}: {label} ...", flush=True)
-        result = run_child(figure, reps[number], args.profile, timeout=400)
+        result = run_child(figure, reps.get(number, default_reps), args.profile, timeout=400)
         rows.append((number, label, kind, result, target, test))
         if result.get("profile"):
             print(result["profile"])
