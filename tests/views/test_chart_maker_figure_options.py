@@ -388,3 +388,251 @@ def test_code_and_the_figure_it_draws(sync_mode, catalogue_stand_ins, tmp_path, 
     (shown,) = creator.result_renderer.result_outlet.children
     assert isinstance(shown, go.FigureWidget)
     assert without_uids(namespace["fig"]) == without_uids(shown)
+
+
+# --- validity -----------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "class_name, typed, valid",
+    [
+        ("XAxisRotateAxisLabels", "360", True),
+        ("XAxisRotateAxisLabels", "-360", True),
+        ("XAxisRotateAxisLabels", " 45 ", True),
+        ("XAxisRotateAxisLabels", "361", False),
+        ("XAxisRotateAxisLabels", "-361", False),
+        ("XAxisRotateAxisLabels", "90.5", False),
+        ("XAxisRotateAxisLabels", "", False),
+        # int() takes these, but the generated code would not run
+        ("XAxisRotateAxisLabels", "007", False),
+        ("XAxisRotateAxisLabels", "\u0664\u0665", False),
+        ("ZAxisDistanceBetweenTicks", "1e3", True),
+        ("ZAxisDistanceBetweenTicks", "0.1", True),
+        ("ZAxisDistanceBetweenTicks", "abc", False),
+        ("ZAxisDistanceBetweenTicks", "", False),
+        # float() takes these, but they are no number literals of the code
+        ("ZAxisDistanceBetweenTicks", "nan", False),
+        ("ZAxisDistanceBetweenTicks", "inf", False),
+        ("ZAxisDistanceBetweenTicks", "infinity", False),
+        ("YAxisAxisTitle", "", True),
+        ("FigureExportAsJSON", "", False),
+        ("FigureExportAsStaticImage", " ", True),
+    ],
+)
+def test_typed_validity(creator, class_name, typed, valid):
+    config_ = getattr(cms, class_name)(plot_creator=creator)
+    widget = config_.file_name if hasattr(config_, "file_name") else config_.input
+    widget.value = typed
+    assert config_.is_valid() is valid
+
+
+def test_validity_of_modes_and_check_boxes(creator):
+    theme = cms.ColorDiscreteTheme(plot_creator=creator)
+    assert theme.is_valid()
+    theme.mode.value = cms.COLOR_SEQUENCE_CUSTOM_LIST
+    assert not theme.is_valid()
+    theme.color_list.items[0].value = " "
+    assert theme.is_valid()
+    styles = cms.ColorStyleForDiscreteValue(plot_creator=creator)
+    assert styles.is_valid() and styles.get_code().kwargs == ["color_discrete_map={}"]
+    styles.mode.value = cms.COLOR_MAP_BY_VARIABLE
+    assert not styles.is_valid() and styles.variable.options == ("df",)
+    selectors = cms.XAxisDefaultDateRangeSelectors(plot_creator=creator)
+    selectors.input.value = False
+    assert not selectors.is_valid()
+    assert cms.LineTypeTheme(plot_creator=creator).is_valid() and cms.FigureCategoryOrders(plot_creator=creator).is_valid()
+
+
+def test_variable_select_offers_only_names_that_code_can_refer_to(df):
+    creator = FakePlotCreator(df)
+    creator.frame_keeper.symbols.update({"colors": {}, "not a name": {}, "x); import os; (": 1})
+    styles = cms.ColorStyleForDiscreteValue(plot_creator=creator)
+    assert list(styles.variable.options) == ["df", "colors"]
+
+
+def test_no_theme_chosen_and_reversed_still_writes_a_list(creator):
+    theme = cms.ColorDiscreteTheme(plot_creator=creator)
+    theme.reverse_scale.value = True
+    theme.theme.value = None  # the kit keeps its soft value
+    (kwarg,) = theme.get_code().kwargs
+    assert kwarg == "color_discrete_sequence=" + FIRST_THEME + "[::-1]"
+    assert eval(kwarg.split("=", 1)[1]) == QUALITATIVE_SEQUENCES[0][1][::-1]
+
+
+# --- figure updates -----------------------------------------------------------------
+
+
+def enter(widget):
+    widget.test_submit()
+
+
+@pytest.mark.parametrize(
+    "class_name, act, updates",
+    [
+        ("XAxisRotateAxisLabels", lambda c: c.input.test_type("45"), 0),
+        ("XAxisRotateAxisLabels", lambda c: enter(c.input), 1),
+        ("YAxisLogScale", lambda c: setattr(c.input, "value", False), 1),
+        ("FigureAutoSize", lambda c: setattr(c.input, "value", True), 1),
+        ("LegendTitle", lambda c: c.input.test_type("Groups"), 0),
+        ("XAxisType", lambda c: c.choice.test_pick("date"), 1),
+        ("ShapeDrawRectangle", lambda c: enter(c.opacity), 1),
+        ("ShapeDrawLine", lambda c: c.linestyle.test_pick("dash"), 1),
+        ("ShapeDrawLine", lambda c: c.x_from.test_type("3"), 0),
+        ("ColorDiscreteTheme", lambda c: c.mode.test_pick(cms.COLOR_SEQUENCE_CUSTOM_LIST), 1),
+        ("ColorDiscreteTheme", lambda c: setattr(c.reverse_scale, "value", True), 1),
+        ("ColorDiscreteTheme", lambda c: c.theme.test_pick(QUALITATIVE_SEQUENCES[2][1]), 1),
+        ("ColorDiscreteTheme", lambda c: enter(c.color_list.items[0]), 1),
+        ("ColorDiscreteTheme", lambda c: c.color_list.test_add(), 0),
+        ("LineTypeTheme", lambda c: c.line_dash_sequence.items[0].test_pick("dot"), 1),
+        ("ColorStyleForDiscreteValue", lambda c: enter(c.color_map.entries[0].key_widget), 1),
+        ("ColorStyleForDiscreteValue", lambda c: c.mode.test_pick(cms.COLOR_MAP_BY_VARIABLE), 1),
+        ("MarkStyleForValue", lambda c: c.symbol_map.entries[0].value_widget.test_pick("square"), 1),
+        ("FigureCategoryOrders", lambda c: enter(c.category_orders.entries[0].value_widget.items[0]), 1),
+        ("FigureCategoryOrders", lambda c: c.category_orders.test_add(), 0),
+        ("FigureExportAsJSON", lambda c: c.file_name.test_type("a.json"), 0),
+        ("FigureExportAsJSON", lambda c: enter(c.file_name), 1),
+    ],
+)
+def test_updates_asked_for(creator, class_name, act, updates):
+    config_ = getattr(cms, class_name)(plot_creator=creator)
+    config_.render()
+    act(config_)
+    assert creator.calls.count("request_figure_update") == updates
+
+
+def test_mode_switch_swaps_the_outlet_and_keeps_both_inputs(creator):
+    theme = cms.ColorDiscreteTheme(plot_creator=creator)
+    assert theme.mode_outlet.children == ()
+    theme.render()
+    assert theme.mode_outlet.children == (theme.theme,)
+    theme.color_list.items[0].value = "red"
+    theme.mode.test_pick(cms.COLOR_SEQUENCE_CUSTOM_LIST)
+    assert theme.mode_outlet.children == (theme.color_list,)
+    theme.mode.test_pick(cms.COLOR_SEQUENCE_DEFAULT_THEME)
+    theme.mode.test_pick(cms.COLOR_SEQUENCE_CUSTOM_LIST)
+    assert theme.get_code().kwargs == ["color_discrete_sequence=['red']"]
+
+
+# --- export -------------------------------------------------------------------------
+
+
+def run_statement(config_, figure):
+    (statement,) = config_.get_code().figure_adjustments
+    exec(statement.replace(F, "fig"), {"fig": figure})
+
+
+@pytest.fixture
+def small_figure():
+    return go.Figure(go.Scatter(x=[1, 2, 3], y=[3, 1, 2]))
+
+
+MAGIC = {
+    "png": lambda data: data.startswith(b"\x89PNG\r\n\x1a\n"),
+    "jpeg": lambda data: data.startswith(b"\xff\xd8\xff"),
+    "jpg": lambda data: data.startswith(b"\xff\xd8\xff"),
+    "webp": lambda data: data[:4] == b"RIFF" and data[8:12] == b"WEBP",
+    "svg": lambda data: b"<svg" in data[:200],
+    "pdf": lambda data: data.startswith(b"%PDF"),
+    "eps": lambda data: data.startswith(b"%!PS-Adobe"),
+}
+
+
+EPS_BLOCKED = pytest.mark.xfail(
+    strict=True,
+    reason="the image writer runs pdftops with its own NSS libraries first on the library path, "
+    "and Debian's pdftops needs a newer NSS (NSS_3.65)",
+)
+
+
+@pytest.mark.parametrize("extension", [pytest.param(e, marks=EPS_BLOCKED) if e == "eps" else e for e in MAGIC])
+def test_static_image_export_writes_the_file_type(creator, small_figure, tmp_path, monkeypatch, extension):
+    monkeypatch.chdir(tmp_path)
+    image = cms.FigureExportAsStaticImage(plot_creator=creator)
+    image.file_name.value = "fig." + extension
+    run_statement(image, small_figure)
+    assert MAGIC[extension]((tmp_path / ("fig." + extension)).read_bytes())
+
+
+@pytest.mark.parametrize("class_name, name", [("FigureExportAsJSON", "out.json"),
+                                              ("FigureExportAsPlotlyFile", "fig.plotly"),
+                                              ("FigureExportAsJSON", "it's \\ odd.json")])
+def test_json_exports_read_back_as_the_figure(creator, small_figure, tmp_path, monkeypatch, class_name, name):
+    monkeypatch.chdir(tmp_path)
+    export = getattr(cms, class_name)(plot_creator=creator)
+    export.file_name.value = name
+    run_statement(export, small_figure)
+    assert [path.name for path in tmp_path.iterdir()] == [name]
+    assert pio.read_json(str(tmp_path / name)) == small_figure
+
+
+def test_export_hints_follow_the_extension(creator):
+    plotly_file = cms.FigureExportAsPlotlyFile(plot_creator=creator)
+    assert plotly_file.info.value == "The file should end with .plotly"
+    assert plotly_file.file_name.placeholder == "File name e.g. fig.plotly"
+    plotly_file.render()
+    assert plotly_file.get_code().figure_adjustments == ["import plotly.io as pio\npio.write_json(" + F + ", '')"]
+    image = cms.FigureExportAsStaticImage(plot_creator=creator)
+    assert image.info.value == "Supported file types are png, jpeg, svg, pdf, webp, eps"
+
+
+# --- candlestick --------------------------------------------------------------------
+
+
+def test_candlestick_without_a_date_column_is_added_invalid_without_error(sync_mode, catalogue_stand_ins):
+    df = twelve_rows().rename(columns={"Date": "day"})
+    creator = make_host(df)
+    choose_type(creator, "Candlestick")
+    candles = next(c for c in creator.configs if isinstance(c, cms.CandlestickProperties))
+    assert candles.date_column.value is None and candles.close_column.value == "Close"
+    assert not candles.is_valid()
+    (shown,) = creator.result_renderer.result_outlet.children
+    assert "Please choose: Candlestick properties" in shown.value
+    candles.date_column.test_pick("day")
+    assert candles.is_valid()
+    assert isinstance(creator.result_renderer.result_outlet.children[0], go.FigureWidget)
+
+
+def test_candlestick_draws_the_sample(sync_mode, catalogue_stand_ins):
+    config.set_option("plotly.row_limit", 11)
+    try:
+        creator = make_host(twelve_rows())
+        choose_type(creator, "Candlestick")
+        (shown,) = creator.result_renderer.result_outlet.children
+        (trace,) = shown.data
+        assert trace.type == "candlestick" and len(trace.x) == 11
+        code = creator.get_code()
+        assert code.count(".sample(") == 1 and "x=plotted_df['Date']" in code
+    finally:
+        config.set_option("plotly.row_limit", 15_000)
+
+
+def test_candlestick_follows_a_new_dataframe(creator):
+    candles = cms.CandlestickProperties(plot_creator=creator)
+    assert candles.get_columns() == [] and list(candles.open_column.options) == ["sales", "region", "profit"]
+    creator.frame_keeper.df["Open"] = 1
+    candles.adjust_to_new_df()
+    assert all("Open" in getattr(candles, d).options for d in ("date_column", "open_column", "close_column"))
+
+
+# --- hints --------------------------------------------------------------------------
+
+
+def test_hints_show_their_html_and_add_no_code(creator):
+    animation = cms.Animation_DemandTest(plot_creator=creator)
+    assert animation.html.startswith("Currently, '<b>Figure: add animation</b>' is not yet supported.<br>\n")
+    assert "subject=Feature request 'Figure: add animation'&body=Hi, I would like to request" in animation.html
+    address = animation.html.split("mailto:")[1].split("?")[0]
+    assert animation.html.endswith('target="_blank">' + address + "</a>") and "@" in address
+    assert cms.FakeDoorDemandTest.html == "TO BE OVERRIDEN"
+    code = animation.get_code()
+    assert code.kwargs == code.df_adjustments == code.figure_adjustments == code.imports == []
+    hint = cms.TreemapAggregationFunctionHint(plot_creator=creator)
+    hint.render()
+    hint.render()
+    assert sum("<b>sector size</b>" in text for text in html_texts(hint)) == 1
+
+
+def html_texts(widget):
+    if isinstance(widget, cms.widgets.HTML):
+        return [widget.value]
+    return [text for child in getattr(widget, "children", ()) for text in html_texts(child)]
