@@ -76,6 +76,8 @@ wheel: $(STAMPS)/frontend
 $(STAMPS)/chromium:
 	@mkdir -p $(STAMPS)
 	test -x /usr/bin/chromium || (apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q chromium)
+	# pdftops turns the static images that plotly writes as pdf into eps.
+	test -x /usr/bin/pdftops || (apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q poppler-utils)
 	touch $@
 
 clean:

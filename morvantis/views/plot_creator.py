@@ -28,19 +28,56 @@ def _settings():
     return chart_maker_settings
 
 
+# The options that write a keyword of their own: offered where the plotting
+# function takes that keyword.
+KEYWORD_OPTIONS = {
+    "ColorDiscreteTheme": "color_discrete_sequence",
+    "LineTypeTheme": "line_dash_sequence",
+    "MarkTheme": "symbol_sequence",
+    "ColorStyleForDiscreteValue": "color_discrete_map",
+    "LineTypeStyleForValue": "line_dash_map",
+    "MarkStyleForValue": "symbol_map",
+    "FigureColumnLabels": "labels",
+    "FigureCategoryOrders": "category_orders",
+}
+
+_EXPORT_OPTIONS = ("FigureExportAsStaticImage", "FigureExportAsJSON", "FigureExportAsPlotlyFile")
+_AXIS_OPTIONS = ("RotateAxisLabels", "LinearScale", "LogScale", "DistanceBetweenTicks")
+
+
+def _axis_leaves(axis):
+    return tuple(axis + "Axis" + option for option in _AXIS_OPTIONS) + (
+        "XAxisTitle" if axis == "X" else axis + "AxisAxisTitle",
+    )
+
+
+# The options that write figure statements, by the kind of figure: the 2-D
+# axis options act on cartesian axes, the z-axis ones on the 3-D scene.
+STATEMENT_OPTIONS = {
+    2: _EXPORT_OPTIONS
+    + ("XAxisCategoryOrder", "XAxisType", "ShapeDrawRectangle", "ShapeDrawLine")
+    + _axis_leaves("X")
+    + _axis_leaves("Y")
+    + ("FigureAutoSize", "LegendTitle", "XAxisRangeSlider", "XAxisDefaultDateRangeSelectors", "Animation_DemandTest"),
+    3: _EXPORT_OPTIONS + _axis_leaves("Z") + ("FigureAutoSize", "LegendTitle", "Animation_DemandTest"),
+}
+
+
 class FigureType:
-    """One kind of figure: its plotly express function, the configuration
-    classes it cannot do without and the ones it supports.
+    """One kind of figure: its plotly express function (None: an empty
+    figure that the options fill), the configuration classes it cannot do
+    without, the ones it supports and its number of dimensions.
 
     Classes are named, not imported: a figure type is offered only once all
     classes it requires exist in the configuration module.
     """
 
-    def __init__(self, label, function_name, required, y_member=None):
+    def __init__(self, label, function_name, required, y_member=None, dimensions=2):
         self.label = label
         self.function_name = function_name
         self.required_names = tuple(required)
         self.y_member_name = y_member
+        self.dimensions = dimensions
         self._supported = None
 
     def is_available(self):
@@ -55,15 +92,27 @@ class FigureType:
 
     def get_all_supported_configs(self):
         """The supported configuration classes, in the module's order: the
-        required ones, and every leaf whose keyword the plotly function takes;
-        of one family only the member that this figure type uses."""
+        required ones, every leaf whose keyword the plotly function takes and
+        the figure options of this kind of figure; of one family only the
+        member that this figure type uses."""
         if self._supported is None:
             self._supported = self._find_supported_configs()
         return list(self._supported)
 
+    def _parameters(self):
+        if self.function_name is None:
+            return {}
+        return inspect.signature(getattr(px, self.function_name)).parameters
+
+    def _figure_option_names(self, parameters):
+        names = set(STATEMENT_OPTIONS[self.dimensions])
+        names.update(name for name, keyword in KEYWORD_OPTIONS.items() if keyword in parameters)
+        return names
+
     def _find_supported_configs(self):
         settings = _settings()
-        parameters = inspect.signature(getattr(px, self.function_name)).parameters
+        parameters = self._parameters()
+        figure_options = self._figure_option_names(parameters)
         required = self.get_required_configs()
         preferred = list(required)
         if self.y_member_name is not None:
@@ -76,6 +125,9 @@ class FigureType:
             if not (inspect.isclass(value) and issubclass(value, settings.Configuration)):
                 continue
             if value in required or value is settings.Sampling:
+                supported.append(value)
+                continue
+            if value.__name__ in figure_options:
                 supported.append(value)
                 continue
             kwarg = getattr(value, "kwarg", None)
@@ -114,6 +166,8 @@ FIGURE_TYPES = [
     FigureType("Strip plot", "strip", ["YAxisWithSingleColumn"]),
     FigureType("Density heatmap", "density_heatmap", ["XAxis", "YAxisWithSingleColumn"]),
     FigureType("Density contour", "density_contour", ["XAxis", "YAxisWithSingleColumn"]),
+    FigureType("3D scatter plot", "scatter_3d", ["XAxis", "YAxisWithSingleColumn", "ZAxis"], dimensions=3),
+    FigureType("Candlestick", None, ["CandlestickProperties"]),
 ]
 
 
@@ -314,7 +368,19 @@ class PlotCreator(TabViewable):
                 codes.append(config.get_code())
         return codes
 
+    def _plotted_df_name(self, df_name):
+        """A name for the plotted frame that hides no DataFrame or other
+        name of the user's namespace."""
+        name = "plotted_df"
+        while name == df_name or name in self.frame_keeper.symbols:
+            name += "_"
+        return name
+
     def get_code(self):
+        """The figure code. The plotted frame (the DataFrame with the
+        adjustments, such as sampling, applied) is made once; the plotting
+        call and every figure statement use it. Statements of several lines
+        are written as they are, every line from the start of the line."""
         settings = _settings()
         codes = self.get_valid_codes()
         df_name = self.frame_keeper.get_current_df_name()
@@ -322,15 +388,15 @@ class PlotCreator(TabViewable):
         df_adjustments = "".join(adjustment for code in codes for adjustment in code.df_adjustments)
         kwargs = [kwarg for code in codes for kwarg in code.kwargs]
         figure_adjustments = [statement for code in codes for statement in code.figure_adjustments]
-        arguments = ", ".join([df_name + df_adjustments, *kwargs])
-        lines = [
-            *imports,
-            "import plotly.express as px",
-            "import plotly.graph_objects as go",
-            "",
-            f"{FIGURE_NAME} = px.{self._figure_type.function_name}({arguments})",
-            *figure_adjustments,
-            FIGURE_NAME,
-        ]
+        lines = [*imports, "import plotly.express as px", "import plotly.graph_objects as go", ""]
+        plotted = df_name
+        if df_adjustments:
+            plotted = self._plotted_df_name(df_name)
+            lines.append(f"{plotted} = {df_name}{df_adjustments}")
+        if self._figure_type.function_name is None:
+            figure = "go.Figure()"
+        else:
+            figure = f"px.{self._figure_type.function_name}({', '.join([plotted, *kwargs])})"
+        lines += [f"{FIGURE_NAME} = {figure}", *figure_adjustments, FIGURE_NAME]
         code = "\n".join(lines)
-        return code.replace(settings.FIGURE, FIGURE_NAME).replace(DF_OLD, df_name)
+        return code.replace(settings.FIGURE, FIGURE_NAME).replace(DF_OLD, plotted)

@@ -46,11 +46,16 @@ def choose(creator, figure_type):
         creator.configs[-1].singleselect.value = QUOTED
 
 
-@pytest.mark.parametrize("figure_type", available_figure_types(), ids=lambda t: t.function_name)
+EXPRESS_TYPES = [t for t in available_figure_types() if t.function_name is not None]
+
+
+@pytest.mark.parametrize("figure_type", EXPRESS_TYPES, ids=lambda t: t.function_name)
 def test_copied_code_gives_the_shown_figure(plot_creator, figure_type):
     choose(plot_creator, figure_type)
     code = plot_creator.result_renderer.code_outlet.children[0].children[0].copy_string
-    assert f"fig = px.{figure_type.function_name}(df.sample(n=40, replace=False, random_state=42).sort_index()" in code
+    # The sample is drawn once, and the plotting call takes it.
+    assert "\nplotted_df = df.sample(n=40, replace=False, random_state=42).sort_index()\n" in code
+    assert f"fig = px.{figure_type.function_name}(plotted_df, " in code
     namespace = {"df": plot_creator.frame_keeper.get_current_df()}
     exec(code, namespace)
     (shown,) = plot_creator.result_renderer.result_outlet.children

@@ -3,6 +3,7 @@
 // constants, then every class in a fixed order, each at its place; a class
 // may rely on every name bound before it.
 #include "views/chart_maker_settings/chart_maker_settings.hpp"
+#include "views/chart_maker_settings/figure_options.hpp"
 
 using namespace chart_maker_settings;
 
@@ -28,7 +29,17 @@ PYBIND11_MODULE(chart_maker_settings, m, py::multiple_interpreters::not_supporte
     define_Configuration(mod);
     define_Sampling(mod);
 
-    // Figure export, themes, styles, axis and layout options come here.
+    // The figure options.
+    define_figure_export_options(mod);
+    define_sequence_themes(mod);
+    define_value_styles(mod);
+    define_labels_and_orders(mod);
+    define_x_axis_choices(mod);
+    define_shapes(mod);
+    define_axis_options(mod);
+    define_layout_options(mod);
+    define_CandlestickProperties(mod);
+    define_html_hints(mod);
 
     define_AnyDimensionMinMaxRangeKwarg(mod);
     // The range leaves come here.

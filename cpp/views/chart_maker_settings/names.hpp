@@ -28,4 +28,10 @@ inline Global CopyButton{"morvantis.widgets", "CopyButton"};
 inline Global Button{"morvantis.widgets", "Button"};
 inline Global CloseButton{"morvantis.widgets", "CloseButton"};
 inline Global Text{"morvantis.widgets", "Text"};
+inline Global ListInput{"morvantis.widget_combinations", "ListInput"};
+inline Global DictInput{"morvantis.widget_combinations", "DictInput"};
+inline Global IndentationDictItem{"morvantis.widget_combinations", "IndentationDictItem"};
+inline Global SideBySideDictItem{"morvantis.widget_combinations", "SideBySideDictItem"};
+inline Global plotly_color_themes{"morvantis.views", "plotly_color_themes"};
+inline Global plotly_marker_options{"morvantis.views", "plotly_marker_options"};
 }  // namespace chart_maker_settings::names
