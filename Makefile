@@ -15,11 +15,18 @@ PYTEST_ARGS ?=
 
 .PHONY: lab test unit install-test build bench clean setup wheel
 
-# JupyterLab refuses to run as root unless told to.
-LAB_ARGS ?= $(if $(filter 0,$(shell id -u)),--allow-root)
+# JupyterLab refuses to run as root unless told to. LAB_ARGS passes options
+# of your own, for example LAB_ARGS="--port 9999 --no-browser".
+ROOT_ARGS := $(if $(filter 0,$(shell id -u)),--allow-root)
+LAB_ARGS ?=
+# `make lab` opens a copy of the example notebook in this git-ignored folder
+# (made once, kept with your changes), so examples/ stays as committed.
+LAB_DIR := notebooks
 
 lab: $(STAMPS)/build
-	$(VENV)/bin/jupyter lab $(LAB_ARGS) examples/tour.ipynb
+	@mkdir -p $(LAB_DIR)
+	test -f $(LAB_DIR)/tour.ipynb || cp examples/tour.ipynb $(LAB_DIR)/tour.ipynb
+	cd $(LAB_DIR) && $(CURDIR)/$(VENV)/bin/jupyter lab $(ROOT_ARGS) $(LAB_ARGS) tour.ipynb
 
 # Every test, the install test of a fresh clone included (about 4 minutes of
 # the run on 2 cores).

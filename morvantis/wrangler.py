@@ -8,7 +8,9 @@ The transformations on offer come from ``morvantis.plugins``, so new ones
 appear here without changes to this module.
 """
 
+import html
 import importlib
+import inspect
 
 import ipywidgets as widgets
 
@@ -20,6 +22,7 @@ from morvantis.widgets import Button, CloseButton, Text
 from morvantis.widgets.data_grid import DataGrid
 
 NO_MATCH_TEXT = "No transformation matches your search."
+FORM_OPEN_CLASS = "morvantis-wrangler-form-open"
 
 # Views that open from the toolbar as closable tabs of their own:
 # (button label, module, class name). The module loads at the first click.
@@ -91,26 +94,78 @@ class FullParentModal(Window):
         self.close_views()
 
 
+def _transformation_description(transformation_class):
+    """The text that explains a transformation in the picker: its
+    ``description``, else the first line of its class documentation."""
+    description = getattr(transformation_class, "description", "") or ""
+    if not description:
+        doc = inspect.getdoc(transformation_class) or ""
+        description = doc.strip().split("\n")[0]
+    return description
+
+
+class TransformationEntry(widgets.VBox):
+    """One offered transformation in the picker: its label, which picks it
+    when clicked, above its description."""
+
+    def __init__(self, label, description, on_click, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-transformation-entry")
+        self.label = label
+        self.button = Button(
+            description=label, on_click=lambda _button: on_click(label), css_classes=["morvantis-transformation-entry-label"]
+        )
+        self.button.tooltip = description or label
+        self.description = widgets.HTML(html.escape(description))
+        self.description.add_class("morvantis-transformation-entry-description")
+        self.children = [self.button, self.description] if description else [self.button]
+
+
+class TransformationList(widgets.VBox):
+    """The entries of the offered transformations, each with its description.
+    ``options`` are the labels shown, in the order shown; assigning labels
+    shows those entries in that order."""
+
+    def __init__(self, offered, on_pick, **kwargs):
+        super().__init__(**kwargs)
+        self.add_class("morvantis-transformation-list")
+        self.entries = {
+            label: TransformationEntry(label, _transformation_description(cls), on_pick)
+            for label, cls in offered.items()
+        }
+        self.options = list(self.entries)
+
+    @property
+    def options(self):
+        return tuple(entry.label for entry in self.children)
+
+    @options.setter
+    def options(self, labels):
+        self.children = [self.entries[label] for label in labels]
+
+    def test_pick(self, label):
+        """Act as if the user clicked the entry ``label``."""
+        self.entries[label].button.test_click()
+
+
 class TransformationPicker(widgets.VBox):
     """A search input over the labels of the offered transformations and the
-    list of the matching ones; choosing an entry calls ``on_pick`` with the
-    transformation class. Enter in the search input picks the first match."""
+    list of the matching ones, each shown with its description; clicking an
+    entry calls ``on_pick`` with the transformation class. Enter in the search
+    input picks the first match."""
 
     def __init__(self, offered, on_pick, **kwargs):
         super().__init__(**kwargs)
         self.add_class("morvantis-transformation-picker")
         self._offered = dict(offered)  # label -> class, in the given order
         self._on_pick = on_pick
-        self._updating_options = False
         self.search_input = Text(
             placeholder="Search transformations",
             on_change=self._search_changed,
             on_submit=self._search_submitted,
             css_classes=["morvantis-transformation-search"],
         )
-        self.options_list = widgets.Select(options=list(self._offered), value=None, rows=10)
-        self.options_list.add_class("morvantis-transformation-list")
-        self.options_list.observe(self._option_chosen, names="value")
+        self.options_list = TransformationList(self._offered, on_pick=self._pick)
         self.no_match = widgets.HTML(NO_MATCH_TEXT)
         self.no_match.add_class("morvantis-hidden")
         heading = widgets.HTML("<b>Add a transformation</b>")
@@ -126,12 +181,7 @@ class TransformationPicker(widgets.VBox):
 
     def _search_changed(self, _input):
         labels = self.matching_labels()
-        self._updating_options = True
-        try:
-            self.options_list.options = labels
-            self.options_list.value = None
-        finally:
-            self._updating_options = False
+        self.options_list.options = labels
         if labels:
             self.no_match.add_class("morvantis-hidden")
         else:
@@ -142,14 +192,8 @@ class TransformationPicker(widgets.VBox):
         if labels:
             self._pick(labels[0])
 
-    def _option_chosen(self, change):
-        if self._updating_options or change["new"] is None:
-            return
-        self._pick(change["new"])
-
     def _pick(self, label):
-        # Start over with the whole list, nothing chosen, so that any entry,
-        # the same one too, can be chosen next time.
+        # Start over with the whole list, so that any entry can be chosen next time.
         self.search_input.value = ""
         self._search_changed(self.search_input)
         self._on_pick(self._offered[label])
@@ -200,6 +244,7 @@ class Wrangler(TabViewable):
         grid_column.add_class("morvantis-wrangler-grid")
         body = widgets.HBox([grid_column, side_column])
         body.add_class("morvantis-wrangler-body")
+        self._body = body
         steps = widgets.VBox([widgets.HTML("<b>Steps</b>"), self.steps_outlet])
         steps.add_class("morvantis-wrangler-steps")
         layout = widgets.VBox([toolbar, body, steps, self.full_parent_modal_outlet])
@@ -288,11 +333,14 @@ class Wrangler(TabViewable):
         self.side_window_outlet.hide_error()  # of an earlier attempt
 
     def _side_window_toggled(self, _change=None):
-        # The picker and an open form share the side column.
+        # The picker and an open form share the side column; the column is
+        # narrow, and the grid takes the width, while no form is open.
         if self.side_window_outlet.is_visible():
             self.transformation_picker.add_class("morvantis-hidden")
+            self._body.add_class(FORM_OPEN_CLASS)
         else:
             self.transformation_picker.remove_class("morvantis-hidden")
+            self._body.remove_class(FORM_OPEN_CLASS)
 
     def _run_safely(self, action, is_possible=None):
         """Run ``action`` unless ``is_possible`` says no; an error is shown

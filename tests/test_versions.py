@@ -31,3 +31,25 @@ def test_front_end_takes_its_version_from_package_json():
     source = (ROOT / "frontend" / "src" / "version.ts").read_text()
     assert "require('../package.json')" in source
     assert morvantis.__widgets_version__ not in source
+
+
+def _pins():
+    import tomllib
+
+    project = tomllib.loads((ROOT / "pyproject.toml").read_text())["project"]
+    pins = {}
+    for requirement in project["dependencies"]:
+        name, _, version = requirement.partition("==")
+        pins[name.strip().lower().replace("_", "-")] = version.strip()
+    return pins
+
+
+@pytest.mark.parametrize("package", ["ipywidgets", "jupyterlab-widgets"])
+def test_widget_packages_are_pinned_and_installed_at_their_pins(package):
+    # A jupyterlab_widgets built for a newer JupyterLab than the pinned one
+    # fills the browser console with "Unsatisfied version" warnings.
+    from importlib.metadata import version
+
+    pins = _pins()
+    assert package in pins, f"{package} is not pinned in pyproject.toml"
+    assert version(package) == pins[package]

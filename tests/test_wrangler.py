@@ -236,7 +236,7 @@ def dtype_of(wrangler, column):
 def open_column_type_change(wrangler):
     picker = wrangler.transformation_picker
     picker.search_input.test_type("change data")
-    picker.options_list.set_state({"index": picker.options_list.options.index("Change data type")})
+    picker.options_list.test_pick("Change data type")
     (step,) = wrangler.side_window_outlet.displayed_views()
     return step
 
@@ -249,7 +249,7 @@ def test_a_picked_transformation_changes_the_grid_and_undo_and_redo_follow(texts
     step = open_column_type_change(wrangler)
     assert isinstance(step, ColumnTypeChanger) and step.frame_keeper is wrangler.frame_keeper
     assert side.is_visible() and not shown(picker)
-    assert picker.search_input.value == "" and picker.options_list.value is None
+    assert picker.search_input.value == "" and len(picker.options_list.options) > 2
 
     step.test_set_column_name("visitors")
     step.test_set_target_dtype("int64")
@@ -320,6 +320,40 @@ def test_closing_the_side_window_brings_the_picker_back(texts):
     side.close_button.test_click()
     assert side.displayed_views() == [] and not side.is_visible()
     assert shown(texts.transformation_picker)
+
+
+def test_every_entry_of_the_picker_shows_its_description(texts):
+    entries = texts.transformation_picker.options_list.entries
+    bulk = entries["Bulk change data types"]
+    assert bulk.description.value == html.escape(MultiColumnRetype.description)
+    assert bulk.children == (bulk.button, bulk.description) and bulk.button.description == "Bulk change data types"
+    # Without a description of its own, the first line of the class documentation explains it.
+    assert entries["Change data type"].description.value == "Change the data type of a single column."
+    for label, entry in entries.items():
+        assert entry.description.value.strip(), f"{label} has no description"
+
+
+def test_descriptions_are_shown_as_text(texts):
+    class Marked(plugins.TransformationPlugin):
+        name = "A marked step"
+        description = "Turns <b>x</b> & y"
+
+    try:
+        keeper = texts.frame_keeper
+        wrangler = Wrangler(frame_keeper=keeper, parent_tabs=keeper.tab_section)
+        entry = wrangler.transformation_picker.options_list.entries["A marked step"]
+        assert entry.description.value == "Turns &lt;b&gt;x&lt;/b&gt; &amp; y"
+    finally:
+        Marked.name = ""
+
+
+def test_the_grid_takes_the_width_while_no_form_is_open(texts):
+    body = texts._body
+    assert "morvantis-wrangler-form-open" not in body._dom_classes
+    open_column_type_change(texts)
+    assert "morvantis-wrangler-form-open" in body._dom_classes
+    texts.side_window_outlet.close_button.test_click()
+    assert "morvantis-wrangler-form-open" not in body._dom_classes
 
 
 def test_a_repeated_change_notice_keeps_an_open_form(texts):

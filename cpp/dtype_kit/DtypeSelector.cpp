@@ -23,11 +23,30 @@ void check_source_dtype(py::handle selector, py::handle source_dtype) {
     }
 }
 
-void make_dropdown(py::handle selector, py::object focus_after_init) {
+void make_dropdown(py::handle selector, py::object focus_after_init, py::object value) {
     selector.attr("dropdown") =
-        kit.names.Singleselect("options"_a = own_global("DTYPE_CHOICES"), "set_soft_value"_a = true,
+        kit.names.Singleselect("options"_a = own_global("DTYPE_CHOICES"), "value"_a = value, "set_soft_value"_a = true,
                                "focus_after_init"_a = focus_after_init, "width"_a = "md",
                                "on_change"_a = selector.attr("_dropdown_did_change"));
+}
+
+py::object kept_target(py::handle previous) {
+    if (previous.is_none()) return py::none();
+    py::object chosen = previous.attr("dropdown").attr("value");
+    for (auto choice : own_global("DTYPE_CHOICES")) {
+        if (py::object(choice[py::int_(1)]).equal(chosen)) return chosen;
+    }
+    return py::none();
+}
+
+// The only option the panels hold is the format text of the datetime panels.
+void keep_options(py::handle selector, py::handle previous) {
+    if (previous.is_none()) return;
+    py::object old_panel = previous.attr("option_section");
+    py::object new_panel = selector.attr("option_section");
+    if (!py::type::of(old_panel).is(py::type::of(new_panel))) return;
+    if (!py::hasattr(old_panel, "string_format_text")) return;
+    new_panel.attr("string_format_text").attr("value") = old_panel.attr("string_format_text").attr("value");
 }
 
 // Every change of the choice rebuilds handler and panel; the new panel's input

@@ -125,9 +125,15 @@ using SelectorSelf = pyglue::Self<DtypeSelector>;
 // For the module's DtypeSelector.__init__, after it stored what it converts,
 // has_na and old_column_dtype: check_source_dtype reports a source datatype
 // that the table lacks, as a usage event, and goes on; make_dropdown builds the
-// target dropdown.
+// target dropdown, on `value` when given (None: the first row).
 void check_source_dtype(py::handle selector, py::handle source_dtype);
-void make_dropdown(py::handle selector, py::object focus_after_init);
+void make_dropdown(py::handle selector, py::object focus_after_init, py::object value = py::none());
+// For a selector that replaces `previous` (a selector of the same module, or
+// None) when the chosen columns change: the target `previous` has chosen while
+// the datatype table still offers it (else None), and, once the new selector
+// has built its panel, the options typed into a panel of the same kind.
+py::object kept_target(py::handle previous);
+void keep_options(py::handle selector, py::handle previous);
 
 // The methods both modules' DtypeSelector share (DtypeSelector.cpp).
 void DtypeSelector_dropdown_did_change(SelectorSelf self, py::object dropdown);

@@ -187,6 +187,9 @@ def jupyter_lab(tmp_path_factory):
         if (built / "package.json").exists():
             (base / "data" / "labextensions").mkdir(parents=True)
             (base / "data" / "labextensions" / "morvantis").symlink_to(built)
+            # Inside a virtual environment its own folders come first unless
+            # told otherwise, and a copy installed there would win.
+            env["JUPYTER_PREFER_ENV_PATH"] = "0"
     else:
         env.pop("PYTHONPATH", None)
     env.update(
@@ -254,24 +257,42 @@ def browser_context(tmp_path_factory):
             context.close()
 
 
+# Shared modules of the extensions that do not match what the page loaded: a
+# package built for another JupyterLab or ipywidgets. The one line that the
+# grid's extension logs and renders with all the same is allowed, by its text.
+VERSION_WARNING = "Unsatisfied version"
+ALLOWED_VERSION_WARNINGS = {
+    "Unsatisfied version 0.6.1 from bqplot of shared singleton module bqplot (required ~0.5)",
+    # The pinned plotly's extension was built for JupyterLab 3; its figures render all the same.
+    "Unsatisfied version 2.7.1 from @jupyterlab/application-top of shared singleton module @lumino/widgets (required ^1.37.2)",
+}
+
+
+def is_version_warning(text):
+    return VERSION_WARNING in text and text not in ALLOWED_VERSION_WARNINGS
+
+
 @pytest.fixture
 def console_errors():
-    """Console errors and uncaught exceptions of the test's page."""
+    """Console errors, uncaught exceptions and version warnings of the test's page."""
     return []
+
+
+def _console_message(console_errors, message):
+    if message.type == "error" or is_version_warning(message.text):
+        console_errors.append(message.text)
 
 
 @pytest.fixture
 def page(browser_context, console_errors, request):
     page = browser_context.new_page()
-    page.on(
-        "console",
-        lambda message: console_errors.append(message.text)
-        if message.type == "error"
-        else None,
-    )
+    page.on("console", lambda message: _console_message(console_errors, message))
     page.on("pageerror", lambda error: console_errors.append(f"uncaught: {error}"))
     try:
         yield page
+        # Also for the tests that do not look at the console themselves.
+        warnings = [text for text in console_errors if is_version_warning(text)]
+        assert warnings == [], "the page loaded mismatched shared modules:\n" + "\n".join(warnings)
     finally:
         SCREENSHOTS.mkdir(exist_ok=True)
         name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name)

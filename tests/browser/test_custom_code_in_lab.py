@@ -38,9 +38,9 @@ def _code_lines(lab, index):
 def _pick(lab, output, search, label):
     picker = output.locator(".morvantis-transformation-picker")
     picker.locator("input").fill(search)
-    options = picker.locator("select option")
-    _wait_for(lab, lambda: [text.replace("\xa0", " ") for text in options.all_inner_texts()] == [label])
-    picker.locator("select").select_option(index=0)
+    options = picker.locator(".morvantis-transformation-entry-label")
+    _wait_for(lab, lambda: [text.strip() for text in options.all_inner_texts()] == [label])
+    picker.get_by_role("button", name=label, exact=True).click()
 
 
 def _headers(grid):

@@ -64,19 +64,18 @@ def _open_transformation(lab, output, search, label):
     """Choose a transformation through the picker's search; returns the side window."""
     picker = output.locator(".morvantis-transformation-picker")
     picker.locator("input").fill(search)
-    options = picker.locator("select option")
+    options = picker.locator(".morvantis-transformation-entry-label")
 
     def filtered():
         # The kernel filters the list after the search arrives; wait until every
-        # option shown matches, so the list no longer changes under the pick.
-        labels = [t.replace("\xa0", " ").casefold() for t in options.all_inner_texts()]
+        # entry shown matches, so the list no longer changes under the pick.
+        labels = [t.strip().casefold() for t in options.all_inner_texts()]
         words = search.casefold().split()
         return label.casefold() in labels and all(word in t for t in labels for word in words)
 
     _wait_for(lab, filtered)
-    # Options show spaces as no-break spaces; pick by the shown label, not by a
-    # position that a late update could shift.
-    picker.locator("select").select_option(label=label.replace(" ", "\xa0"))
+    # Pick by the shown label, not by a position that a late update could shift.
+    picker.get_by_role("button", name=label, exact=True).click()
     side = output.locator(".morvantis-side-window")
     side.locator(".morvantis-window-title", has_text=label).wait_for(timeout=15_000)
     return side

@@ -102,11 +102,13 @@ def test_change_a_datatype_in_the_interface_and_undo(lab_notebook, console_error
     # Pick the column type change through the search.
     picker = output.locator(".morvantis-transformation-picker")
     picker.locator("input").fill("data type")
-    options = picker.locator("select option")
+    options = picker.locator(".morvantis-transformation-entry-label")
     _wait_for(lab, lambda: options.count() == 2)
-    labels = [text.replace("\xa0", " ") for text in options.all_inner_texts()]
+    labels = [text.strip() for text in options.all_inner_texts()]
     assert labels == ["Bulk change data types", "Change data type"]
-    picker.locator("select").select_option(index=labels.index("Change data type"))
+    # Each entry explains itself.
+    assert "Change data types of multiple columns" in picker.locator(".morvantis-transformation-entry").first.inner_text()
+    picker.get_by_role("button", name="Change data type", exact=True).click()
     side = output.locator(".morvantis-side-window")
     side.locator(".morvantis-window-title", has_text="Change data type").wait_for(timeout=15_000)
     assert not picker.is_visible()
@@ -240,5 +242,102 @@ def test_the_tour_notebook_opens_the_interface(lab_notebook, console_errors):
     grid.wait_for(timeout=30_000)
     assert grid.locator(".morvantis-data-grid-shape").inner_text() == "5 rows × 4 columns"
     assert _header(grid, "visitors") == ["visitors", "object"]
+    _no_error_display(lab)
+    assert console_errors == []
+
+
+# A notebook that imports pandas under its own name only: the rewritten cell
+# must bring the `pd` its code uses.
+PLAIN_SETUP = """\
+import pandas
+import morvantis
+stocks = pandas.DataFrame({
+    "name": ["Acme", "Globex", "Initech"], "price": ["1.5", "2", "3.25"],
+    "day": ["2020-01-02", "2020-01-03", "2020-01-06"], "listed": ["1999-05-01", "2004-10-12", "2011-03-30"],
+    "sector": ["tools", "energy", "software"], "volume": [100, 250, 75], "open": [1.4, 2.1, 3.0],
+    "close": [1.5, 2.0, 3.25], "currency": ["USD", "EUR", "USD"],
+})"""
+PLAIN_DTYPES = 'print(stocks["day"].dtype, stocks["listed"].dtype, stocks["sector"].dtype)'
+PLAIN_STEP = [
+    "stocks",
+    "import pandas as pd",
+    "# Step: Change data type of ['day', 'listed'] to Datetime",
+    "for column_name in ['day', 'listed']:",
+    "    stocks[column_name] = pd.to_datetime(stocks[column_name], infer_datetime_format=True)",
+    "stocks",
+]
+
+
+def _box(locator):
+    box = locator.bounding_box()
+    assert box is not None
+    return box
+
+
+def test_a_new_user_without_pd_whose_cell_runs_after_restart_and_run_all(lab_notebook, console_errors):
+    lab = lab_notebook([PLAIN_SETUP, "stocks", PLAIN_DTYPES])
+    lab.run(0)
+    lab.run(1)
+    output = lab.output(1)
+    output.locator(".morvantis-show-ui-button").click()
+    grid = output.locator(".morvantis-data-grid")
+    grid.wait_for(timeout=30_000)
+
+    # While no form is open the grid takes the width: all nine columns show
+    # beside the picker, whose entries explain themselves.
+    grid_box = _box(output.locator(".morvantis-wrangler-grid"))
+    side_box = _box(output.locator(".morvantis-wrangler-side"))
+    assert grid_box["width"] >= 2.5 * side_box["width"], (grid_box, side_box)
+    scroll = _box(grid.locator(".morvantis-data-grid-scroll"))
+    headers = grid.locator("thead th")
+    for index in range(headers.count()):
+        cell = _box(headers.nth(index))
+        assert cell["x"] + cell["width"] <= scroll["x"] + scroll["width"] + 0.5, headers.nth(index).inner_text()
+    picker = output.locator(".morvantis-transformation-picker")
+    bulk_entry = picker.locator(".morvantis-transformation-entry", has_text="Bulk change data types")
+    expect(bulk_entry).to_contain_text("Change data types of multiple columns")
+    lab.screenshot("new_user_1_interface")
+
+    picker.get_by_role("button", name="Bulk change data types", exact=True).click()
+    side = output.locator(".morvantis-side-window")
+    side.locator(".morvantis-window-title", has_text="Bulk change data types").wait_for(timeout=15_000)
+    assert _box(output.locator(".morvantis-wrangler-side"))["width"] > side_box["width"]  # room for the form
+
+    # The target chosen first stays chosen while columns are added.
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    target.select_option(label="Datetime")
+    lab.settle()
+    chooser = side.locator(".morvantis-multiselect")
+    typed = chooser.locator("input")
+    chooser.click()
+    typed.fill("day")
+    _target_rebuilt_after(lab, side, lambda: typed.press("Enter"))
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    assert target.evaluate("select => select.selectedOptions[0].textContent") == "Datetime"
+
+    # A typed column, then one click on Execute: the click is not lost.
+    chooser.click()
+    typed.fill("listed")
+    execute = side.locator("button", has_text="Execute")
+    box = _box(execute)
+    x, y = box["x"] + box["width"] / 2, box["y"] + box["height"] / 2
+    lab.page.mouse.move(x, y)
+    lab.page.mouse.down()
+    lab.page.mouse.up()
+    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1, timeout=30_000)
+    assert _source_text(lab, 1) == PLAIN_STEP
+    lab.screenshot("new_user_2_after_step")
+
+    # The rewritten cell runs in a fresh kernel.
+    lab.menu("Kernel", "Restart Kernel and Run All Cells")
+    lab.page.locator(".jp-Dialog-footer button.jp-mod-accept").click()
+    _wait_for(
+        lab,
+        lambda: lab.output(2).inner_text().strip() == "datetime64[ns] datetime64[ns] object",
+        timeout=90_000,
+    )
+    notebook_text = lab.page.locator(".jp-NotebookPanel:not(.lm-mod-hidden)").inner_text()
+    assert "NameError" not in notebook_text and "Traceback" not in notebook_text
+    lab.screenshot("new_user_3_after_restart")
     _no_error_display(lab)
     assert console_errors == []

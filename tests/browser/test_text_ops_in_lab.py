@@ -36,15 +36,15 @@ def _open_transformation(lab, output, search, label, title):
     side window once it shows the form titled `title`."""
     picker = output.locator(".morvantis-transformation-picker")
     picker.locator("input").fill(search)
-    options = picker.locator("select option")
+    options = picker.locator(".morvantis-transformation-entry-label")
 
     def filtered():
         # Wait until the kernel's filtered list is shown, so it no longer changes under the pick.
-        labels = [t.replace("\xa0", " ").casefold() for t in options.all_inner_texts()]
+        labels = [t.strip().casefold() for t in options.all_inner_texts()]
         return label.casefold() in labels and all(search.casefold() in t for t in labels)
 
     _wait_for(lab, filtered)
-    picker.locator("select").select_option(label=label.replace(" ", "\xa0"))
+    picker.get_by_role("button", name=label, exact=True).click()
     side = output.locator(".morvantis-side-window")
     side.locator(".morvantis-window-title", has_text=title).wait_for(timeout=15_000)
     return side

@@ -113,7 +113,7 @@ def test_second_execution_replaces_section_and_passes_the_initial_user_code(sync
     assert second.tab_section is section
 
 
-@pytest.mark.parametrize("typed", ["", "a b", "1df", "class", "<b>"])
+@pytest.mark.parametrize("typed", ["", "a b", "1df", "class", "<b>", "pd", "np"])
 def test_invalid_name_is_refused_before_any_code_runs(sync_mode, symbols, typed):
     loader = CodeLoader(code=f"{DF_NEW} = 1\nran = True", symbols=symbols)
     loader.new_df_name_input.value = typed

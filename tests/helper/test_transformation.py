@@ -280,8 +280,6 @@ INVALID_NAME_TAIL = (
 @pytest.mark.parametrize(
     "typed, shown",
     [
-        ("", ""),
-        ("   ", ""),
         ("2df", "2df"),
         ("my df", "my df"),
         ("my-df", "my-df"),
@@ -289,6 +287,9 @@ INVALID_NAME_TAIL = (
         ("class", "class"),  # reserved words cannot be bound either
         ("None", "None"),
         ("<img src=x>", "&lt;img src=x&gt;"),  # the typed text is shown as text
+        # bound to these, the result would replace pandas or numpy for the next step
+        ("pd", "pd"),
+        (" np ", "np"),
     ],
 )
 def test_invalid_new_name_is_refused_before_anything_runs(keeper, typed, shown):
@@ -298,6 +299,18 @@ def test_invalid_new_name_is_refused_before_anything_runs(keeper, typed, shown):
         step.execute()
     assert str(info.value) == "The name of the new dataframe <b>" + shown + INVALID_NAME_TAIL
     assert step.result is None and keeper.transformations == []
+
+
+@pytest.mark.parametrize("typed", ["", "   "])
+def test_empty_new_name_is_refused_with_a_single_spaced_message(keeper, typed):
+    step = AddConstantColumn(frame_keeper=keeper)
+    step.new_df_name_input.value = typed
+    with pytest.raises(MorvantisError) as info:
+        step.execute()
+    assert str(info.value) == "The name of the new dataframe" + INVALID_NAME_TAIL[len("</b>"):]
+    assert "  is" not in str(info.value)
+    assert step.result is None and keeper.transformations == []
+
 
 
 @pytest.mark.parametrize("typed, stored", [("  df2 ", "df2"), ("données", "données"), ("match", "match")])

@@ -358,18 +358,42 @@ def test_plugin_form(df):
     )
 
 
-def test_changing_the_columns_builds_a_new_selector(df):
+def test_changing_the_columns_builds_a_new_selector_that_keeps_target_and_options(df):
     plugin = make_plugin(df, ["i"], "datetime64[ns]", "%Y", suffix="_x")
     old = plugin.dtype_selector
-    initial = mcr.DtypeSelector(transformation=plugin, df=df, columns=["i"]).dropdown.value
     plugin.columns_input.test_pick("f")
     assert plugin.dtype_selector is not old
     assert plugin.dtype_selector.columns == ["i", "f"]
-    assert plugin.dtype_selector.dropdown.value == initial
+    assert plugin.dtype_selector.dropdown.value == "datetime64[ns]"
+    assert plugin.dtype_selector.option_section.string_format_text.value == "%Y"
     assert list(plugin.dtype_selector_wrapper.children) == [plugin.dtype_selector]
     assert plugin.new_column_name_suffix_input.value == "_x"
     plugin.columns_input.test_remove("i")
     assert plugin.dtype_selector.columns == ["f"]
+    assert plugin.dtype_selector.dropdown.value == "datetime64[ns]"
+    assert plugin.dtype_selector.get_code() == "pd.to_datetime(" + D + "[column_name], format='%Y')"
+
+
+@pytest.mark.parametrize("target", ["category", "bool", "uint8", mcr.ADVANCED_SECTION_SEPARATOR])
+def test_chosen_target_survives_adding_and_removing_columns(df, target):
+    plugin = make_plugin(df, target=target)
+    for change in (lambda: plugin.columns_input.test_pick("s_num"), lambda: plugin.columns_input.test_pick("i"),
+                   lambda: plugin.columns_input.test_remove("s_num")):
+        change()
+        assert plugin.dtype_selector.dropdown.value == target
+    if target == "category":  # the code follows the kept target
+        assert plugin.get_code() == expected_loop(["i"], "{D}[column_name].astype('category')")
+
+
+def test_options_of_another_kind_of_panel_are_not_carried_over(df):
+    # Text from datetimes takes a format; text from numbers takes none.
+    plugin = make_plugin(df, ["t"], "string", "%Y")
+    assert plugin.dtype_selector.get_code().find("%Y") > 0
+    plugin.columns_input.test_pick("i")
+    assert plugin.dtype_selector.dropdown.value == "string"
+    assert not hasattr(plugin.dtype_selector.option_section, "string_format_text")
+    plugin.columns_input.test_remove("i")
+    assert plugin.dtype_selector.option_section.string_format_text.value == ""
 
 
 def test_validity(df):

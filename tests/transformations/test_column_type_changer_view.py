@@ -277,6 +277,23 @@ def test_separator_is_not_a_valid_step(keeper, usage_log):
     assert not [e for e in usage_log if e.category == "transformation"]
 
 
+@pytest.mark.parametrize("column", ["age", None])  # a given column, or the chooser
+def test_empty_new_column_name_is_refused_and_records_nothing(keeper, df, usage_log, column):
+    step = ctc.ColumnTypeChanger(frame_keeper=keeper, column=column)
+    step.test_set_target_dtype("float64")
+    step.new_column_name_input.value = ""
+    with pytest.raises(MorvantisError) as info:
+        step.execute()
+    assert str(info.value) == "The name for the new column is empty.<br>Please enter a 'New column name'"
+    assert step.result is None and keeper.transformations == []
+    assert "" not in keeper.get_current_df().columns
+    assert not [e for e in usage_log if e.category == "transformation"]
+    # A name typed afterwards makes the same form work.
+    step.new_column_name_input.value = "age_f"
+    step.execute()
+    assert list(keeper.get_current_df().columns) == [*df.columns, "age_f"]
+
+
 # --- Presets ---------------------------------------------------------------------------------
 
 

@@ -9,7 +9,7 @@ namespace panel_kinds {
 namespace {
 
 const char *INVALID_NAME_LINES[] = {
-    "</b> is invalid because it is not a valid name for a Python variable.<br>",
+    " is invalid because it is not a valid name for a Python variable.<br>",
     "<br>",
     "Please adjust the name and ensure the following:",
     "<ul>",
@@ -27,14 +27,28 @@ const char *INVALID_NAME_LINES[] = {
     "",
 };
 
+// The names the generated code uses for pandas and numpy: a result bound to
+// one of them would replace the module in the user's namespace, and the next
+// step's code would fail.
+const char *RESERVED_NAMES[] = {"pd", "np"};
+
+// An empty name leaves out its bold part, and the space before it.
 std::string invalid_name_message(const std::string &name) {
-    std::string message = "The name of the new dataframe <b>" + name;
+    std::string message = "The name of the new dataframe";
+    if (!name.empty()) message += " <b>" + name + "</b>";
     const size_t count = sizeof(INVALID_NAME_LINES) / sizeof(INVALID_NAME_LINES[0]);
     for (size_t i = 0; i < count; ++i) {
         if (i > 0) message += "\n        ";
         message += INVALID_NAME_LINES[i];
     }
     return message;
+}
+
+bool is_reserved_name(const std::string &name) {
+    for (const char *reserved : RESERVED_NAMES) {
+        if (name == reserved) return true;
+    }
+    return false;
 }
 
 void replace_all(std::string &text, const std::string &from, const std::string &to) {
@@ -52,7 +66,8 @@ bool ends_with_line_break(const std::string &text) { return !text.empty() && tex
 
 void raise_if_invalid_df_name(py::handle name) {
     // Reserved words pass isidentifier() but cannot be bound as variables.
-    bool valid = truthy(name.attr("isidentifier")()) && !truthy(names::iskeyword(name));
+    bool valid = truthy(name.attr("isidentifier")()) && !truthy(names::iskeyword(name)) &&
+                 !is_reserved_name(pyglue::str(name));
     if (!valid) pyglue::raise(names::MorvantisError.get(), invalid_name_message(pyglue::html_escape(name)));
 }
 

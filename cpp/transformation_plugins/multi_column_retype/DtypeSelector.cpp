@@ -23,7 +23,8 @@ py::object get_source_dtype(py::handle df, py::handle columns) {
 
 }  // namespace
 
-void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object df, py::object columns) {
+void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object df, py::object columns,
+                        py::object previous) {
     self.super().attr("__init__")();
     self.attr("transformation") = transformation;
     self.attr("df") = df;
@@ -39,8 +40,9 @@ void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object
     py::object old_dtype = get_source_dtype(df, columns);
     self.attr("old_column_dtype") = old_dtype;
     dtype_kit::check_source_dtype(self, old_dtype);
-    dtype_kit::make_dropdown(self, py::bool_(false));
+    dtype_kit::make_dropdown(self, py::bool_(false), dtype_kit::kept_target(previous));
     self.attr("_update_options_section")("focus_after_init"_a = false);
+    dtype_kit::keep_options(self, previous);
 }
 
 void define_DtypeSelector(pyglue::Module &mod) {
@@ -50,8 +52,9 @@ void define_DtypeSelector(pyglue::Module &mod) {
         "The one target datatype of several columns: a dropdown of the datatype table above the option panel\n"
         "of the chosen conversion.")
         .method("__init__", &DtypeSelector_init,
-                "Selector for `columns` of `df` (none chosen: the first column stands in).",
-                py::arg("transformation"), py::arg("df"), py::arg("columns"))
+                "Selector for `columns` of `df` (none chosen: the first column stands in). It keeps the target\n"
+                "and options of `previous`, the selector it replaces, while the datatype table offers that target.",
+                py::arg("transformation"), py::arg("df"), py::arg("columns"), py::arg("previous") = py::none())
         .method("_dropdown_did_change", &DtypeSelector_dropdown_did_change, "Rebuild the panel for the new choice.",
                 py::arg("dropdown"))
         .method("_update_options_section", &DtypeSelector_update_options_section,

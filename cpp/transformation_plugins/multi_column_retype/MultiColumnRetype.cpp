@@ -43,12 +43,15 @@ void MultiColumnRetype_init(Self self, py::args args, py::kwargs kwargs) {
     self.attr("_update_dtype_selector")();
 }
 
-// A new selector for the current choice of columns; the previous target and
-// its options go with the old one.
+// A new selector for the current choice of columns (their shared datatype and
+// missing values decide the conversion), which keeps the target and options
+// chosen so far.
 void MultiColumnRetype_update_dtype_selector(Self self, py::args, py::kwargs) {
+    py::object previous = py::hasattr(self, "dtype_selector") ? py::object(self.attr("dtype_selector")) : py::none();
     dtype_kit::show_selector(self, dtype_kit::own_global("DtypeSelector")(
                                        "transformation"_a = self, "df"_a = self.attr("get_df")(),
-                                       "columns"_a = self.attr("columns_input").attr("value")));
+                                       "columns"_a = self.attr("columns_input").attr("value"),
+                                       "previous"_a = previous));
 }
 
 void MultiColumnRetype_render(Self self) {

@@ -24,6 +24,8 @@ const char *const BULK_CHANGE_HINT =
     "Want to change data types of multiple columns at once? Please use the <b>Bulk change data types</b> "
     "transformation.";
 
+const char *const EMPTY_NAME_MESSAGE = "The name for the new column is empty.<br>Please enter a 'New column name'";
+
 // The chooser's change callback, an inner function of _setup_column_header. It
 // holds the view weakly, so the chooser (which the view owns) keeps no hidden
 // reference to it.
@@ -101,7 +103,15 @@ void ColumnTypeChanger_render(Self self) {
                              self.attr("rename_column_group"));
 }
 
-bool ColumnTypeChanger_is_valid_transformation(Self self) { return !dtype_kit::separator_chosen(self); }
+// A step that writes to a column named '' would add a column nobody asked for:
+// an empty new column name is refused as the other steps refuse it.
+bool ColumnTypeChanger_is_valid_transformation(Self self) {
+    if (dtype_kit::separator_chosen(self)) return false;
+    if (py::object(self.attr("new_column_name_input").attr("value")).equal(py::str(""))) {
+        pyglue::raise(names::MorvantisError.get(), EMPTY_NAME_MESSAGE);
+    }
+    return true;
+}
 
 std::string ColumnTypeChanger_get_code(Self self) {
     std::string target = dtype_kit::code_literal(self.attr("new_column_name_input").attr("value"));
@@ -129,7 +139,8 @@ void define_ColumnTypeChanger(pyglue::Module &mod) {
                 "Build the header: the column, or its chooser.")
         .method("render", &ColumnTypeChanger_render, "Show the title and the form.")
         .method("is_valid_transformation", &ColumnTypeChanger_is_valid_transformation,
-                "Whether a target is chosen (the separator row is none).")
+                "Whether a target is chosen (the separator row is none); raises MorvantisError for an empty new\n"
+                "column name.")
         .method("get_description", &step_get_description, "The step's description, as HTML.")
         .method("get_code", &ColumnTypeChanger_get_code,
                 "The assignment of the converted column to the new column name.")

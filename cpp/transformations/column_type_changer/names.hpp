@@ -15,6 +15,7 @@ inline Global is_bool_dtype{"pandas.api.types", "is_bool_dtype"};
 inline Global Transformation{"morvantis.helper", "Transformation"};
 inline Global DF_OLD{"morvantis.helper", "DF_OLD"};
 inline Global log_error{"morvantis.helper", "log_error"};
+inline Global MorvantisError{"morvantis.helper", "MorvantisError"};
 inline Global notification{"morvantis.helper", "notification"};
 inline Global VSpace{"morvantis.helper", "VSpace"};
 inline Global string_to_code{"morvantis.helper", "string_to_code"};
