@@ -28,4 +28,5 @@ inline Global CopyButton{"morvantis.widgets", "CopyButton"};
 inline Global Button{"morvantis.widgets", "Button"};
 inline Global CloseButton{"morvantis.widgets", "CloseButton"};
 inline Global Text{"morvantis.widgets", "Text"};
+inline Global plotly_color_themes{"morvantis.views", "plotly_color_themes"};
 }  // namespace chart_maker_settings::names
