@@ -126,10 +126,9 @@ FIGURE_TYPES = [
     FigureType("Box plot", "box", ["YAxisWithSingleColumn"]),
     FigureType("Violin plot", "violin", ["YAxisWithSingleColumn"]),
     FigureType("Strip plot", "strip", ["YAxisWithSingleColumn"]),
+    # Pie charts and treemaps take `values` from their own sector option only.
     FigureType("Pie chart", "pie", ["PiechartSectorLabel"], excluded=["TreemapSectorSize"]),
-    # A path excludes names; the sector sizes are the treemap's own values.
-    FigureType("Treemap", "treemap", ["TreemapHierarchy"],
-               excluded=["PiechartSectorLabel", "PiechartSectorValue"]),
+    FigureType("Treemap", "treemap", ["TreemapHierarchy"], excluded=["PiechartSectorValue"]),
     # Heatmap traces have no opacity.
     FigureType("Density heatmap", "density_heatmap", ["XAxis", "YAxisWithSingleColumn"], excluded=["ColorOpacity"]),
     FigureType("Density contour", "density_contour", ["XAxis", "YAxisWithSingleColumn"]),

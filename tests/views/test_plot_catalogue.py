@@ -11,6 +11,7 @@ import pytest
 import morvantis.views.chart_maker_settings as cms
 from morvantis import config
 from morvantis.frame_keeper import FrameKeeper
+from morvantis.helper import string_to_code
 from morvantis.views.plot_creator import PlotCreator, available_figure_types
 
 QUOTE = "it's"
@@ -146,3 +147,55 @@ def test_offered_configuration_runs(creator, figure_type, config_class):
     shown = shown_figure(creator)
     assert run_alone(code, creator.frame_keeper.get_current_df()) == shown
     assert block in creator.configs
+
+
+def test_scatter_to_line_hands_over_and_sorts_after_sampling(sync_mode):
+    config.set_option("plotly.row_limit", 8)
+    creator = make_creator()
+    x, y = creator.configs
+    x.singleselect.value, y.singleselect.value = DATE, NUMBER
+    height = add(creator, cms.FigureHeight)
+    add(creator, cms.Color)
+    scale = add(creator, cms.ColorScaleType)
+    scale.singleselect.value = "discrete"
+    creator.request_figure_update()
+    assert "height=600" in creator.result_renderer.final_code
+    line = next(t for t in creator.figure_types if t.function_name == "line")
+    creator.figure_type_select.value = line
+    new_x, new_y = creator.configs[:2]
+    assert type(new_x) is cms.XAxisWithMaybeSortColumn and new_x.singleselect.value == DATE
+    assert type(new_y) is cms.YAxisWithMultipleColumns and new_y.columns.value == [NUMBER]
+    assert height in creator.configs
+    code = creator.result_renderer.final_code
+    assert (".sample(n=8, replace=False, random_state=42).sort_index()"
+            ".sort_values(by=['day'], ascending=[True]).astype({\"it's\": 'string'})") in code
+    assert f"y={string_to_code(NUMBER)}" in code
+    shown = shown_figure(creator)
+    assert run_alone(code, creator.frame_keeper.get_current_df()) == shown
+    days = shown["data"][0]["x"]
+    assert days == sorted(days)
+
+
+@pytest.mark.parametrize("trendline", ["'ols'", "'lowess'"])
+def test_both_trendlines_draw(creator, trendline):
+    x, y = creator.configs
+    fill(x), fill(y)
+    block = add(creator, cms.Trendline)
+    block.singleselect.value = trendline
+    creator.request_figure_update()
+    shown = shown_figure(creator)
+    assert len(shown["data"]) == 2 and shown["data"][1]["mode"] == "lines"
+
+
+def test_leaves_where_the_call_rejects_them_are_not_offered():
+    types = {t.function_name: t for t in available_figure_types()}
+    assert cms.BarNormalizeValues not in types["bar"].get_all_supported_configs()
+    assert cms.BarNormalizeValues in types["histogram"].get_all_supported_configs()
+    for name, figure_type in types.items():
+        offered = figure_type.get_all_supported_configs()
+        assert (cms.LineAddMarkers in offered) is (name == "line")
+        assert cms.AnyPlotColorGroupMode not in offered and cms.GenericColorTheme not in offered
+        assert (cms.XAxis in offered) + (cms.XAxisWithMaybeSortColumn in offered) <= 1
+        assert (cms.YAxisWithSingleColumn in offered) + (cms.YAxisWithMultipleColumns in offered) <= 1
+    assert cms.BarOrientation not in types["histogram"].get_all_supported_configs()
+    assert cms.ColorOpacity not in types["density_heatmap"].get_all_supported_configs()
