@@ -2,7 +2,7 @@
 the shown figure, against running the generated code alone.
 
 Synchronous (background calls run in place), on bench/data.py's 1,000,000
-rows, so sampling is active. Run as ``python bench/chart_maker.py chart_maker
+rows, so sampling is active; twelve catalogue blocks take part in every update. Run as ``python bench/chart_maker.py chart_maker
 --out FILE --reps N``; writes the same result record as bench/figures.py.
 """
 
@@ -29,6 +29,41 @@ def _timed(function):
     return time.perf_counter() - start
 
 
+# Twelve catalogue blocks that take part in every update: each checks its
+# input, writes its code and joins the assembled call.
+CATALOGUE_BLOCKS = [
+    ("FigureHeight", None),
+    ("FigureWidth", "800"),
+    ("FigureTitle", "Prices by city"),
+    ("ColorOpacity", "0.6"),
+    ("XAxisMinMaxRange", ("0", "1000000")),
+    ("Color", "city"),
+    ("ColorScaleType", "discrete"),
+    ("MarkSize", "weight"),
+    ("MarkMaxSize", None),
+    ("HoverTitle", "name"),
+    ("FigureTheme", "plotly_white"),
+    ("HoverInfoColumns", ["count", "created"]),
+]
+
+
+def _add_catalogue_blocks(creator):
+    from morvantis.views import chart_maker_settings as cms
+
+    for name, value in CATALOGUE_BLOCKS:
+        creator.config_got_selected(getattr(cms, name))
+        block = creator.configs[-1]
+        if isinstance(value, tuple):
+            block.min_number.value, block.max_number.value = value
+        elif isinstance(value, list):
+            block.columns.value = value
+        elif value is not None and hasattr(block, "textfield"):
+            block.textfield.value = value
+        elif value is not None:
+            block.singleselect.value = value
+        assert block.is_valid(), name
+
+
 def chart_maker(reps):
     from morvantis import _environment
     from morvantis.frame_keeper import FrameKeeper
@@ -43,6 +78,7 @@ def chart_maker(reps):
     creator.render_in(Window())
     x, y = creator.configs
     y.singleselect.value = numeric[1]
+    _add_catalogue_blocks(creator)
     choices = [numeric[0], numeric[2]]
     state = {"turn": 0}
 

@@ -72,12 +72,17 @@ class FigureType:
     classes it requires exist in the configuration module.
     """
 
-    def __init__(self, label, function_name, required, y_member=None, dimensions=2):
+    def __init__(self, label, function_name, required, y_member=None, dimensions=2, also=(), excluded=()):
         self.label = label
         self.function_name = function_name
         self.required_names = tuple(required)
         self.y_member_name = y_member
         self.dimensions = dimensions
+        # Offered although they write no keyword of their own.
+        self.also_names = tuple(also)
+        # Keywords the function takes, but not together with this figure's
+        # other arguments.
+        self.excluded_names = tuple(excluded)
         self._supported = None
 
     def is_available(self):
@@ -127,11 +132,14 @@ class FigureType:
             if value in required or value is settings.Sampling:
                 supported.append(value)
                 continue
+            if value.__name__ in self.excluded_names:
+                continue
             if value.__name__ in figure_options:
                 supported.append(value)
                 continue
-            kwarg = getattr(value, "kwarg", None)
-            if not isinstance(kwarg, str) or kwarg == NOT_OVERRIDDEN or kwarg not in parameters:
+            kwarg = KEYWORD_OF.get(value.__name__, getattr(value, "kwarg", None))
+            offered = value.__name__ in self.also_names
+            if not offered and (not isinstance(kwarg, str) or kwarg == NOT_OVERRIDDEN or kwarg not in parameters):
                 continue
             if not value.show_in_config_selector:
                 continue
@@ -156,18 +164,29 @@ class FigureType:
         return None
 
 
+# Configurations that name their keyword inside their code, or that adjust the
+# column of another keyword: the keyword that decides where they are offered.
+KEYWORD_OF = {"ColorContinuousTheme": "color_continuous_scale", "ColorScaleType": "color"}
+
 FIGURE_TYPES = [
     FigureType("Scatter plot", "scatter", ["XAxis", "YAxisWithSingleColumn"]),
-    FigureType("Line plot", "line", ["XAxis", "YAxisWithMultipleColumns"]),
+    # Markers go onto every trace: only figures whose traces are all lines.
+    FigureType("Line plot", "line", ["XAxisWithMaybeSortColumn", "YAxisWithMultipleColumns"], also=["LineAddMarkers"]),
     FigureType("Bar chart", "bar", ["XAxis", "YAxisWithMultipleColumns"]),
-    FigureType("Histogram", "histogram", ["XAxis"], y_member="YAxisWithSingleColumn"),
+    # A horizontal histogram needs a y column.
+    FigureType("Histogram", "histogram", ["XAxis"], y_member="YAxisWithSingleColumn", excluded=["BarOrientation"]),
     FigureType("Box plot", "box", ["YAxisWithSingleColumn"]),
     FigureType("Violin plot", "violin", ["YAxisWithSingleColumn"]),
     FigureType("Strip plot", "strip", ["YAxisWithSingleColumn"]),
-    FigureType("Density heatmap", "density_heatmap", ["XAxis", "YAxisWithSingleColumn"]),
+    # Pie charts and treemaps take `values` from their own sector option only.
+    FigureType("Pie chart", "pie", ["PiechartSectorLabel"], excluded=["TreemapSectorSize"]),
+    FigureType("Treemap", "treemap", ["TreemapHierarchy"], excluded=["PiechartSectorValue"]),
+    # Heatmap traces have no opacity.
+    FigureType("Density heatmap", "density_heatmap", ["XAxis", "YAxisWithSingleColumn"], excluded=["ColorOpacity"]),
     FigureType("Density contour", "density_contour", ["XAxis", "YAxisWithSingleColumn"]),
     FigureType("3D scatter plot", "scatter_3d", ["XAxis", "YAxisWithSingleColumn", "ZAxis"], dimensions=3),
     FigureType("Candlestick", None, ["CandlestickProperties"]),
+    FigureType("Scatter matrix", "scatter_matrix", ["FigureSelectColumns"]),
 ]
 
 

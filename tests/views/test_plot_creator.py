@@ -10,7 +10,7 @@ import morvantis.views.chart_maker_settings as cms
 from morvantis import config
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.gui_outlets import Window
-from morvantis.views.plot_creator import PlotCreator, available_figure_types
+from morvantis.views.plot_creator import KEYWORD_OF, PlotCreator, available_figure_types
 
 QUOTED = 'it\'s "q"'
 
@@ -41,6 +41,10 @@ def choose(creator, figure_type):
             config_.singleselect.value = "b"
         elif isinstance(config_, cms.YAxisWithMultipleColumns):
             config_.columns.value = ["b"]
+        elif isinstance(config_, cms.SingleDataframeColumnKwarg):
+            config_.singleselect.value = "a"
+        elif isinstance(config_, cms.MultipleDataframeColumnsKwarg):
+            config_.columns.value = ["a", "b"]
     if cms.Color in figure_type.get_all_supported_configs():
         creator.config_got_selected(cms.Color)
         creator.configs[-1].singleselect.value = QUOTED
@@ -68,7 +72,7 @@ def test_supported_configurations(plot_creator):
     scatter = types["scatter"].get_all_supported_configs()
     assert cms.YAxisWithSingleColumn in scatter and cms.YAxisWithMultipleColumns not in scatter
     assert cms.Sampling in scatter and cms.Color in scatter
-    assert all(getattr(cls, "kwarg", "") != "TO BE OVERRIDEN" for cls in scatter)
+    assert all(getattr(cls, "kwarg", "") != "TO BE OVERRIDEN" or cls.__name__ in KEYWORD_OF for cls in scatter)
     assert cms.Color not in types["density_heatmap"].get_all_supported_configs()
     assert cms.YAxisWithMultipleColumns in types["line"].get_all_supported_configs()
 

@@ -45,18 +45,28 @@ void define_DataframeConfig(pyglue::Module &mod);           // 9
 void define_Configuration(pyglue::Module &mod);             // 10
 void define_Sampling(pyglue::Module &mod);                  // 11
 void define_AnyDimensionMinMaxRangeKwarg(pyglue::Module &mod);  // 57
+void define_range_leaves(pyglue::Module &mod);              // 58-61
 void define_TextfieldKwarg(pyglue::Module &mod);            // 62
 void define_PositiveIntegerKwarg(pyglue::Module &mod);      // 63
+void define_positive_integer_leaves(pyglue::Module &mod);   // 64-71
+void define_ColorContinuousThemeMidpoint(pyglue::Module &mod);  // 72
 void define_FloatBetween0And1Kwarg(pyglue::Module &mod);    // 73
+void define_fraction_leaves(pyglue::Module &mod);           // 74-76
 void define_StringTextfieldKwarg(pyglue::Module &mod);      // 77
+void define_string_leaves(pyglue::Module &mod);             // 78-79
 void define_SingleselectKwarg(pyglue::Module &mod);         // 80
+void define_color_scale_options(pyglue::Module &mod);      // DISCRETE_COLOR_SCALE, CONTINUOUS_COLOR_SCALE, 81-83
+void define_fixed_choice_leaves(pyglue::Module &mod);       // 84-91
 void define_BooleanKwarg(pyglue::Module &mod);              // 92
+void define_boolean_leaves(pyglue::Module &mod);            // 93-94
 void define_SingleselectStringKwarg(pyglue::Module &mod);   // 95
+void define_text_choice_leaves(pyglue::Module &mod);        // 96-108
 void define_SingleDataframeColumnKwarg(pyglue::Module &mod);  // 109
 void define_YAxisWithSingleColumn(pyglue::Module &mod);     // 110
-void define_axis_and_color_leaves(pyglue::Module &mod);     // 111 XAxis, 115 Color
+void define_single_column_leaves(pyglue::Module &mod);      // 111-131
 void define_MultipleDataframeColumnsKwarg(pyglue::Module &mod);  // 132
 void define_YAxisWithMultipleColumns(pyglue::Module &mod);  // 133
+void define_multi_column_leaves(pyglue::Module &mod);       // 134-136
 
 // ------------------------------------------------------------ helpers
 

@@ -42,29 +42,30 @@ PYBIND11_MODULE(chart_maker_settings, m, py::multiple_interpreters::not_supporte
     define_html_hints(mod);
 
     define_AnyDimensionMinMaxRangeKwarg(mod);
-    // The range leaves come here.
+    define_range_leaves(mod);
 
     define_TextfieldKwarg(mod);
     define_PositiveIntegerKwarg(mod);
-    // The size, bins, wrap and depth leaves and the colour midpoint come here.
+    define_positive_integer_leaves(mod);
+    define_ColorContinuousThemeMidpoint(mod);
     define_FloatBetween0And1Kwarg(mod);
-    // The opacity and spacing leaves come here.
+    define_fraction_leaves(mod);
     define_StringTextfieldKwarg(mod);
-    // The title and trendline colour leaves come here.
+    define_string_leaves(mod);
 
     define_SingleselectKwarg(mod);
-    // The colour scale and fixed-choice leaves come here.
+    define_color_scale_options(mod);
+    define_fixed_choice_leaves(mod);
     define_BooleanKwarg(mod);
-    // The true/false leaves come here.
+    define_boolean_leaves(mod);
     define_SingleselectStringKwarg(mod);
-    // The text-choice leaves come here.
+    define_text_choice_leaves(mod);
 
     define_SingleDataframeColumnKwarg(mod);
     define_YAxisWithSingleColumn(mod);
-    define_axis_and_color_leaves(mod);
-    // The other single-column leaves come here.
+    define_single_column_leaves(mod);
 
     define_MultipleDataframeColumnsKwarg(mod);
     define_YAxisWithMultipleColumns(mod);
-    // The other multi-column leaves come here.
+    define_multi_column_leaves(mod);
 }

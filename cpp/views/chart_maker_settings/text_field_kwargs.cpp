@@ -68,7 +68,8 @@ void define_FloatBetween0And1Kwarg(pyglue::Module &mod) {
 
 void define_StringTextfieldKwarg(pyglue::Module &mod) {
     pyglue::Class<>(mod, "StringTextfieldKwarg", {mod.get("TextfieldKwarg")},
-                    "A text-field keyword whose text is written as a string literal.")
+                    "A text-field keyword whose text is written as a string literal. A leaf provides `name`, "
+                    "`description`, `kwarg` and `placeholder`; optionally `value`.")
         .attr("has_string_value", py::bool_(true))
         .finish();
 }

@@ -1,0 +1,201 @@
+"""Every figure type with every configuration it offers: the code that the
+plot creator writes runs on its own and gives the figure it shows."""
+
+import json
+
+import pandas as pd
+import plotly
+import plotly.graph_objects as go
+import pytest
+
+import morvantis.views.chart_maker_settings as cms
+from morvantis import config
+from morvantis.frame_keeper import FrameKeeper
+from morvantis.helper import string_to_code
+from morvantis.views.plot_creator import PlotCreator, available_figure_types
+
+QUOTE = "it's"
+NUMBER, OTHER_NUMBER, TEXT, KIND, DATE = "sales", "profit", QUOTE, "kind", "day"
+
+
+def frame():
+    return pd.DataFrame(
+        {
+            NUMBER: [3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8],
+            OTHER_NUMBER: [0.5, 1.5, -2.0, 3.25, 0.0, 1.0, 2.5, -1.0, 4.0, 0.75, 1.25, 2.0],
+            TEXT: ["north", "south", "it's east", "west"] * 3,
+            KIND: ["a", "b", "c"] * 4,
+            DATE: pd.date_range("2024-01-01", periods=12, freq="D"),
+        }
+    )
+
+
+def make_creator(rows=None):
+    df = frame()
+    keeper = FrameKeeper(df, {"df": df}, df_name="df")
+    creator = PlotCreator(frame_keeper=keeper)
+    from morvantis.helper.gui_outlets import Window
+
+    creator.render_in(Window())
+    return creator
+
+
+# What a block of each class gets typed or chosen, by class name; the others
+# take the first option that is not None.
+TYPED = {
+    "FigureWidth": "400",
+    "FigureNumberOfBins": "5",
+    "XAxisNumberOfBins": "4",
+    "YAxisNumberOfBins": "3",
+    "ColorContinuousThemeMidpoint": "2.5",
+    "ColorOpacity": "0.5",
+    "FigureTitle": QUOTE,
+    "TrendlineColor": "green",
+}
+NUMERIC_COLUMN = {
+    "XAxis", "XAxisWithMaybeSortColumn", "YAxisWithSingleColumn", "ZAxis", "MarkSize", "XAxisErrorBar",
+    "XAxisNegativeErrorBar", "YAxisErrorBar", "YAxisNegativeErrorBar", "ZAxisErrorBar", "ZAxisNegativeErrorBar",
+    "PiechartSectorValue", "TreemapSectorSize",
+}
+CHOSEN_COLUMNS = {
+    "YAxisWithMultipleColumns": [OTHER_NUMBER],
+    "HoverInfoColumns": [cms.ALL_COLUMNS],
+    "FigureSelectColumns": [NUMBER, OTHER_NUMBER],
+    "TreemapHierarchy": [KIND, TEXT],
+}
+# Classes whose blocks need another block beside them.
+NEEDS = {"ColorScaleType": "Color"}
+
+
+def fill(block):
+    name = type(block).__name__
+    if hasattr(block, "min_number"):
+        block.min_number.value, block.max_number.value = "0", "5"
+    elif hasattr(block, "textfield"):
+        if name in TYPED:
+            block.textfield.value = TYPED[name]
+    elif hasattr(block, "columns"):
+        block.columns.value = CHOSEN_COLUMNS[name]
+    elif isinstance(block, cms.SingleDataframeColumnKwarg):
+        block.singleselect.value = NUMBER if name in NUMERIC_COLUMN else TEXT
+    elif hasattr(block, "singleselect") and block.singleselect.value is None:
+        values = [option[1] if isinstance(option, tuple) else option for option in block.get_options()]
+        block.singleselect.value = next(value for value in values if value is not None)
+    assert block.is_valid(), name
+
+
+def add(creator, config_class):
+    """A block of the class, added through the selector unless one is kept."""
+    block = creator.maybe_get_similar_config(config_class)
+    if block is None:
+        assert creator.config_can_be_selected_by_user(config_class)
+        creator.config_got_selected(config_class)
+        block = creator.configs[-1]
+    assert type(block) is config_class
+    fill(block)
+    return block
+
+
+def shown_figure(creator):
+    (shown,) = creator.result_renderer.result_outlet.children
+    assert isinstance(shown, go.FigureWidget), getattr(shown, "outputs", shown)
+    return without_uids(shown)
+
+
+def without_uids(figure):
+    data = json.loads(go.Figure(figure).to_json())
+    for trace in data["data"]:
+        trace.pop("uid", None)
+    return data
+
+
+def run_alone(code, df):
+    namespace = {"pd": pd, "plotly": plotly, "df": df}
+    exec(code, namespace)
+    return without_uids(namespace["fig"])
+
+
+def catalogue():
+    for figure_type in available_figure_types():
+        required = set(figure_type.get_required_configs())
+        for config_class in figure_type.get_all_supported_configs():
+            if config_class not in required and config_class is not cms.Sampling:
+                yield pytest.param(figure_type, config_class, id=f"{figure_type.function_name}-{config_class.__name__}")
+
+
+@pytest.fixture
+def creator(sync_mode):
+    config.set_option("plotly.row_limit", 100000)
+    return make_creator()
+
+
+def choose_type(creator, figure_type):
+    creator.figure_type_select.value = figure_type
+    for block in creator.configs:
+        fill(block)
+
+
+@pytest.mark.parametrize("figure_type, config_class", list(catalogue()))
+def test_offered_configuration_runs(creator, figure_type, config_class):
+    choose_type(creator, figure_type)
+    if config_class.__name__ in NEEDS:
+        add(creator, getattr(cms, NEEDS[config_class.__name__]))
+    block = add(creator, config_class)
+    creator.request_figure_update()
+    code = creator.result_renderer.final_code
+    assert code.count("px.") == 1
+    shown = shown_figure(creator)
+    assert run_alone(code, creator.frame_keeper.get_current_df()) == shown
+    assert block in creator.configs
+
+
+def test_scatter_to_line_hands_over_and_sorts_after_sampling(sync_mode):
+    config.set_option("plotly.row_limit", 8)
+    creator = make_creator()
+    x, y = creator.configs
+    x.singleselect.value, y.singleselect.value = DATE, NUMBER
+    height = add(creator, cms.FigureHeight)
+    add(creator, cms.Color)
+    scale = add(creator, cms.ColorScaleType)
+    scale.singleselect.value = "discrete"
+    creator.request_figure_update()
+    assert "height=600" in creator.result_renderer.final_code
+    line = next(t for t in creator.figure_types if t.function_name == "line")
+    creator.figure_type_select.value = line
+    new_x, new_y = creator.configs[:2]
+    assert type(new_x) is cms.XAxisWithMaybeSortColumn and new_x.singleselect.value == DATE
+    assert type(new_y) is cms.YAxisWithMultipleColumns and new_y.columns.value == [NUMBER]
+    assert height in creator.configs
+    code = creator.result_renderer.final_code
+    assert (".sample(n=8, replace=False, random_state=42).sort_index()"
+            ".sort_values(by=['day'], ascending=[True]).astype({\"it's\": 'string'})") in code
+    assert f"y={string_to_code(NUMBER)}" in code
+    shown = shown_figure(creator)
+    assert run_alone(code, creator.frame_keeper.get_current_df()) == shown
+    days = shown["data"][0]["x"]
+    assert days == sorted(days)
+
+
+@pytest.mark.parametrize("trendline", ["'ols'", "'lowess'"])
+def test_both_trendlines_draw(creator, trendline):
+    x, y = creator.configs
+    fill(x), fill(y)
+    block = add(creator, cms.Trendline)
+    block.singleselect.value = trendline
+    creator.request_figure_update()
+    shown = shown_figure(creator)
+    assert len(shown["data"]) == 2 and shown["data"][1]["mode"] == "lines"
+
+
+def test_leaves_where_the_call_rejects_them_are_not_offered():
+    types = {t.function_name: t for t in available_figure_types()}
+    assert cms.BarNormalizeValues not in types["bar"].get_all_supported_configs()
+    assert cms.BarNormalizeValues in types["histogram"].get_all_supported_configs()
+    for name, figure_type in types.items():
+        offered = figure_type.get_all_supported_configs()
+        assert (cms.LineAddMarkers in offered) is (name == "line")
+        assert cms.AnyPlotColorGroupMode not in offered and cms.GenericColorTheme not in offered
+        assert (cms.XAxis in offered) + (cms.XAxisWithMaybeSortColumn in offered) <= 1
+        assert (cms.YAxisWithSingleColumn in offered) + (cms.YAxisWithMultipleColumns in offered) <= 1
+    assert cms.BarOrientation not in types["histogram"].get_all_supported_configs()
+    assert cms.ColorOpacity not in types["density_heatmap"].get_all_supported_configs()
