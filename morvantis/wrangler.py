@@ -26,6 +26,7 @@ NO_MATCH_TEXT = "No transformation matches your search."
 TAB_VIEWS = [
     ("Pivot table", "morvantis.views.crosstab_panel", "CrosstabPanel"),
     ("Create plot", "morvantis.views.plot_creator", "PlotCreator"),
+    ("Explore", "morvantis.viz", "Overview"),
 ]
 
 
