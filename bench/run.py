@@ -49,6 +49,8 @@ FIGURES = [
      "new FigureWidget", "time", lambda r: r <= 1.0, "<= 1.0"),
     ("11", "crosstab_panel.py:crosstab_panel", "pivot view: update_output to the table shown (sync) vs the same pd.pivot_table call",
      "time", lambda r: r <= 1.3, "<= 1.3"),
+    ("12", "overview.py:overview", "dataset overview, complete glimpse (sync) vs isna().sum() + each column's nunique",
+     "time", lambda r: r <= 1.5, "<= 1.5"),
 ]
 
 # name: (what is loaded before the clock starts, the import that is timed).
@@ -153,10 +155,10 @@ def main():
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
     # Repetitions per figure; a figure not named here takes the default.
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "8": 11, "10": 31}
+    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7}
     default_reps = 15
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4}
+        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3}
         default_reps = 5
 
     started = time.perf_counter()

@@ -12,12 +12,17 @@ __widgets_version__ = "0.1.0"
 
 
 # --- Names loaded on first access --------------------------------------------
-# The sample tables' paths and their loader are offered here, as `mvx.titanic_csv`
-# for example, but their modules (and pandas) load only when a name is read.
+# The sample tables' paths, their loader and the analysis functions are offered
+# here, as `mvx.titanic_csv` or `mvx.glimpse` for example, but their modules (and
+# pandas) load only when a name is read.
 _LAZY_NAMES = {
     "titanic_csv": "morvantis.datasets.toy_tables",
     "sales_csv": "morvantis.datasets.toy_tables",
     "SampleFrame": "morvantis.loaders.sample_frame",
+    "overview": "morvantis.viz",
+    "glimpse": "morvantis.viz",
+    "columns": "morvantis.viz",
+    "preview": "morvantis.viz",
 }
 
 

@@ -29,6 +29,7 @@ FORM_OPEN_CLASS = "morvantis-wrangler-form-open"
 TAB_VIEWS = [
     ("Pivot table", "morvantis.views.crosstab_panel", "CrosstabPanel"),
     ("Create plot", "morvantis.views.plot_creator", "PlotCreator"),
+    ("Explore", "morvantis.viz", "Overview"),
 ]
 
 

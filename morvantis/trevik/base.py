@@ -6,13 +6,15 @@ argument to the hook ``init_embeddable`` and keep the keyword ``frame_keeper``.
 """
 
 import contextlib
+import functools
 import html
 import threading
 import warnings
 
 import ipywidgets as widgets
+import pandas as pd
 
-from morvantis.helper import execute_asynchronously
+from morvantis.helper import execute_asynchronously, log_function, notification, replace_code_placeholder
 
 # ``warnings.catch_warnings`` changes process-wide state: every view that
 # silences a library's warnings takes this one lock, so two never interleave.
@@ -78,3 +80,247 @@ class AsyncEmbeddable(Embeddable):
             self.init_embeddable(*args, **kwargs)
         except Exception as exception:  # shown in the view's place, not lost
             self.set_content(error_widget(exception))
+
+
+# --- View decorators --------------------------------------------------------------
+# Each is applied bare to a view function. The four embeddable ones turn the
+# view's result into one widget; the others keep arguments and result.
+
+
+def _shown(result):
+    """The widgets a view's result stands for, in order."""
+    if result is None:
+        return []
+    if isinstance(result, (tuple, list)):
+        return [item for item in result if item is not None]
+    return [result]
+
+
+def _view_box(kwargs):
+    box = widgets.VBox()
+    box.add_class("morvantis-embeddable")
+    box.frame_keeper = kwargs.get("frame_keeper")
+    return box
+
+
+def _run_into(box, view, args, kwargs, with_outlet):
+    """Run the view and show its result (or its escaped error) in ``box``."""
+    try:
+        if with_outlet:
+            outlet = widgets.VBox()
+            loading = get_loading_widget()
+            outlet.children = [loading]
+            box.children = [outlet]
+            view(*args, outlet=outlet, loading=loading, **kwargs)
+        else:
+            box.children = _shown(view(*args, **kwargs))
+    except Exception as exception:  # shown in the view's place, never a spinner forever
+        box.children = [error_widget(exception)]
+
+
+def embeddable_plain_blocking(view):
+    """The view returns a widget, a tuple of widgets or None; the call shows it at once."""
+
+    @functools.wraps(view)
+    def embeddable(*args, **kwargs):
+        box = _view_box(kwargs)
+        box.children = _shown(view(*args, **kwargs))
+        return box
+
+    return embeddable
+
+
+def embeddable_plain_async(view):
+    """As ``embeddable_plain_blocking``, computed in the background behind a loading indicator."""
+
+    @functools.wraps(view)
+    def embeddable(*args, **kwargs):
+        box = _view_box(kwargs)
+        box.children = [get_loading_widget()]
+        execute_asynchronously(_run_into, box, view, args, kwargs, False)
+        return box
+
+    return embeddable
+
+
+def embeddable_with_outlet_blocking(view):
+    """The view gets the keywords ``outlet`` (a box whose children it sets) and ``loading``."""
+
+    @functools.wraps(view)
+    def embeddable(*args, **kwargs):
+        box = _view_box(kwargs)
+        outlet = widgets.VBox()
+        view(*args, outlet=outlet, loading=get_loading_widget(), **kwargs)
+        box.children = [outlet]
+        return box
+
+    return embeddable
+
+
+def embeddable_with_outlet_async(view):
+    """As ``embeddable_with_outlet_blocking``, run in the background."""
+
+    @functools.wraps(view)
+    def embeddable(*args, **kwargs):
+        box = _view_box(kwargs)
+        box.children = [get_loading_widget()]
+        execute_asynchronously(_run_into, box, view, args, kwargs, True)
+        return box
+
+    return embeddable
+
+
+def high_level_function(function):
+    """Marks a view of the package's user API; the call is unchanged."""
+    return function
+
+
+def user_exposed_function(function):
+    """Marks a view that notebook code calls through the package; the call is unchanged."""
+    return function
+
+
+def maybe_show_notifications(function):
+    """Marks a view that may show notifications; the call is unchanged."""
+    return function
+
+
+def catch_empty_df(view):
+    """A DataFrame without rows gets a notice in place of the view."""
+
+    @functools.wraps(view)
+    def guarded(df, *args, **kwargs):
+        if isinstance(df, pd.DataFrame) and len(df.index) == 0:
+            return notification("The DataFrame has no rows, so there is nothing to show.", type="info")
+        return view(df, *args, **kwargs)
+
+    return guarded
+
+
+# --- Lazy widgets -------------------------------------------------------------------
+
+
+def lazy_widget_old(view, args, kwargs):
+    """A pair (placeholder, loader): the loader runs ``view(*args, **kwargs)``
+    and makes the placeholder show its result. Nothing runs before."""
+    placeholder = widgets.VBox()
+    placeholder.add_class("morvantis-lazy-widget")
+
+    def load():
+        placeholder.children = _shown(view(*args, **kwargs))
+
+    return placeholder, load
+
+
+def new_lazy_widget_decorator(view, *args, **kwargs):
+    """As ``lazy_widget_old``, with the view's arguments given directly."""
+    return lazy_widget_old(view, args, kwargs)
+
+
+# --- Column and row reducers -------------------------------------------------------
+
+
+class ColumnsReducer(widgets.VBox):
+    """Lets the user keep at most ``max_columns`` columns of ``df`` and shows
+    what ``on_render`` returns for the labels of the kept ones."""
+
+    def __init__(
+        self,
+        df=None,
+        max_columns=100,
+        on_render=None,
+        columns_name="columns",
+        render_content_after_init=True,
+        **kwargs,
+    ):
+        super().__init__()
+        self.add_class("morvantis-columns-reducer")
+        self._df = df
+        self._on_render = on_render
+        self.max_columns = max_columns
+        labels = list(df.columns)
+        self.selector = None
+        self.render_button = None
+        self.outlet = widgets.VBox()
+        head = []
+        if len(labels) > max_columns:
+            from morvantis.widgets import Multiselect
+
+            note = widgets.HTML(
+                f"The DataFrame has {len(labels):,} {html.escape(str(columns_name))}; "
+                f"the first {max_columns:,} are shown. Choose at most {max_columns:,}:"
+            )
+            self.selector = Multiselect(options=[(str(label), label) for label in labels], value=labels[:max_columns])
+            self.render_button = widgets.Button(description="Show")
+            self.render_button.on_click(lambda _button: self.render())
+            head = [note, self.selector, self.render_button]
+        self.children = [*head, self.outlet]
+        if render_content_after_init or self.selector is None:
+            self.render()
+
+    def chosen_labels(self):
+        """The labels of the kept columns, in the order in which they are shown."""
+        if self.selector is None:
+            return list(self._df.columns)
+        return list(self.selector.value)[: self.max_columns]
+
+    def render(self):
+        """Show what ``on_render`` returns for the chosen labels."""
+        self.outlet.children = _shown(self._on_render(df_column_indices=self.chosen_labels()))
+
+
+class RowsSampler(widgets.VBox):
+    """Shows what ``on_render`` returns for ``df`` cut to at most ``max_rows``
+    rows, drawn with the seed of the option "global.random_seed"."""
+
+    def __init__(self, df=None, max_rows=10000, on_render=None, notification_text=None, **kwargs):
+        super().__init__()
+        from morvantis.config import get_option
+
+        shown = df
+        head = []
+        if len(df.index) > max_rows:
+            shown = df.sample(n=max_rows, random_state=get_option("global.random_seed"))
+            text = notification_text or f"The DataFrame has more than {max_rows:,} rows; a sample of {max_rows:,} is shown."
+            head = [notification(html.escape(text), type="info")]
+        self.children = [*head, *_shown(on_render(shown))]
+
+
+# --- Small widgets ------------------------------------------------------------------
+
+
+def get_function_hint(code, frame_keeper=None, **kwargs):
+    """A widget that shows the one-line call ``code`` (with the DataFrame's
+    name in place of the placeholder) and a button that copies it."""
+    from morvantis.widgets import CopyButton
+
+    name = frame_keeper.get_current_df_name() if frame_keeper is not None else "df"
+    call = replace_code_placeholder(code, old_df_name=name)
+    text = widgets.HTML(f"<code>{html.escape(call)}</code>")
+    hint = widgets.HBox([text, CopyButton(copy_string=call)])
+    hint.add_class("morvantis-function-hint")
+    hint.code = call
+    return hint
+
+
+__all__ = [
+    "AsyncEmbeddable",
+    "ColumnsReducer",
+    "Embeddable",
+    "RowsSampler",
+    "catch_empty_df",
+    "css_spinner",
+    "embeddable_plain_async",
+    "embeddable_plain_blocking",
+    "embeddable_with_outlet_async",
+    "embeddable_with_outlet_blocking",
+    "get_function_hint",
+    "get_loading_widget",
+    "high_level_function",
+    "lazy_widget_old",
+    "log_function",
+    "maybe_show_notifications",
+    "new_lazy_widget_decorator",
+    "silenced_warnings",
+    "user_exposed_function",
+]

@@ -14,6 +14,7 @@ from morvantis.widgets._inputs import Multiselect, Singleselect, Text
 from morvantis.widgets._tabs import BrowserCheck, Tab
 from morvantis.widgets.block_manager import Block
 from morvantis.widgets.focus_box import FocusBox
+from morvantis.widgets.glimpse import GlimpseHeader, GlimpseRow
 
 __all__ = [
     "Block",
@@ -22,6 +23,8 @@ __all__ = [
     "CloseButton",
     "CopyButton",
     "FocusBox",
+    "GlimpseHeader",
+    "GlimpseRow",
     "Multiselect",
     "MvxAutocompleteTextV0",
     "MvxAutocompleteTextV1",

@@ -1,0 +1,101 @@
+"""Time of the dataset overview in synchronous mode (the complete glimpse:
+sampled values, then the exact ones) against the plain pandas calls that give
+the same numbers, `isna().sum()` and each column's `nunique` (object columns
+as text), on the seeded 1,000,000-row frame.
+
+    python bench/overview.py [--reps N] [--rows N] [--out FILE]
+
+Prints the medians and their ratio; with --out also writes them as JSON for
+bench/run.py.
+"""
+
+import argparse
+import gc
+import json
+import statistics
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(1, str(HERE.parent))  # the checkout's package
+
+from data import make_frame  # noqa: E402
+
+
+def measure(rows, reps):
+    from morvantis import _environment
+    import morvantis.trevik.__modules__ as modules
+
+    _environment.DEACTIVATE_ASYNC_CALLS = True
+    df = make_frame(rows)
+
+    def core():
+        gc.collect()
+        start = time.perf_counter()
+        view = modules.overview(df)
+        elapsed = time.perf_counter() - start
+        rows_shown = [w for w in _walk(view) if type(w).__name__ == "GlimpseRow"]
+        assert len(rows_shown) == df.shape[1] and not any(row.loading for row in rows_shown)
+        return elapsed
+
+    def baseline():
+        gc.collect()
+        start = time.perf_counter()
+        missing = df.isna().sum()
+        uniques = [
+            (df[column].astype(str) if df[column].dtype == "object" else df[column]).nunique() for column in df.columns
+        ]
+        elapsed = time.perf_counter() - start
+        del missing, uniques
+        return elapsed
+
+    core(), baseline()  # warm-up
+    core_times, base_times = [], []
+    for rep in range(reps):
+        for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
+            (core_times if function is core else base_times).append(function())
+    return {
+        "value": statistics.median(core_times),
+        "baseline": statistics.median(base_times),
+        "value_spread": [min(core_times), max(core_times)],
+        "baseline_spread": [min(base_times), max(base_times)],
+        "unit": "s",
+        "reps": reps,
+    }
+
+
+def _walk(widget):
+    yield widget
+    for child in getattr(widget, "children", ()):
+        yield from _walk(child)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("figure", nargs="?", choices=["overview"], help="the figure's name, as bench/run.py passes it")
+    parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--rows", type=int, default=1_000_000)
+    parser.add_argument("--out")
+    parser.add_argument("--profile", action="store_true", help="accepted for bench/run.py; no profile is taken")
+    args = parser.parse_args()
+    try:
+        result = measure(args.rows, args.reps)
+        result["status"] = "ok"
+    except Exception as error:  # reported in the table
+        result = {"status": "failed", "error": f"{type(error).__name__}: {error}"}
+    if args.out:
+        Path(args.out).write_text(json.dumps(result))
+    if result["status"] != "ok":
+        print(result["error"], file=sys.stderr)
+        return 1
+    print(f"dataset overview, {args.rows:,} rows, medians of {args.reps} runs:")
+    print(f"  overview, complete glimpse (sync): {result['value'] * 1e3:7.1f} ms")
+    print(f"  isna().sum() and nunique alone:    {result['baseline'] * 1e3:7.1f} ms")
+    print(f"  ratio {result['value'] / result['baseline']:.2f} (target <= 1.5)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,3 @@
+"""Plots of column pairs that the relation views share."""
+
+__all__ = []

@@ -1,0 +1,101 @@
+"""The analysis views as tabs of a DataFrame's interface, and the package's
+analysis functions (``mvx.overview``, ``mvx.glimpse``, ``mvx.columns``,
+``mvx.preview``).
+
+Called from a cell without ``parent_tabs``, an analysis function shows the
+interface of a new ``FrameKeeper`` of the DataFrame (named after its variable):
+the main tab and a tab with the view, so that the columns the view lists open
+in tabs beside it. The view gets the manager's current DataFrame, so its
+column labels are the ones the opened tabs use.
+"""
+
+import importlib
+
+from morvantis.helper import TabViewable, TabSection, notification
+
+NOT_AVAILABLE = "This view is not available in this version yet."
+
+
+def analysis_view(name):
+    """The view ``name`` of the analysis module, or None while it has none."""
+    return getattr(importlib.import_module("morvantis.trevik.__modules__"), name, None)
+
+
+class AnalysisView(TabViewable):
+    """One view of the analysis module in a tab, on the current DataFrame."""
+
+    def __init__(self, view_name, title, view_args=(), view_kwargs=None, **kwargs):
+        super().__init__(**kwargs)
+        self.view_name = view_name
+        self.title = title
+        self.view_args = tuple(view_args)
+        self.view_kwargs = dict(view_kwargs or {})
+
+    def render(self):
+        self.set_title(self.title)
+        view = analysis_view(self.view_name)
+        if view is None:
+            self.set_content(notification(NOT_AVAILABLE))
+            return
+        df = self.frame_keeper.get_current_df()
+        self.set_content(
+            view(df, *self.view_args, frame_keeper=self.frame_keeper, parent_tabs=self.parent_tabs, **self.view_kwargs)
+        )
+
+    def _ipython_display_(self, *args, **kwargs):
+        from IPython.display import display
+
+        from morvantis.wrangler import Wrangler
+
+        section = TabSection(self.frame_keeper)
+        section.add_tab(Wrangler(frame_keeper=self.frame_keeper, parent_tabs=section), closable=False)
+        self.parent_tabs = section
+        section.add_tab(self)
+        display(section)
+
+
+class Overview(AnalysisView):
+    """The dataset overview of the current DataFrame."""
+
+    def __init__(self, **kwargs):
+        super().__init__("overview", "Overview", **kwargs)
+
+
+class ColumnSummary(AnalysisView):
+    """The summary of one column of the current DataFrame."""
+
+    def __init__(self, column=None, **kwargs):
+        super().__init__("column_summary", str(column), view_args=(column,), **kwargs)
+        self.column = column
+
+
+class RelateColumns(AnalysisView):
+    """How the columns ``x`` and ``y`` of the current DataFrame relate."""
+
+    def __init__(self, x=None, y=None, **kwargs):
+        super().__init__("plot", f"{x} and {y}", view_args=(x, y), **kwargs)
+        self.x, self.y = x, y
+
+
+def _analysis_function(view_name, title, doc):
+    def call(df, *args, **kwargs):
+        if kwargs.get("parent_tabs") is not None:
+            view = analysis_view(view_name)
+            return notification(NOT_AVAILABLE) if view is None else view(df, *args, **kwargs)
+        from morvantis.setup.user_symbols import get_user_symbols
+
+        frame_keeper = kwargs.pop("frame_keeper", None)
+        kwargs.pop("parent_tabs", None)
+        if frame_keeper is None:
+            return AnalysisView(view_name, title, args, kwargs, df=df, symbols=get_user_symbols())
+        return AnalysisView(view_name, title, args, kwargs, frame_keeper=frame_keeper)
+
+    call.__name__ = call.__qualname__ = view_name
+    call.__doc__ = doc
+    return call
+
+
+overview = _analysis_function("overview", "Overview", "Show the overview of ``df``: glimpse, patterns, correlations.")
+glimpse = _analysis_function("glimpse", "Glimpse", "Show the shape of ``df`` and a table of its columns.")
+columns = _analysis_function("columns", "Columns", "Show one button per column of ``df``; a click opens its summary.")
+preview = _analysis_function("preview", "Preview", "Show ``df`` in a grid.")

@@ -1,0 +1,115 @@
+"""The read-only data grid of the analysis views' previews.
+
+``show_grid`` takes the grid options the views pass (column fitting, editing,
+column order, visible rows) and builds a grid that fetches only the rows the
+user scrolls to, so a frame of a million rows shows at once. The grid never
+edits: the views show data, they do not change it. Options without an
+equivalent here (column fitting, reordering) are accepted and have no effect.
+"""
+
+import ipywidgets as widgets
+import pandas as pd
+from pandas.api import types
+
+ROW_HEIGHT_PX = 20
+HEADER_HEIGHT_PX = 24
+
+
+def _unique_texts(labels):
+    """The labels as texts, a repeated one numbered: "a", "a (2)", "a (3)"."""
+    seen = {}
+    texts = []
+    taken = set()
+    for label in labels:
+        text = " / ".join(str(part) for part in label) if isinstance(label, tuple) else str(label)
+        candidate = text
+        while candidate in taken:
+            seen[text] = seen.get(text, 1) + 1
+            candidate = f"{text} ({seen[text]})"
+        taken.add(candidate)
+        texts.append(candidate)
+    return texts
+
+
+def _column_for_grid(series):
+    """A column the grid can draw: numbers and truth values stay, anything
+    else (datetimes, categories, objects) becomes text, a missing value empty."""
+    if types.is_bool_dtype(series.dtype) or (
+        types.is_numeric_dtype(series.dtype) and not types.is_complex_dtype(series.dtype)
+    ):
+        return series
+    return series.map(lambda value: "" if _is_missing(value) else str(value)).astype(object)
+
+
+def _is_missing(value):
+    try:
+        return bool(pd.isna(value))
+    except (TypeError, ValueError):  # lists and other containers are values
+        return False
+
+
+def frame_for_grid(df):
+    """A copy of ``df`` that the grid shows as it is: unique text labels, the
+    index as text, datetimes and objects as text."""
+    shown = pd.DataFrame(
+        {position: _column_for_grid(df.iloc[:, position]) for position in range(df.shape[1])},
+        index=pd.RangeIndex(len(df.index)),
+    )
+    shown.columns = _unique_texts(df.columns)
+    index_name = _unique_texts([df.index.name if df.index.name is not None else "row"])[0]
+    while index_name in set(shown.columns):
+        index_name = f"{index_name} (index)"
+    shown.index = pd.Index([str(value) for value in df.index], name=index_name)
+    return shown
+
+
+class PreviewGrid(widgets.VBox):
+    """A read-only grid of a DataFrame; ``grid`` is the grid widget itself."""
+
+    def __init__(self, df, show_toolbar=False, grid_options=None, **kwargs):
+        from ipydatagrid import StreamingDataGrid
+
+        super().__init__(**kwargs)
+        self.add_class("morvantis-preview-grid")
+        self.df = df
+        self.grid_options = dict(grid_options or {})
+        visible_rows = self.grid_options.get("maxVisibleRows", min(len(df.index), 10) + 2)
+        height = HEADER_HEIGHT_PX + ROW_HEIGHT_PX * visible_rows
+        self.grid = StreamingDataGrid(
+            frame_for_grid(df),
+            editable=False,
+            selection_mode="row",
+            base_row_size=ROW_HEIGHT_PX,
+            base_column_header_size=HEADER_HEIGHT_PX,
+            layout=widgets.Layout(height=f"{height}px", min_height=f"{height}px", width="100%"),
+        )
+        self._selection_handlers = widgets.CallbackDispatcher()
+        self.grid.observe(self._selections_changed, names="selections")
+        self.children = [self.grid]
+
+    def on(self, names, handler):
+        """Call ``handler(event, grid)`` on the event "selection_changed"; the
+        event's "new" holds the positions of the selected rows."""
+        if names != "selection_changed":
+            raise ValueError(f"Unknown grid event {names!r}; the grid offers 'selection_changed'")
+        self._selection_handlers.register_callback(handler)
+
+    def get_selected_rows(self):
+        """The positions of the selected rows, in ascending order."""
+        rows = set()
+        for selection in self.grid.selections:
+            rows.update(range(selection["r1"], selection["r2"] + 1))
+        return sorted(rows)
+
+    def get_changed_df(self):
+        """The DataFrame the grid shows; the grid never changes it."""
+        return self.df
+
+    def _selections_changed(self, change):
+        event = {"name": "selection_changed", "new": self.get_selected_rows(), "source": "gui"}
+        self._selection_handlers(event, self)
+
+
+def show_grid(df, show_toolbar=False, grid_options=None, **kwargs):
+    """The read-only grid of ``df`` (see ``PreviewGrid``)."""
+    return PreviewGrid(df, show_toolbar=show_toolbar, grid_options=grid_options, **kwargs)

@@ -1,0 +1,122 @@
+"""Loading the analysis module: decorator stacks, names, bases, docstrings,
+and an import that builds no widget and reads no option."""
+
+import json
+import subprocess
+import sys
+
+import pytest
+
+LOADER = r"""
+import functools, json, sys
+import ipywidgets
+from ipywidgets.widgets import widget as widget_module
+import morvantis.config as config
+import morvantis.trevik.base as base
+
+DECORATORS = ["high_level_function", "user_exposed_function", "catch_empty_df", "log_function",
+              "maybe_show_notifications", "embeddable_plain_blocking", "embeddable_plain_async",
+              "embeddable_with_outlet_blocking", "embeddable_with_outlet_async"]
+
+def recording(name):
+    def decorator(function):
+        @functools.wraps(function)
+        def wrapper(*args, **kwargs):
+            return function(*args, **kwargs)
+        wrapper.stack = [name] + list(getattr(function, "stack", []))
+        return wrapper
+    return decorator
+
+for name in DECORATORS:
+    setattr(base, name, recording(name))
+options_read = []
+config.get_option = lambda key: options_read.append(key)
+widgets_before = len(widget_module._instances)
+
+import morvantis.trevik.__modules__ as M
+
+functions = {}
+for name, value in vars(M).items():
+    if callable(value) and getattr(value, "__module__", None) == M.__name__ and not isinstance(value, type):
+        functions[name] = getattr(value, "stack", [])
+classes = {name: [b.__name__ for b in value.__bases__] for name, value in vars(M).items()
+           if isinstance(value, type) and value.__module__ == M.__name__}
+methods = {name: [m for m in vars(value) if not m.startswith("_")] for name, value in vars(M).items()
+           if isinstance(value, type) and value.__module__ == M.__name__}
+qualnames = {name: getattr(getattr(M, name), "__wrapped__", getattr(M, name)).__qualname__ for name in functions}
+print(json.dumps({
+    "functions": functions, "classes": classes, "methods": methods, "qualnames": qualnames,
+    "docs": {name: getattr(M, name).__doc__ for name in classes},
+    "constants": [M.SAMPLE_FOR_SCORES, M.PREDICTIVE_POWER_ERROR_SCORE, M.EXCLUDE_ID_TYPE],
+    "imported": {name: getattr(M, name).__name__ for name in ("widgets", "np", "pd", "go", "ipyslickgrid")},
+    "options_read": options_read,
+    "widgets_made": len(widget_module._instances) - widgets_before,
+}))
+"""
+
+
+@pytest.fixture(scope="module")
+def loaded():
+    result = subprocess.run([sys.executable, "-c", LOADER], capture_output=True, text=True, check=True)
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+HLF, UEF, CED = "high_level_function", "user_exposed_function", "catch_empty_df"
+
+
+@pytest.mark.parametrize(
+    "name, stack",
+    [
+        ("lazy_collection", []),
+        ("lazy_accordion", []),
+        ("lazy_tabs", []),
+        ("missing_values_count", []),
+        ("percent_of_max", []),
+        ("open_univariate_summary_callback", []),
+        ("qgrid_widget", []),
+        ("create_toggle_output", []),
+        ("overview", [HLF, "embeddable_plain_blocking"]),
+        ("glimpse", [HLF, UEF, CED, "embeddable_with_outlet_async"]),
+        ("columns", [HLF, UEF, CED, "embeddable_with_outlet_async"]),
+        ("preview", [HLF, "embeddable_plain_async"]),
+    ],
+)
+def test_each_function_carries_its_decorator_stack(loaded, name, stack):
+    assert loaded["functions"][name] == stack
+    assert loaded["qualnames"][name] == name
+
+
+def test_classes_bases_methods_and_docstrings(loaded):
+    assert loaded["classes"] == {"GlimpseTable": ["AsyncEmbeddable"], "ColumnsList": ["AsyncEmbeddable"]}
+    assert loaded["methods"]["GlimpseTable"] == ["missings", "uniques", "init_embeddable"]
+    assert loaded["methods"]["ColumnsList"] == ["init_embeddable"]
+    assert loaded["docs"]["GlimpseTable"] == (
+        "\n    Create a glimpse on a dataset, typically containin column names, data types, number of missings"
+        "\n    and number of unique values.\n    "
+    )
+    assert loaded["docs"]["ColumnsList"] == (
+        "\n    Create a list of buttons, one button for each column. With a click on a button, a summary"
+        "\n    for that column opens up.\n    "
+    )
+
+
+def test_the_import_binds_constants_and_packages_and_builds_nothing(loaded):
+    assert loaded["constants"] == [5000, 0, False]
+    assert loaded["imported"] == {
+        "widgets": "ipywidgets",
+        "np": "numpy",
+        "pd": "pandas",
+        "go": "plotly.graph_objs",
+        "ipyslickgrid": "morvantis.widgets.preview_grid",
+    }
+    assert loaded["options_read"] == [] and loaded["widgets_made"] == 0
+
+
+def test_views_and_names_are_looked_up_when_they_run(monkeypatch):
+    import morvantis.trevik.__modules__ as modules
+
+    monkeypatch.setattr(modules, "qgrid_widget", lambda df, **kwargs: ("grid of", len(df)))
+    assert modules.preview.__wrapped__(list(range(3)), frame_keeper=None) == ("grid of", 3)
+    monkeypatch.delattr(modules, "lazy_collection")
+    with pytest.raises(NameError, match="lazy_collection"):
+        modules.lazy_tabs([])
