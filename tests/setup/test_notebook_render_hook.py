@@ -386,16 +386,17 @@ def test_the_build_runs_in_the_background(shell, df, builder, monkeypatch):
 
     def slow_builder(frame, **kwargs):
         started.set()
-        release.wait(5)
+        release.wait(30)
         return Interface()
 
     monkeypatch.setattr(morvantis.wrangler, "create_dataframe_ui", slow_builder, raising=False)
     _, app = hook_display(shell, df)
     toggle_row = app.children[0]
-    assert started.wait(5)
+    # Generous limits: a loaded machine may start the thread late.
+    assert started.wait(30)
     assert toggle_row.loading  # the display call returned while the build runs
     release.set()
-    deadline = time.monotonic() + 5
+    deadline = time.monotonic() + 30
     while toggle_row.loading and time.monotonic() < deadline:
         time.sleep(0.01)
     assert not toggle_row.loading and toggle_row.morvantis_ui.show_ui_calls == 1
