@@ -131,3 +131,77 @@ def test_a_step_undone_and_executed_again_keeps_its_new_result(sync_mode):
     assert session.keeper.transformations == [step]
     assert step.result["result_df"] is session.keeper.get_current_df()
     assert session.results[-1]() is session.keeper.get_current_df()
+
+
+# --- closing the interface ----------------------------------------------------
+
+
+def _session_in_the_interface(df):
+    """Build the interface of df and use it: two steps, an undo, a form left
+    open and one opened and abandoned; return the root and weak references to
+    what it made."""
+    import ipywidgets
+
+    from morvantis.wrangler import create_dataframe_ui
+
+    before = set(ipywidgets.Widget.widgets)
+    root = create_dataframe_ui(df, symbols={"df": df}, df_name="df")
+    keeper = root.frame_keeper
+    wrangler = keeper.wrangler
+    for target in ["float32", "int32"]:
+        wrangler.open_transformation(ctc.ColumnTypeChanger)
+        (step,) = wrangler.side_window_outlet.displayed_views()
+        step.test_set_column_name("value")
+        step.test_set_target_dtype(target)
+        step.execute_button.click()
+    wrangler.undo_button.click()
+    wrangler.open_transformation(mcr.MultiColumnRetype)  # left open
+    abandoned = ctc.ColumnTypeChanger(frame_keeper=keeper, column="value")  # a form never shown
+    made = set(ipywidgets.Widget.widgets) - before
+    refs = {
+        "frame_keeper": weakref.ref(keeper),
+        "wrangler": weakref.ref(wrangler),
+        "abandoned form": weakref.ref(abandoned),
+        "abandoned form's button": weakref.ref(abandoned.execute_button),
+        "grid": weakref.ref(wrangler.grid),
+        "side window": weakref.ref(wrangler.side_window_outlet),
+        "undo button": weakref.ref(wrangler.undo_button),
+        "steps view": weakref.ref(wrangler.steps_outlet.children[0]),
+        "open form": weakref.ref(wrangler.side_window_outlet.displayed_views()[0]),
+        **{f"result {i}": weakref.ref(step.result["result_df"]) for i, step in enumerate(
+            keeper.transformations + keeper.redo_transformations)},
+    }
+    return root, refs, made
+
+
+@pytest.mark.parametrize("how", ["root", "close_all"])
+def test_closing_the_interface_frees_its_manager_copies_and_widgets(sync_mode, how):
+    import ipywidgets
+
+    df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
+    root, refs, made = _session_in_the_interface(df)
+    assert made and all(ref() is not None for ref in refs.values())
+    if how == "root":
+        root.close()
+    else:
+        ipywidgets.Widget.close_all()
+    del root
+    gc.collect()
+    # A widget that is not closed stays registered, and so alive.
+    assert [name for name, ref in refs.items() if ref() is not None] == []
+    left = [ipywidgets.Widget.widgets[key] for key in made & set(ipywidgets.Widget.widgets)]
+    assert len(left) <= len(made) // 20, left
+
+
+def test_closing_one_interface_leaves_another_working(sync_mode):
+    df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
+    first, _refs, _made = _session_in_the_interface(df)
+    second, refs, made = _session_in_the_interface(df)
+    first.close()
+    gc.collect()
+    import ipywidgets
+
+    assert made <= set(ipywidgets.Widget.widgets)
+    wrangler = second.frame_keeper.wrangler
+    wrangler.redo_button.click()
+    assert str(second.frame_keeper.get_current_df()["value"].dtype) == "int32"
