@@ -5,6 +5,8 @@ hook calls it in the background for every DataFrame it displays.
 """
 
 import gc
+import threading
+import time
 import types
 
 # Objects of these packages make up an interface; the search for the widgets
@@ -30,17 +32,61 @@ def create_dataframe_ui(df, symbols=None, origin=None, df_name=None):
     # interface is actually built.
     from morvantis.frame_keeper import FrameKeeper
     from morvantis.helper.panel_kinds import TabSection
+    from morvantis.helper.utils import yield_to_main_thread
     from morvantis.wrangler import Wrangler
 
-    if symbols is None:
-        frame_keeper = FrameKeeper(df, df_name=df_name)
-    else:
-        frame_keeper = FrameKeeper(df, symbols, df_name=df_name)
-    tab_section = TabSection(frame_keeper)
-    wrangler = Wrangler(frame_keeper=frame_keeper, parent_tabs=tab_section)
-    tab_section.add_tab(wrangler, closable=False)
+    with _giving_way_to_the_main_thread(yield_to_main_thread):
+        if symbols is None:
+            frame_keeper = FrameKeeper(df, df_name=df_name)
+        else:
+            frame_keeper = FrameKeeper(df, symbols, df_name=df_name)
+        tab_section = TabSection(frame_keeper)
+        wrangler = Wrangler(frame_keeper=frame_keeper, parent_tabs=tab_section)
+        tab_section.add_tab(wrangler, closable=False)
     tab_section.observe(_root_closed, names="comm")
     return tab_section
+
+
+# Built off the main thread (the display hook builds in the background), the
+# interface gives way to the main thread (the next display, the user's code)
+# as it makes its widgets, at most every GIVE_WAY_EVERY seconds.
+GIVE_WAY_EVERY = 0.002
+_build = threading.local()
+_chained_callback = None
+
+
+class _giving_way_to_the_main_thread:
+    def __init__(self, give_way):
+        self._give_way = give_way
+
+    def __enter__(self):
+        if threading.current_thread() is not threading.main_thread():
+            _install_construction_callback()
+            _build.give_way, _build.next_time = self._give_way, time.perf_counter()
+        return self
+
+    def __exit__(self, *exc_info):
+        _build.give_way = None
+        return False
+
+
+def _install_construction_callback():
+    global _chained_callback
+    import ipywidgets
+
+    current = ipywidgets.Widget._widget_construction_callback
+    if current is not _widget_constructed:
+        _chained_callback = current
+        ipywidgets.Widget.on_widget_constructed(_widget_constructed)
+
+
+def _widget_constructed(widget):
+    if _chained_callback is not None:
+        _chained_callback(widget)
+    give_way = getattr(_build, "give_way", None)
+    if give_way is not None and time.perf_counter() >= _build.next_time:
+        give_way()
+        _build.next_time = time.perf_counter() + GIVE_WAY_EVERY
 
 
 def _root_closed(change):
