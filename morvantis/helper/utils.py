@@ -236,10 +236,23 @@ def execute_asynchronously(function, *args, **kwargs):
             function(*args, **kwargs)
         except BaseException as exception:  # noqa: B036 - reported, not swallowed
             report_background_exception(function, exception)
+
+    return start_background_thread(run, "morvantis-background")
+
+
+def start_background_thread(target, name, args=()):
+    """Start ``target(*args)`` on a new daemon thread called ``name`` and
+    return the thread. While it runs, the interpreter switches between threads
+    every ``BACKGROUND_SWITCH_INTERVAL`` at most, so that the kernel's main
+    thread and its message thread are not kept waiting for it."""
+
+    def run():
+        try:
+            target(*args)
         finally:
             _background_finished()
 
-    thread = threading.Thread(target=run, name="morvantis-background", daemon=True)
+    thread = threading.Thread(target=run, name=name, daemon=True)
     _background_started()
     try:
         thread.start()
