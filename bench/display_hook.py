@@ -50,6 +50,10 @@ def settle():
     clear_output()
     ipywidgets.Widget.close_all()
     gc.collect()
+    # The kernel's output thread sends what closing queued (a message for each
+    # of the interface's widgets) before the next measurement: a flush waits
+    # for it.
+    sys.stdout.flush()
 
 
 def timed(function):
