@@ -103,8 +103,6 @@ def close_interface(root):
     of that manager. A closed widget leaves the widget registry, so nothing
     holds the interface any more once the caller lets go of ``root``.
     """
-    import ipywidgets
-
     frame_keeper = getattr(root, "frame_keeper", None)
     anchors = [root]
     skip = set()
@@ -114,7 +112,7 @@ def close_interface(root):
         # The user's namespace and DataFrame are the user's, not the interface's.
         skip.update(id(getattr(frame_keeper, name, None)) for name in ("symbols", "df"))
     anchor_ids = {id(anchor) for anchor in anchors}
-    registered = [widget for widget in list(ipywidgets.Widget.widgets.values()) if widget.comm is not None]
+    registered = [widget for widget in list(_registered_widgets().values()) if widget.comm is not None]
     # The widgets that hold the interface, as the callbacks of an abandoned
     # form hold its step, directly or through the widgets inside them ...
     holding = {id(widget) for widget in registered if id(widget) in anchor_ids}
@@ -136,6 +134,16 @@ def close_interface(root):
     for widget in _widgets_reachable_from(seeds, skip):
         if widget.comm is not None:
             widget.close()
+
+
+def _registered_widgets():
+    """The registry of open widgets (model id -> widget)."""
+    from ipywidgets.widgets import widget as widget_module
+
+    registry = getattr(widget_module, "_instances", None)
+    if registry is None:  # an ipywidgets that keeps it elsewhere
+        return widget_module.Widget.widgets
+    return registry
 
 
 def _belongs_to_package(obj):

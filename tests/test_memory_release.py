@@ -7,6 +7,7 @@ import pandas as pd
 import pytest
 
 from morvantis import config
+from morvantis._ui_builder import _registered_widgets
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations import column_type_changer as ctc
@@ -140,11 +141,9 @@ def _session_in_the_interface(df):
     """Build the interface of df and use it: two steps, an undo, a form left
     open and one opened and abandoned; return the root and weak references to
     what it made."""
-    import ipywidgets
-
     from morvantis.wrangler import create_dataframe_ui
 
-    before = set(ipywidgets.Widget.widgets)
+    before = set(_registered_widgets())
     root = create_dataframe_ui(df, symbols={"df": df}, df_name="df")
     keeper = root.frame_keeper
     wrangler = keeper.wrangler
@@ -157,7 +156,7 @@ def _session_in_the_interface(df):
     wrangler.undo_button.click()
     wrangler.open_transformation(mcr.MultiColumnRetype)  # left open
     abandoned = ctc.ColumnTypeChanger(frame_keeper=keeper, column="value")  # a form never shown
-    made = set(ipywidgets.Widget.widgets) - before
+    made = set(_registered_widgets()) - before
     refs = {
         "frame_keeper": weakref.ref(keeper),
         "wrangler": weakref.ref(wrangler),
@@ -189,7 +188,7 @@ def test_closing_the_interface_frees_its_manager_copies_and_widgets(sync_mode, h
     gc.collect()
     # A widget that is not closed stays registered, and so alive.
     assert [name for name, ref in refs.items() if ref() is not None] == []
-    left = [ipywidgets.Widget.widgets[key] for key in made & set(ipywidgets.Widget.widgets)]
+    left = [_registered_widgets()[key] for key in made & set(_registered_widgets())]
     assert len(left) <= len(made) // 20, left
 
 
@@ -199,9 +198,7 @@ def test_closing_one_interface_leaves_another_working(sync_mode):
     second, refs, made = _session_in_the_interface(df)
     first.close()
     gc.collect()
-    import ipywidgets
-
-    assert made <= set(ipywidgets.Widget.widgets)
+    assert made <= set(_registered_widgets())
     wrangler = second.frame_keeper.wrangler
     wrangler.redo_button.click()
     assert str(second.frame_keeper.get_current_df()["value"].dtype) == "int32"
