@@ -145,10 +145,21 @@ def transformation(reps, profile):
 
         return _timed(run)
 
-    core(), baseline()  # warm-up: first-call imports and caches
+    def code_alone():
+        # The same code on a copy made before the clock starts: what the step
+        # costs beyond the copy that undo needs.
+        namespace = {"pd": pd, "np": np, "df": df.copy()}
+        return _timed(lambda: exec(code, namespace))
+
+    core(), baseline(), code_alone()  # warm-up: first-call imports and caches
     core_times, base_times = _interleaved(core, baseline, reps)
+    code_times = [code_alone() for _ in range(reps)]
     result = _summary(core_times, base_times)
     result["detail"] = f"code: {code}"
+    result["more"] = [{
+        "label": "the same step vs the same code without the copy (the copy is what undo needs)",
+        **_summary(core_times, code_times),
+    }]
     if profile:
         frame_keeper, step = prepared()
         result["profile"] = _profile(step.execute)
@@ -187,9 +198,6 @@ def frame_keeper(reps, profile):
     return result
 
 
-# --- 3. Display method against pandas' own display --------------------------------
-
-
 def _in_process_kernel():
     """An IPython kernel in this process: displays and widget messages are
     built and serialized as in a notebook kernel, then dropped."""
@@ -215,97 +223,96 @@ def _in_process_kernel():
     return manager
 
 
-def _join_background_threads():
-    for thread in threading.enumerate():
-        if thread is not threading.current_thread() and thread.name == "morvantis-background":
-            thread.join()
+# --- 3. Display method against pandas' own display --------------------------------
 
 
 def display(reps, profile):
-    import types
+    """The display in a real kernel with the real interface builder
+    (bench/display_hook.py): the display method on the main thread, the same
+    while the interface of the display before is still being built, and the
+    time until the interface is usable, each against pandas' own display."""
+    import display_hook
 
+    measured = display_hook.run(BIG_ROWS, reps)
+    own = measured["pandas_own"]
+    spreads = measured["spreads"]
+
+    def row(key, label):
+        return {"label": label, "value": measured[key], "baseline": own, "unit": "s", "reps": reps,
+                "value_spread": spreads[key], "baseline_spread": spreads["pandas_own"]}
+
+    result = row("hook_display", "display method")
+    result["detail"] = (
+        f"repr(df) {measured['repr'] * 1e3:.1f} ms, df._repr_html_() {measured['repr_html'] * 1e3:.1f} ms; "
+        f"spreads (ms): " + ", ".join(f"{name} {low * 1e3:.1f}-{high * 1e3:.1f}" for name, (low, high) in spreads.items())
+    )
+    result["more"] = [
+        {**row("hook_while_building", "the display method while the interface of the display before is being built"
+               " vs pandas' own display"), "target": "<= 1.5"},
+        {**row("until_usable", "until usable: from the display call until the interface is built and registered"
+               " vs pandas' own display"), "target": "reported"},
+    ]
+    return result
+
+
+# --- 6. A step through the interface ----------------------------------------------------
+
+
+def interface_step(reps, profile):
+    """A column type change picked and executed in the interface, as a click
+    on its execute button does it (in the background, with the loading
+    indicator), until the grid shows the result and the code export is sent."""
     manager = _in_process_kernel()
-    import ipywidgets
-    from IPython.display import display as ipython_display
-
-    if "_ipython_display_" in pd.DataFrame.__dict__:
-        raise AssertionError("pandas' DataFrame already has a display method of its own")
-    # Imported inside a kernel, the package installs its display method; the
-    # figure installs and removes it itself around each measured display.
-    hook = _import("morvantis.setup.notebook_render_hook")
-    pd.DataFrame.__dict__.get("_ipython_display_") and delattr(pd.DataFrame, "_ipython_display_")
-    # The interface itself is built on a background thread and is not part of
-    # this figure; a minimal builder keeps that thread short.
-    builder = types.ModuleType("morvantis.wrangler")
-    builder.create_dataframe_ui = lambda df, symbols=None, origin=None, df_name=None: ipywidgets.HTML("ui")
-    sys.modules["morvantis.wrangler"] = builder
-
+    (create_dataframe_ui,) = _import("morvantis.wrangler", "create_dataframe_ui")
+    (ColumnTypeChanger,) = _import("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
     df = make_frame(BIG_ROWS)
-    manager.kernel.shell.user_ns["df"] = df
+    column, target = "price", "float32"
 
-    def settle():
-        _join_background_threads()
-        _close_widgets()
-        time.sleep(0.02)  # let the IOPub thread drain
+    def prepared():
+        root = create_dataframe_ui(df, symbols={"df": df}, df_name="df")
+        wrangler = root.frame_keeper.wrangler
+        wrangler.open_transformation(ColumnTypeChanger)
+        (step,) = wrangler.side_window_outlet.displayed_views()
+        step.test_set_column_name(column)
+        step.test_set_target_dtype(target)
+        return root, step
+
+    def click_and_wait(step):
+        step.execute_button.click()
+        for thread in threading.enumerate():
+            if thread.name == "morvantis-execute":
+                thread.join()
+
+    root, step = prepared()
+    code = step.get_final_code()
+    root.close()
 
     def core():
-        hook.extend_pandas_notebook_render_hook()
-        try:
-            return _timed(lambda: ipython_display(df))
-        finally:
-            del pd.DataFrame._ipython_display_
-            settle()
-
-    def baseline():
-        elapsed = _timed(lambda: ipython_display(df))
-        settle()
+        root, step = prepared()
+        elapsed = _timed(lambda: click_and_wait(step))
+        keeper = root.frame_keeper
+        if str(keeper.get_current_df()[column].dtype) != target or root.frame_keeper.wrangler.grid.data[
+                "columns"][1]["dtype"] != target:
+            raise AssertionError("the step did not reach the grid")
+        root.close()
         return elapsed
 
-    def parts():
-        # Where the hook's time goes: the two representations pandas makes.
-        return {
-            "repr": _timed(lambda: repr(df)),
-            "_repr_html_": _timed(df._repr_html_),
-        }
+    def baseline():
+        def run():
+            namespace = {"pd": pd, "np": np, "df": df.copy()}
+            exec(code, namespace)
+            return namespace["df"]
 
-    def representation_calls(show):
-        # How often one display makes pandas' text and HTML representations.
-        counts = {"__repr__": 0, "_repr_html_": 0}
-        originals = {name: pd.DataFrame.__dict__[name] for name in counts}
-
-        def counting(name):
-            def method(self, *args, **kwargs):
-                counts[name] += 1
-                return originals[name](self, *args, **kwargs)
-
-            return method
-
-        for name in counts:
-            setattr(pd.DataFrame, name, counting(name))
-        try:
-            show()
-        finally:
-            for name, method in originals.items():
-                setattr(pd.DataFrame, name, method)
-        return f"{counts['__repr__']}x __repr__ + {counts['_repr_html_']}x _repr_html_"
+        return _timed(run)
 
     core(), baseline()
     core_times, base_times = _interleaved(core, baseline, reps)
     result = _summary(core_times, base_times)
-    hook_calls = representation_calls(core)
-    pandas_calls = representation_calls(baseline)
-    samples = [parts() for _ in range(5)]
-    reprs = statistics.median(s["repr"] for s in samples)
-    htmls = statistics.median(s["_repr_html_"] for s in samples)
-    result["detail"] = (
-        f"repr(df) {reprs * 1e3:.1f} ms, df._repr_html_() {htmls * 1e3:.1f} ms; "
-        f"per display the hook makes {hook_calls}, pandas {pandas_calls}"
-    )
+    result["detail"] = f"code: {code}"
     if profile:
-        hook.extend_pandas_notebook_render_hook()
-        result["profile"] = _profile(lambda: ipython_display(df))
-        del pd.DataFrame._ipython_display_
-        settle()
+        root, step = prepared()
+        result["profile"] = _profile(lambda: click_and_wait(step))
+        root.close()
     manager.shutdown_kernel()
     return result
 
@@ -405,6 +412,7 @@ FIGURES = {
     "display": display,
     "memory": memory,
     "user_snippet": lambda reps, profile: __import__("user_snippet").user_snippet(reps, profile),
+    "interface_step": interface_step,
 }
 
 

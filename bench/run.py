@@ -32,8 +32,8 @@ FIGURES = [
      "time", lambda r: r <= 1.10, "<= 1.10"),
     ("2", "frame_keeper", "FrameKeeper(df) creation, 1,000,000 rows vs 1,000 rows",
      "time", lambda r: 0.5 <= r <= 2.0, "within 2x"),
-    ("3", "display", "display method (main thread) vs pandas' own display",
-     "time", lambda r: r <= 1.5, "<= 1.5"),
+    ("3", "display", "display method (kernel's main thread, real interface built in the background) "
+     "vs pandas' own display", "time", lambda r: r <= 1.5, "<= 1.5"),
     ("4", "memory", "memory after 20 steps, undo_levels=3, beyond start, in DataFrame copies",
      "memory", lambda r: r <= 5.0, "<= 5 (3 + 2)"),
     ("6", "user_snippet", "custom code statements via Transformation.execute vs one copy + exec of the code",
@@ -51,7 +51,15 @@ FIGURES = [
      "time", lambda r: r <= 1.3, "<= 1.3"),
     ("12", "overview.py:overview", "dataset overview, complete glimpse (sync) vs isna().sum() + each column's nunique",
      "time", lambda r: r <= 1.5, "<= 1.5"),
+    ("13", "interface_step", "column dtype change through the interface (execute, grid refresh, live code export) "
+     "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),
 ]
+
+# The targets of the further rows that a figure reports ("more").
+MORE_TARGETS = {
+    "<= 1.5": lambda r: r <= 1.5,
+    "reported": None,
+}
 
 # name: (what is loaded before the clock starts, the import that is timed).
 # Inside a kernel IPython is loaded already, so the kernel-side rows preload it
@@ -62,7 +70,6 @@ _CORE = (_HOOK + ", morvantis.frame_keeper, morvantis.helper.panel_kinds, "
          "morvantis.transformations.column_type_changer")
 IMPORTS = {
     "baseline": ("", "import pandas, ipywidgets"),
-    "package": ("", "import morvantis"),
     "kernel_baseline": (_KERNEL, "import pandas, ipywidgets"),
     "notebook": (_KERNEL, _HOOK),
     "interface": (_KERNEL, _CORE),
@@ -71,7 +78,6 @@ IMPORTS = {
 
 # row label: (package entry, baseline entry)
 IMPORT_ROWS = {
-    "`import morvantis` (plain Python: loads nothing) vs `import pandas, ipywidgets`": ("package", "baseline"),
     "`import morvantis` in a kernel (installs the display hook) vs `import pandas, ipywidgets`":
         ("notebook", "kernel_baseline"),
     "... + FrameKeeper, Transformation, ColumnTypeChanger, in a kernel, vs the same baseline":
@@ -155,10 +161,10 @@ def main():
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
     # Repetitions per figure; a figure not named here takes the default.
-    reps = {"1": 21, "2": 15, "3": 30, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7}
+    reps = {"1": 21, "2": 15, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7}
     default_reps = 15
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 8, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3}
+        reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3}
         default_reps = 5
 
     started = time.perf_counter()
@@ -169,6 +175,10 @@ def main():
         print(f"figure {number}: {label} ...", flush=True)
         result = run_child(figure, reps.get(number, default_reps), args.profile, timeout=400)
         rows.append((number, label, kind, result, target, test))
+        for index, more in enumerate(result.get("more", [])):
+            more_target = more.get("target", "reported")
+            rows.append((f"{number}{'bcd'[index]}", more["label"], kind, dict(more, status="ok"), more_target,
+                         MORE_TARGETS.get(more_target)))
         if result.get("profile"):
             print(result["profile"])
         if result.get("traceback"):
@@ -176,7 +186,7 @@ def main():
     if "5" in only:
         print("figure 5: import time ...", flush=True)
         for index, result in enumerate(import_figures(reps["5"])):
-            rows.append((f"5{'abcd'[index]}", result["label"], "time", result, "<= 1.3", lambda r: r <= 1.3))
+            rows.append((f"5{'abc'[index]}", result["label"], "time", result, "<= 1.3", lambda r: r <= 1.3))
 
     print()
     print(f"make bench: medians, each ratio against its baseline in this run ({time.perf_counter() - started:.0f} s)")
@@ -193,8 +203,9 @@ def main():
             ratio_text = f"{ratio:.2f}x"
         else:
             ratio_text = f"{ratio:.2f}"
+        verdict = "-" if test is None else ("met" if test(ratio) else "MISSED")
         table.append((number, show(kind, result["value"]), show(kind, result["baseline"]), ratio_text,
-                      target, "met" if test(ratio) else "MISSED", label))
+                      target, verdict, label))
         if result.get("detail"):
             details.append(f"  {number}: {result['detail']}")
     widths = [max(len(str(row[i])) for row in [header] + table) for i in range(len(header) - 1)]

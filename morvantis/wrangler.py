@@ -53,14 +53,19 @@ class SideWindow(Window):
         if not self.displayed_views():
             self.hide()  # the error was all that the window showed
 
-    def close(self):
+    def close_views(self):
         """Drop every view of the window and hide it."""
         while self.displayed_views():
             self.pop_view()
         self.hide_error()
 
+    def close(self):
+        """Drop every view of the window and close the widget itself."""
+        self.close_views()
+        super().close()
+
     def _close_clicked(self, _button):
-        self.close()
+        self.close_views()
 
 
 class FullParentModal(Window):
@@ -263,7 +268,7 @@ class Wrangler(TabViewable):
         can do. A form in the side window was made for the DataFrame before
         the change, so the window closes."""
         if self._show_current_state():
-            self.side_window_outlet.close()
+            self.side_window_outlet.close_views()
 
     def tab_got_selected(self):
         pass  # the tab follows every change at once
@@ -281,7 +286,10 @@ class Wrangler(TabViewable):
         self._shown_df, self._shown_steps = df, steps
         self.grid.set_df(df)
         self.set_title(keeper.get_current_df_name())
+        replaced = self.steps_outlet.children
         self.steps_outlet.children = [keeper.render_steps()]
+        for view in replaced:  # a snapshot: nothing else shows it
+            _close_with_children(view)
         self.undo_button.disabled = not keeper.undo_is_possible()
         self.redo_button.disabled = not keeper.redo_is_possible()
         return True
@@ -354,6 +362,14 @@ class Wrangler(TabViewable):
             log_error("general", self, message, error=error)
             self.side_window_outlet.show_error(message)
             self.side_window_outlet.show()
+
+
+def _close_with_children(widget):
+    parts = [*getattr(widget, "children", ()), getattr(widget, "layout", None), getattr(widget, "style", None)]
+    for part in parts:
+        if isinstance(part, widgets.Widget):
+            _close_with_children(part)
+    widget.close()
 
 
 def _same_objects(first, second):

@@ -7,6 +7,7 @@ import pandas as pd
 import pytest
 
 from morvantis import config
+from morvantis._ui_builder import _registered_widgets
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations import column_type_changer as ctc
@@ -41,3 +42,163 @@ def test_released_steps_free_their_dataframes(sync_mode, make_step):
     # although their step objects (with their selectors) are still listed.
     assert alive == [False, False, False, False, True, True]
     assert keeper.get_current_df()["value"].dtype == np.dtype("float32")
+
+
+# --- long sessions: steps, undos, redos and edits --------------------------------
+
+
+class Session:
+    """A FrameKeeper driven like a user would, with every step object kept (as
+    open forms keep theirs) and a weak reference to every result made."""
+
+    def __init__(self, undo_levels):
+        config.set_option("global.undo_levels", undo_levels)
+        self.df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
+        self.keeper = FrameKeeper(self.df, {}, df_name="df")
+        self.steps = []
+        self.results = []
+        self.turn = 0
+
+    def _executed(self, step):
+        self.turn += 1
+        step.test_set_target_dtype(["float64", "float32", "int32", "int16"][self.turn % 4])
+        step.execute()
+        self.results.append(weakref.ref(step.result["result_df"]))
+
+    def new_step(self):
+        step = single_column_step(self.keeper, "float64")
+        self.steps.append(step)
+        self._executed(step)
+
+    def edit_last(self):
+        # As the "Edit last step" button allows: the input of the last step is kept.
+        history = self.keeper.transformations
+        if history and (len(history) == 1 or history[-2].result["result_df"] is not None):
+            self._executed(history[-1])
+
+    def undo(self):
+        if self.keeper.undo_is_possible():
+            self.keeper.undo()
+
+    def redo(self):
+        if self.keeper.redo_is_possible():
+            self.keeper.redo()
+
+    def alive(self):
+        gc.collect()
+        return sum(ref() is not None for ref in self.results)
+
+
+@pytest.mark.parametrize("undo_levels", [1, 3])
+def test_steps_dropped_from_the_redo_list_free_their_dataframes(sync_mode, undo_levels):
+    session = Session(undo_levels)
+    for _ in range(8):
+        session.new_step()
+        session.undo()
+    assert session.alive() <= undo_levels + 2
+    # The one undone step that redo would bring back still holds its result.
+    undone = session.keeper.redo_transformations
+    assert len(undone) == 1 and undone[0].result["result_df"] is not None
+    session.redo()
+    assert session.keeper.get_current_df() is session.results[-1]()
+    # Every dropped step, although its object lives on, holds no DataFrame.
+    assert all(step.result["result_df"] is None for step in session.steps[:-1])
+
+
+@pytest.mark.parametrize("undo_levels", [1, 3])
+@pytest.mark.parametrize("seed", range(3))
+def test_any_session_keeps_at_most_the_undo_window(sync_mode, undo_levels, seed):
+    rng = np.random.default_rng(seed)
+    session = Session(undo_levels)
+    actions = [session.new_step, session.undo, session.redo, session.edit_last]
+    for _ in range(30):
+        actions[rng.choice(len(actions), p=[0.4, 0.25, 0.2, 0.15])]()
+        assert session.alive() <= undo_levels + 2
+        # Whatever was dropped, the current DataFrame and undo still work.
+        current = session.keeper.get_current_df()
+        assert isinstance(current, pd.DataFrame)
+        if session.keeper.undo_is_possible():
+            assert isinstance(session.keeper.get_penultimate_df(), pd.DataFrame)
+
+
+def test_a_step_undone_and_executed_again_keeps_its_new_result(sync_mode):
+    session = Session(3)
+    session.new_step()
+    step = session.steps[-1]
+    session.undo()
+    # Its form is still open: executing it again makes it a new step, which
+    # drops the redo list it stood in.
+    session._executed(step)
+    assert session.keeper.transformations == [step]
+    assert step.result["result_df"] is session.keeper.get_current_df()
+    assert session.results[-1]() is session.keeper.get_current_df()
+
+
+# --- closing the interface ----------------------------------------------------
+
+
+def _session_in_the_interface(df):
+    """Build the interface of df and use it: two steps, an undo, a form left
+    open and one opened and abandoned; return the root and weak references to
+    what it made."""
+    from morvantis.wrangler import create_dataframe_ui
+
+    before = set(_registered_widgets())
+    root = create_dataframe_ui(df, symbols={"df": df}, df_name="df")
+    keeper = root.frame_keeper
+    wrangler = keeper.wrangler
+    for target in ["float32", "int32"]:
+        wrangler.open_transformation(ctc.ColumnTypeChanger)
+        (step,) = wrangler.side_window_outlet.displayed_views()
+        step.test_set_column_name("value")
+        step.test_set_target_dtype(target)
+        step.execute_button.click()
+    wrangler.undo_button.click()
+    wrangler.open_transformation(mcr.MultiColumnRetype)  # left open
+    abandoned = ctc.ColumnTypeChanger(frame_keeper=keeper, column="value")  # a form never shown
+    made = set(_registered_widgets()) - before
+    refs = {
+        "frame_keeper": weakref.ref(keeper),
+        "wrangler": weakref.ref(wrangler),
+        "abandoned form": weakref.ref(abandoned),
+        "abandoned form's button": weakref.ref(abandoned.execute_button),
+        "grid": weakref.ref(wrangler.grid),
+        "side window": weakref.ref(wrangler.side_window_outlet),
+        "undo button": weakref.ref(wrangler.undo_button),
+        "steps view": weakref.ref(wrangler.steps_outlet.children[0]),
+        "open form": weakref.ref(wrangler.side_window_outlet.displayed_views()[0]),
+        **{f"result {i}": weakref.ref(step.result["result_df"]) for i, step in enumerate(
+            keeper.transformations + keeper.redo_transformations)},
+    }
+    return root, refs, made
+
+
+@pytest.mark.parametrize("how", ["root", "close_all"])
+def test_closing_the_interface_frees_its_manager_copies_and_widgets(sync_mode, how):
+    import ipywidgets
+
+    df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
+    root, refs, made = _session_in_the_interface(df)
+    assert made and all(ref() is not None for ref in refs.values())
+    if how == "root":
+        root.close()
+    else:
+        ipywidgets.Widget.close_all()
+    del root
+    gc.collect()
+    # A widget that is not closed stays registered, and so alive.
+    assert [name for name, ref in refs.items() if ref() is not None] == []
+    left = [_registered_widgets()[key] for key in made & set(_registered_widgets())]
+    assert len(left) <= len(made) // 20, left
+
+
+def test_closing_one_interface_leaves_another_working(sync_mode):
+    df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
+    first, _refs, _made = _session_in_the_interface(df)
+    second, refs, made = _session_in_the_interface(df)
+    first.close()
+    gc.collect()
+    assert made <= set(_registered_widgets())
+    wrangler = second.frame_keeper.wrangler
+    wrangler.redo_button.click()
+    assert str(second.frame_keeper.get_current_df()["value"].dtype) == "int32"

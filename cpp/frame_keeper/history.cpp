@@ -1,6 +1,7 @@
 // Step history, undo and redo.  The newest step's result is the current
 // DataFrame; only the newest "undo_levels" + 1 steps keep their result
-// DataFrames, older steps release theirs.
+// DataFrames, older steps release theirs, and so do undone steps that a new
+// step drops from the redo list.
 #include "frame_keeper/frame_keeper.hpp"
 
 #include <climits>
@@ -58,6 +59,29 @@ py::object penultimate_record_field(py::handle self, const char *key, const char
     return record_of(item(list_, -2))[key];
 }
 
+// Whether `step` stands anywhere in `list_`.
+bool stands_in(py::handle list_, py::handle step) {
+    for (py::handle entry : list_) {
+        if (entry.is(step)) return true;
+    }
+    return false;
+}
+
+// Drops the undone steps: none of them can come back, so their results are
+// released, whoever still holds the step objects (an open form does).  A step
+// that stands in the history too, or that is being recorded now, shares its
+// record with that place and keeps it.
+void drop_undone_steps(py::handle self, py::handle incoming) {
+    py::object dropped = undone_steps(self);
+    self.attr("redo_transformations") = py::list();
+    py::object history = steps(self);
+    for (py::handle step : dropped) {
+        if (step.is(incoming) || stands_in(history, step)) continue;
+        py::object record = record_of(step);
+        if (!record.is_none()) record[step_record::RESULT_DF] = py::none();
+    }
+}
+
 }  // namespace
 
 bool last_step_is_editable(py::handle self) {
@@ -92,7 +116,7 @@ void notify_df_did_change(Self self) {
 }
 
 void update_transformation(Self self, py::object transformation) {
-    self.attr("redo_transformations") = py::list();
+    drop_undone_steps(self, transformation);
     self.attr("_maybe_normalize_transformation")(transformation.attr("result"));
     if (truthy(self.attr("is_new_transformation")(transformation))) {
         py::object list_ = steps(self);

@@ -139,30 +139,128 @@ def exec_code(code, symbols, result_name=None, manipulate_symbols=False):
 # --- Background calls -------------------------------------------------------------
 
 
+# While background work runs, a thread that waits for the interpreter lock
+# gets it after this many seconds at most (Python's default is 5 ms): the
+# kernel's main thread, say in the middle of a display, is not kept waiting
+# by a long background build.
+BACKGROUND_SWITCH_INTERVAL = 0.0002
+
+_background_lock = threading.Lock()
+_background_running = 0
+_switch_interval_before = None
+
+
+def _background_started():
+    global _background_running, _switch_interval_before
+    with _background_lock:
+        if _background_running == 0:
+            _switch_interval_before = sys.getswitchinterval()
+            sys.setswitchinterval(min(_switch_interval_before, BACKGROUND_SWITCH_INTERVAL))
+        _background_running += 1
+
+
+def _background_finished():
+    global _background_running
+    with _background_lock:
+        _background_running -= 1
+        if _background_running == 0:
+            sys.setswitchinterval(_switch_interval_before)
+
+
+# How background work gives way to the main thread (see yield_to_main_thread).
+YIELD_WINDOW = 0.001
+YIELD_BUSY_SHARE = 0.25
+YIELD_MAX_WAIT = 0.1
+
+
+def _main_thread_cpu_clock():
+    main = threading.main_thread()
+    if main is threading.current_thread() or not main.is_alive():
+        return None
+    try:
+        return time.pthread_getcpuclockid(main.ident)
+    except (AttributeError, OSError, OverflowError):
+        return None  # no per-thread CPU clock here
+
+
+_yield_state = threading.local()
+
+
+def yield_to_main_thread(max_wait=YIELD_MAX_WAIT):
+    """From background work: pause while the main thread is working.
+
+    The main thread counts as working while it uses more than
+    ``YIELD_BUSY_SHARE`` of the CPU time (measured since this thread looked
+    last, or over a ``YIELD_WINDOW``); the pause ends when it is idle or waits
+    (for input, a lock, another thread), or after ``max_wait`` seconds, so the
+    background work always goes on. Where a thread's CPU time cannot be read,
+    it only lets other threads run once.
+    """
+    clock = _main_thread_cpu_clock()
+    if clock is None:
+        time.sleep(0)
+        return
+    now, used = time.perf_counter(), time.clock_gettime(clock)
+    last = getattr(_yield_state, "last", None)
+    _yield_state.last = (now, used)
+    if last is not None and now - last[0] >= YIELD_WINDOW:
+        if used - last[1] < (now - last[0]) * YIELD_BUSY_SHARE:
+            return  # the main thread was mostly idle: no pause
+    deadline = now + max_wait
+    while True:
+        before = time.clock_gettime(clock)
+        time.sleep(YIELD_WINDOW)
+        after = time.clock_gettime(clock)
+        _yield_state.last = (time.perf_counter(), after)
+        if after - before < YIELD_WINDOW * YIELD_BUSY_SHARE or _yield_state.last[0] >= deadline:
+            return
+
+
 def execute_asynchronously(function, *args, **kwargs):
     """Call ``function(*args, **kwargs)`` on a background daemon thread.
 
     Returns at once. When ``DEACTIVATE_ASYNC_CALLS`` is set the call runs right
     away on the caller's thread and its exceptions reach the caller. In the
     background an exception is not lost: it is written to the usage log and its
-    traceback to stderr, which the notebook shows.
+    traceback to stderr, which the notebook shows. While the call runs, other
+    threads wait at most ``BACKGROUND_SWITCH_INTERVAL`` for the interpreter.
     """
     if _environment.DEACTIVATE_ASYNC_CALLS:
         function(*args, **kwargs)
         return None
 
     def run():
-        # Let the caller go on first: a new thread would otherwise hold the
-        # interpreter lock for a whole switch interval while the caller (the
-        # kernel's main thread, say in the middle of a display) waits for it.
-        time.sleep(0.001)
+        # Let the caller go on first: the caller (the kernel's main thread,
+        # say in the middle of a display) would otherwise wait for the
+        # interpreter lock while this thread holds it.
+        yield_to_main_thread()
         try:
             function(*args, **kwargs)
         except BaseException as exception:  # noqa: B036 - reported, not swallowed
             report_background_exception(function, exception)
 
-    thread = threading.Thread(target=run, name="morvantis-background", daemon=True)
-    thread.start()
+    return start_background_thread(run, "morvantis-background")
+
+
+def start_background_thread(target, name, args=()):
+    """Start ``target(*args)`` on a new daemon thread called ``name`` and
+    return the thread. While it runs, the interpreter switches between threads
+    every ``BACKGROUND_SWITCH_INTERVAL`` at most, so that the kernel's main
+    thread and its message thread are not kept waiting for it."""
+
+    def run():
+        try:
+            target(*args)
+        finally:
+            _background_finished()
+
+    thread = threading.Thread(target=run, name=name, daemon=True)
+    _background_started()
+    try:
+        thread.start()
+    except BaseException:
+        _background_finished()
+        raise
     return thread
 
 

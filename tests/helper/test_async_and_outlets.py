@@ -54,6 +54,33 @@ def test_a_background_exception_is_reported_not_lost(usage_log, capsys):
     assert "missing column" in capsys.readouterr().err
 
 
+def test_background_work_pauses_while_the_main_thread_works_and_not_for_good():
+    import sys
+    import time
+
+    from morvantis.helper import utils
+
+    interval = sys.getswitchinterval()
+    waits = {}
+
+    def measure(name):
+        start = time.perf_counter()
+        utils.yield_to_main_thread(max_wait=0.2)
+        waits[name] = time.perf_counter() - start
+
+    # The main thread waits (for the join): no real pause.
+    execute_asynchronously(measure, "main waits").join(5)
+    assert waits["main waits"] < 0.1
+    # The main thread computes: the background pauses, at most max_wait.
+    thread = execute_asynchronously(measure, "main works")
+    end = time.perf_counter() + 0.4
+    while time.perf_counter() < end:
+        sum(range(1000))
+    thread.join(5)
+    assert 0.05 <= waits["main works"] < 1.0  # paused, and not for good
+    assert sys.getswitchinterval() == interval  # given back when the work ended
+
+
 # --- windows ------------------------------------------------------------------------
 
 
