@@ -342,8 +342,9 @@ def make_host(df, symbols=None):
 def choose_type(creator, label):
     creator.figure_type_select.value = next(t for t in creator.figure_types if t.label == label)
     for config_ in creator.configs:
+        # The x of a line plot is the sorting variant of XAxis.
         for cls, value in (("XAxis", "a"), ("YAxisWithSingleColumn", "b"), ("ZAxis", "c")):
-            if type(config_) is getattr(cms, cls):
+            if isinstance(config_, getattr(cms, cls)):
                 config_.singleselect.value = value
         if isinstance(config_, cms.YAxisWithMultipleColumns):
             config_.columns.value = ["b"]
