@@ -327,7 +327,8 @@ def catalogue_stand_ins(monkeypatch):
     for name, kwarg in (("ZAxis", "z"), ("FacetRow", "facet_row"), ("FacetColumn", "facet_col")):
         if not hasattr(cms, name):
             monkeypatch.setattr(cms, name, stand_in_leaf(name, kwarg), raising=False)
-    fresh = [host.FigureType(t.label, t.function_name, t.required_names, t.y_member_name, t.dimensions)
+    fresh = [host.FigureType(t.label, t.function_name, t.required_names, t.y_member_name, t.dimensions,
+                             also=t.also_names, excluded=t.excluded_names)
              for t in host.FIGURE_TYPES]
     monkeypatch.setattr(host, "FIGURE_TYPES", fresh)
 
