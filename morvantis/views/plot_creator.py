@@ -52,8 +52,10 @@ def _axis_leaves(axis):
 
 
 # The options that write figure statements, by the kind of figure: the 2-D
-# axis options act on cartesian axes, the z-axis ones on the 3-D scene.
+# axis options act on cartesian axes, the z-axis ones on the 3-D scene; a
+# figure without axes (sectors, tiles) takes only those of the whole figure.
 STATEMENT_OPTIONS = {
+    0: _EXPORT_OPTIONS + ("FigureAutoSize", "LegendTitle", "Animation_DemandTest"),
     2: _EXPORT_OPTIONS
     + ("XAxisCategoryOrder", "XAxisType", "ShapeDrawRectangle", "ShapeDrawLine")
     + _axis_leaves("X")
@@ -66,7 +68,7 @@ STATEMENT_OPTIONS = {
 class FigureType:
     """One kind of figure: its plotly express function (None: an empty
     figure that the options fill), the configuration classes it cannot do
-    without, the ones it supports and its number of dimensions.
+    without, the ones it supports and its number of dimensions (0: no axes).
 
     Classes are named, not imported: a figure type is offered only once all
     classes it requires exist in the configuration module.
@@ -179,8 +181,8 @@ FIGURE_TYPES = [
     FigureType("Violin plot", "violin", ["YAxisWithSingleColumn"]),
     FigureType("Strip plot", "strip", ["YAxisWithSingleColumn"]),
     # Pie charts and treemaps take `values` from their own sector option only.
-    FigureType("Pie chart", "pie", ["PiechartSectorLabel"], excluded=["TreemapSectorSize"]),
-    FigureType("Treemap", "treemap", ["TreemapHierarchy"], excluded=["PiechartSectorValue"]),
+    FigureType("Pie chart", "pie", ["PiechartSectorLabel"], dimensions=0, excluded=["TreemapSectorSize"]),
+    FigureType("Treemap", "treemap", ["TreemapHierarchy"], dimensions=0, excluded=["PiechartSectorValue"]),
     # Heatmap traces have no opacity.
     FigureType("Density heatmap", "density_heatmap", ["XAxis", "YAxisWithSingleColumn"], excluded=["ColorOpacity"]),
     FigureType("Density contour", "density_contour", ["XAxis", "YAxisWithSingleColumn"]),

@@ -327,7 +327,8 @@ def catalogue_stand_ins(monkeypatch):
     for name, kwarg in (("ZAxis", "z"), ("FacetRow", "facet_row"), ("FacetColumn", "facet_col")):
         if not hasattr(cms, name):
             monkeypatch.setattr(cms, name, stand_in_leaf(name, kwarg), raising=False)
-    fresh = [host.FigureType(t.label, t.function_name, t.required_names, t.y_member_name, t.dimensions)
+    fresh = [host.FigureType(t.label, t.function_name, t.required_names, t.y_member_name, t.dimensions,
+                             also=t.also_names, excluded=t.excluded_names)
              for t in host.FIGURE_TYPES]
     monkeypatch.setattr(host, "FIGURE_TYPES", fresh)
 
@@ -342,8 +343,9 @@ def make_host(df, symbols=None):
 def choose_type(creator, label):
     creator.figure_type_select.value = next(t for t in creator.figure_types if t.label == label)
     for config_ in creator.configs:
+        # The x of a line plot is the sorting variant of XAxis.
         for cls, value in (("XAxis", "a"), ("YAxisWithSingleColumn", "b"), ("ZAxis", "c")):
-            if type(config_) is getattr(cms, cls):
+            if isinstance(config_, getattr(cms, cls)):
                 config_.singleselect.value = value
         if isinstance(config_, cms.YAxisWithMultipleColumns):
             config_.columns.value = ["b"]

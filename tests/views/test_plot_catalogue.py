@@ -63,13 +63,33 @@ CHOSEN_COLUMNS = {
     "FigureSelectColumns": [NUMBER, OTHER_NUMBER],
     "TreemapHierarchy": [KIND, TEXT],
 }
+# The figure options that wait for typed text: the widget and what it gets.
+TYPED_FIGURE_OPTIONS = {
+    "RotateAxisLabels": ("input", "45"),
+    "DistanceBetweenTicks": ("input", "2"),
+    "FigureExportAsStaticImage": ("file_name", "figure.png"),
+    "FigureExportAsJSON": ("file_name", QUOTE + ".json"),
+    "FigureExportAsPlotlyFile": ("file_name", "figure.plotly"),
+}
+CANDLE_COLUMNS = {"date_column": DATE, "open_column": NUMBER, "high_column": NUMBER, "low_column": OTHER_NUMBER,
+                  "close_column": OTHER_NUMBER}
 # Classes whose blocks need another block beside them.
 NEEDS = {"ColorScaleType": "Color"}
 
 
+def typed_figure_option(name):
+    return next((typed for key, typed in TYPED_FIGURE_OPTIONS.items() if name.endswith(key)), None)
+
+
 def fill(block):
     name = type(block).__name__
-    if hasattr(block, "min_number"):
+    if typed_figure_option(name) is not None:
+        widget, text = typed_figure_option(name)
+        getattr(block, widget).value = text
+    elif isinstance(block, cms.CandlestickProperties):
+        for widget, column in CANDLE_COLUMNS.items():
+            getattr(block, widget).value = column
+    elif hasattr(block, "min_number"):
         block.min_number.value, block.max_number.value = "0", "5"
     elif hasattr(block, "textfield"):
         if name in TYPED:
@@ -124,7 +144,8 @@ def catalogue():
 
 
 @pytest.fixture
-def creator(sync_mode):
+def creator(sync_mode, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)  # the export options write their files here
     config.set_option("plotly.row_limit", 100000)
     return make_creator()
 
@@ -143,7 +164,9 @@ def test_offered_configuration_runs(creator, figure_type, config_class):
     block = add(creator, config_class)
     creator.request_figure_update()
     code = creator.result_renderer.final_code
-    assert code.count("px.") == 1
+    # One plotting call; the candlestick type starts from an empty figure.
+    assert code.count("px.") == (figure_type.function_name is not None)
+    assert code.count("go.Figure()") == (figure_type.function_name is None)
     shown = shown_figure(creator)
     assert run_alone(code, creator.frame_keeper.get_current_df()) == shown
     assert block in creator.configs
@@ -198,4 +221,10 @@ def test_leaves_where_the_call_rejects_them_are_not_offered():
         assert (cms.XAxis in offered) + (cms.XAxisWithMaybeSortColumn in offered) <= 1
         assert (cms.YAxisWithSingleColumn in offered) + (cms.YAxisWithMultipleColumns in offered) <= 1
     assert cms.BarOrientation not in types["histogram"].get_all_supported_configs()
+    # Sectors and tiles have no axes to rotate, scale, title or draw shapes on.
+    for name in ("pie", "treemap"):
+        offered = types[name].get_all_supported_configs()
+        assert cms.XAxisTitle not in offered and cms.YAxisRotateAxisLabels not in offered
+        assert cms.XAxisRangeSlider not in offered and cms.ShapeDrawRectangle not in offered
+        assert cms.FigureExportAsJSON in offered and cms.LegendTitle in offered
     assert cms.ColorOpacity not in types["density_heatmap"].get_all_supported_configs()

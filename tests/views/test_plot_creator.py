@@ -57,8 +57,10 @@ EXPRESS_TYPES = [t for t in available_figure_types() if t.function_name is not N
 def test_copied_code_gives_the_shown_figure(plot_creator, figure_type):
     choose(plot_creator, figure_type)
     code = plot_creator.result_renderer.code_outlet.children[0].children[0].copy_string
-    # The sample is drawn once, and the plotting call takes it.
-    assert "\nplotted_df = df.sample(n=40, replace=False, random_state=42).sort_index()\n" in code
+    # The sample is drawn once, and the plotting call takes it; a line plot
+    # sorts the sample by its x column.
+    sort = ".sort_values(by=['a'], ascending=[True])" if figure_type.function_name == "line" else ""
+    assert f"\nplotted_df = df.sample(n=40, replace=False, random_state=42).sort_index(){sort}\n" in code
     assert f"fig = px.{figure_type.function_name}(plotted_df, " in code
     namespace = {"df": plot_creator.frame_keeper.get_current_df()}
     exec(code, namespace)
