@@ -1,0 +1,216 @@
+"""The plot creator in a real JupyterLab: open it from the main tab's toolbar,
+build a scatter plot of a large DataFrame, see the figure and its code, copy
+the code, remove the sampling, switch to a line plot, and follow a change of
+the DataFrame made in the main tab."""
+
+import re
+
+import pytest
+from test_journey_in_lab import _choose_column, _no_error_display, _wait_for
+
+expect = pytest.importorskip("playwright.sync_api").expect
+
+QUOTED = 'it\'s "q"'
+ROWS = 20_000
+ROW_LIMIT = 15_000  # the default of "plotly.row_limit"
+
+SETUP = f"""\
+import numpy as np
+import pandas as pd
+import morvantis as mvx
+rng = np.random.default_rng(7)
+df = pd.DataFrame({{
+    "height": rng.normal(170, 10, {ROWS}).round(1),
+    "weight": rng.normal(70, 8, {ROWS}).round(1),
+    {QUOTED!r}: rng.choice(["north", "south", "east"], {ROWS}),
+    "visits": [str(i % 50) for i in range({ROWS})],
+}})"""
+DISPLAY = "df"
+
+SAMPLING = f".sample(n={ROW_LIMIT}, replace=False, random_state=42).sort_index()"
+
+
+def expected_code(function, sampling, *kwargs):
+    return "\n".join([
+        "import plotly.express as px",
+        "import plotly.graph_objects as go",
+        "",
+        f"fig = px.{function}(df{sampling}, {', '.join(kwargs)})",
+        "fig",
+    ])
+
+
+SCATTER_CODE = expected_code("scatter", SAMPLING, "x='height'", "y='weight'", """color='it\\'s "q"'""")
+SCATTER_CODE_UNSAMPLED = expected_code("scatter", "", "x='height'", "y='weight'", """color='it\\'s "q"'""")
+LINE_CODE = expected_code("line", "", "x='height'", "y='weight'", """color='it\\'s "q"'""")
+
+
+def _text(value):
+    # Choice widgets show spaces as no-break spaces.
+    return value.replace("\xa0", " ")
+
+
+class PlotCreatorTab:
+    """The plot creator's tab in the cell's output."""
+
+    def __init__(self, lab, output):
+        self.lab = lab
+        self.page = lab.page
+        self.root = output.locator(".morvantis-min-height-for-tab-viewables").filter(
+            has=self.page.locator("select option", has_text="Scatter")
+        )
+        self.figure_type = self.root.locator("select").first
+
+    def row(self, name):
+        """The row of the block whose name label reads `name`."""
+        label = self.page.locator(".widget-html", has_text=re.compile(rf"^{re.escape(name)}$"))
+        return self.root.locator(".widget-hbox").filter(has=label).last
+
+    def choose(self, name, column):
+        select = self.row(name).locator("select")
+        select.select_option(label=column.replace(" ", "\xa0"))
+        self.lab.settle()
+
+    def button(self, text):
+        return self.root.locator("button", has_text=re.compile(rf"^\s*{re.escape(text)}\s*$"))
+
+    def figure(self):
+        return self.root.locator(".js-plotly-plot")
+
+    def traces(self):
+        """Each trace of the shown figure as [mode, number of points]."""
+        return self.figure().evaluate("plot => plot._fullData.map(trace => [trace.mode, trace.x.length])")
+
+    def wait_for_traces(self, mode, count, points):
+        """Wait until the figure has `count` traces in `mode` with `points`
+        points together."""
+        def drawn():
+            traces = self.traces()
+            return (len(traces) == count and all(m == mode for m, _ in traces)
+                    and sum(n for _, n in traces) == points)
+
+        _wait_for(self.lab, drawn, timeout=30_000)
+        self.lab.settle()
+
+    def refresh_badges(self):
+        return self.root.locator(".widget-html", has_text=re.compile(r"^!$"))
+
+    def code(self):
+        return _text(self.root.locator(".morvantis-output-wrap-text pre").inner_text()).rstrip("\n")
+
+
+@pytest.fixture
+def clipboard(browser_context, jupyter_lab):
+    """The page may write and read the clipboard, for this test only."""
+    browser_context.grant_permissions(["clipboard-read", "clipboard-write"], origin=jupyter_lab[0])
+    yield
+    browser_context.clear_permissions()
+
+
+def test_a_plot_from_the_main_tab(lab_notebook, page, clipboard, console_errors):
+    lab = lab_notebook([SETUP, DISPLAY])
+    lab.run(0)
+    lab.run(1)
+    output = lab.output(1)
+    output.locator(".morvantis-show-ui-button").click()
+    output.locator(".morvantis-data-grid").wait_for(timeout=30_000)
+
+    # "Create plot" adds a closable tab.
+    output.locator(".morvantis-wrangler-toolbar button", has_text="Create plot").click()
+    tabs = output.locator(".morvantis-tab")
+    _wait_for(lab, lambda: tabs.count() == 2, timeout=30_000)
+    plot_tab = tabs.filter(has_text="Plot creator")
+    expect(plot_tab).to_have_count(1)
+    expect(plot_tab.locator(".morvantis-close-button")).to_have_count(1)
+    creator = PlotCreatorTab(lab, output)
+    creator.figure_type.wait_for(timeout=30_000)
+    lab.settle()
+    assert _text(creator.figure_type.evaluate("s => s.selectedOptions[0].textContent")) == "Scatter plot"
+    assert "Please choose: xAxis, yAxis" in creator.root.inner_text()
+
+    creator.choose("xAxis", "height")
+    creator.choose("yAxis", "weight")
+    creator.figure().wait_for(timeout=30_000)
+    creator.wait_for_traces("markers", 1, ROW_LIMIT)
+    # A widget view of the figure, in the result area; not a static render.
+    assert creator.figure().evaluate(
+        "plot => plot.classList.contains('lm-Widget') && plot.parentElement.classList.contains('widget-vbox')"
+    )
+    lab.screenshot("plot_creator_1_scatter")
+
+    # "Add property": Color, by the column with quotes in its name.
+    search = creator.row("Add property").locator("input")
+    search.fill("Color - Add colors to plot based on column values")
+    search.press("Enter")
+    creator.row("Color").wait_for(timeout=15_000)
+    creator.choose("Color", QUOTED)
+    # One trace a colour, together the sample.
+    creator.wait_for_traces("markers", 3, ROW_LIMIT)
+
+    # "Show code": the call, the escaped literals and the sampling chain.
+    creator.button("Show code").click()
+    creator.button("Hide code").wait_for(timeout=15_000)
+    _wait_for(lab, lambda: creator.code() == SCATTER_CODE)
+    lab.screenshot("plot_creator_2_code")
+
+    # "Copy code" puts exactly that code on the clipboard.
+    page.evaluate("navigator.clipboard.writeText('')")
+    creator.button("Copy code").click()
+    _wait_for(lab, lambda: page.evaluate("navigator.clipboard.readText()") == SCATTER_CODE)
+
+    # "Remove sampling": the whole frame, the code without the chain.
+    creator.button("Remove sampling").click()
+    _wait_for(lab, lambda: creator.code() == SCATTER_CODE_UNSAMPLED, timeout=30_000)
+    expect(creator.button("Remove sampling")).to_have_count(0)
+    creator.wait_for_traces("markers", 3, ROWS)
+
+    # Line plot: the yAxis turns into a multi-select that keeps the column.
+    creator.figure_type.select_option(label="Line\xa0plot")
+    lab.settle()
+    y_axis = creator.row("yAxis")
+    expect(y_axis.locator(".morvantis-multiselect")).to_have_count(1)
+    expect(y_axis.locator("select")).to_have_count(0)
+    expect(y_axis.locator(".jupyter-widget-tag", has_text="weight")).to_have_count(1)
+    _wait_for(lab, lambda: creator.code() == LINE_CODE, timeout=30_000)
+    creator.wait_for_traces("lines", 3, ROWS)
+    lab.screenshot("plot_creator_3_line")
+
+    # A change of a datatype in the main tab makes the interface outdated.
+    output.locator(".morvantis-tab-title", has_text=re.compile(r"^\s*df\s*$")).click()
+    picker = output.locator(".morvantis-transformation-picker")
+    picker.locator("input").fill("data type")
+    picker.locator("select").select_option(label="Change\xa0data\xa0type")
+    side = output.locator(".morvantis-side-window")
+    side.locator(".morvantis-window-title", has_text="Change data type").wait_for(timeout=15_000)
+    _choose_column(lab, side, "visits")
+    side.locator("select", has=page.locator("option", has_text="Integer (16-bit)")).select_option(label="Integer")
+    lab.settle()
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: lab.source(1).startswith("df\n# Step: Change data type of visits"), timeout=30_000)
+    plot_tab.locator(".morvantis-tab-title").click()
+    note = creator.root.get_by_text("The DataFrame did change which influences the figure and configurations.")
+    note.wait_for(timeout=15_000)
+    refresh = creator.button("Refresh UI")
+    expect(refresh).to_have_count(1)
+    expect(creator.refresh_badges()).to_have_count(3)  # xAxis, yAxis, Color
+    lab.screenshot("plot_creator_4_outdated")
+    refresh.click()
+    expect(note).to_have_count(0, timeout=15_000)
+    expect(refresh).to_have_count(0)
+    expect(creator.refresh_badges()).to_have_count(0)
+    # The choices stay; the figure is drawn again.
+    _wait_for(lab, lambda: creator.code() == LINE_CODE, timeout=30_000)
+    creator.wait_for_traces("lines", 3, ROWS)
+    lab.screenshot("plot_creator_5_refreshed")
+
+    # The tab closes; the main tab goes on working without it.
+    plot_tab.locator(".morvantis-close-button").click()
+    _wait_for(lab, lambda: tabs.count() == 1)
+    undo = output.locator(".morvantis-wrangler-toolbar button", has_text="Undo")
+    expect(undo).to_be_visible()
+    undo.click()
+    _wait_for(lab, lambda: lab.source(1) == "df", timeout=30_000)
+    lab.settle()
+
+    _no_error_display(lab)
+    assert console_errors == []
