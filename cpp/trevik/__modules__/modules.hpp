@@ -24,6 +24,11 @@ void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the las
 void define_GlimpseTable(pyglue::Module &mod);
 void define_ColumnsList(pyglue::Module &mod);
 
-// The column-list view, defined within the column views' section.
-void define_columns(pyglue::Module &mod);
+void define_column_summary_with_tabs(pyglue::Module &mod);
+
+// Parts of the column views' section, in their files.
+void define_columns(pyglue::Module &mod);                         // column_views.cpp
+void define_column_distributions(pyglue::Module &mod);            // column_distributions.cpp
+void define_datetime_column_distribution(pyglue::Module &mod);    // column_distributions.cpp
+void define_missing_values(pyglue::Module &mod);                  // missing_values.cpp
 }  // namespace trevik_modules
