@@ -154,7 +154,7 @@ py::object series_column_summary(py::object series, py::kwargs kwargs) {
 
 py::bool_ columns_do_not_exist(py::object df, py::object columns_list) {
     try {
-        df[columns_list];
+        py::object selection = df[columns_list];
     } catch (py::error_already_set &error) {
         if (!error.matches(PyExc_KeyError)) throw;
         return py::bool_(true);
@@ -167,7 +167,7 @@ py::object columns_missing_error(py::object df, py::object columns_list, py::obj
         py::list selection;
         selection.append(column);
         try {
-            df[selection];
+            py::object selected = df[selection];
         } catch (py::error_already_set &error) {
             if (!error.matches(PyExc_KeyError)) throw;
             std::string message = "<b>" + pyglue::html_escape(context) + "</b><br>The column '" +
