@@ -51,6 +51,8 @@ FIGURES = [
      "time", lambda r: r <= 1.3, "<= 1.3"),
     ("12", "overview.py:overview", "dataset overview, complete glimpse (sync) vs isna().sum() + each column's nunique",
      "time", lambda r: r <= 1.5, "<= 1.5"),
+    ("13", "column_summary.py:column_summary", "column summary of each of the 12 columns, summed (until the call "
+     "returns) vs each column's describe, value_counts and isna().sum()", "time", lambda r: r <= 2.5, "<= 2.5"),
 ]
 
 # name: (what is loaded before the clock starts, the import that is timed).
