@@ -53,6 +53,8 @@ FIGURES = [
      "time", lambda r: r <= 1.5, "<= 1.5"),
     ("13", "interface_step", "column dtype change through the interface (execute, grid refresh, live code export) "
      "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),
+    ("14", "column_summary.py:column_summary", "column summary of each of the 12 columns, summed (until the call "
+     "returns) vs each column's describe, value_counts and isna().sum()", "time", lambda r: r <= 2.5, "<= 2.5"),
 ]
 
 # The targets of the further rows that a figure reports ("more").
@@ -161,10 +163,10 @@ def main():
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
     # Repetitions per figure; a figure not named here takes the default.
-    reps = {"1": 21, "2": 15, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7}
+    reps = {"1": 21, "2": 15, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 3}
     default_reps = 15
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3}
+        reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3, "14": 1}
         default_reps = 5
 
     started = time.perf_counter()

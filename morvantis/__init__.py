@@ -23,6 +23,9 @@ _LAZY_NAMES = {
     "glimpse": "morvantis.viz",
     "columns": "morvantis.viz",
     "preview": "morvantis.viz",
+    "column_summary": "morvantis.viz",
+    "missing_values": "morvantis.viz",
+    "over_time": "morvantis.viz",
 }
 
 

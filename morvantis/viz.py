@@ -99,3 +99,20 @@ overview = _analysis_function("overview", "Overview", "Show the overview of ``df
 glimpse = _analysis_function("glimpse", "Glimpse", "Show the shape of ``df`` and a table of its columns.")
 columns = _analysis_function("columns", "Columns", "Show one button per column of ``df``; a click opens its summary.")
 preview = _analysis_function("preview", "Preview", "Show ``df`` in a grid.")
+missing_values = _analysis_function(
+    "missing_values", "Missing values", "Show how many values of the column ``series_name`` of ``df`` are missing, and where."
+)
+over_time = _analysis_function("over_time", "Over time", "Show the column ``x`` of ``df`` against each datetime column.")
+_column_summary_of_frame = _analysis_function(
+    "column_summary", "Column summary", "Show the summary of the column ``column`` of ``df``."
+)
+
+
+def column_summary(df, *args, **kwargs):
+    """Show the summary of a column: ``column_summary(df, "col")`` or ``column_summary(series)``."""
+    import pandas as pd
+
+    if isinstance(df, pd.Series):
+        df = df.to_frame()
+        args = (df.columns[0], *args)
+    return _column_summary_of_frame(df, *args, **kwargs)

@@ -196,6 +196,16 @@ PyMemberDef function_members[] = {
     {nullptr, 0, 0, 0, nullptr},
 };
 
+// Copies of a function are the function itself, as for Python functions: a
+// pandas Styler deep-copies the functions it has been given to apply.
+PyObject *function_copy(PyObject *self, PyObject *) { return Py_NewRef(self); }
+
+PyMethodDef function_methods[] = {
+    {"__copy__", function_copy, METH_NOARGS, nullptr},
+    {"__deepcopy__", function_copy, METH_O, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyType_Slot function_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void *>(function_dealloc)},
     {Py_tp_traverse, reinterpret_cast<void *>(function_traverse)},
@@ -205,6 +215,7 @@ PyType_Slot function_slots[] = {
     {Py_tp_repr, reinterpret_cast<void *>(function_repr)},
     {Py_tp_getset, function_getset},
     {Py_tp_members, function_members},
+    {Py_tp_methods, function_methods},
     {Py_tp_new, reinterpret_cast<void *>(function_new)},
     {0, nullptr},
 };

@@ -21,6 +21,9 @@ CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT = 10
 
 PPSCORE_REPO_LINK = "https://github.com/8080labs/ppscore"
 
+# Where users ask for the support of a data type that no view handles yet.
+SUPPORT_EMAIL = "support@morvantis.dev"
+
 __all__ = [
     "BAR_OPACITY",
     "CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT",
@@ -37,4 +40,5 @@ __all__ = [
     "PATTERNS_HEATMAP_COLORSCALE",
     "PLOTLY_BACKGROUND",
     "PPSCORE_REPO_LINK",
+    "SUPPORT_EMAIL",
 ]

@@ -75,6 +75,40 @@ HLF, UEF, CED = "high_level_function", "user_exposed_function", "catch_empty_df"
         ("open_univariate_summary_callback", []),
         ("qgrid_widget", []),
         ("create_toggle_output", []),
+        ("category_count", []),
+        ("change_df_column_order", []),
+        ("is_cat2_for_plot", []),
+        ("is_cat10_for_plot", []),
+        ("is_id_for_plot", []),
+        ("is_datetime_for_plot", []),
+        ("semantic_column_class", []),
+        ("missing_values_rows", []),
+        ("generic_summary", []),
+        ("numeric_dist_stats_df", []),
+        ("numeric_pos_neg_stats_df", []),
+        ("series_column_summary", []),
+        ("columns_do_not_exist", []),
+        ("columns_missing_error", []),
+        ("_column_summary", [HLF, "embeddable_plain_blocking"]),
+        ("over_time", [HLF, "embeddable_plain_async"]),
+        ("missing_values", [HLF, "embeddable_with_outlet_async"]),
+        ("column_summary", ["embeddable_plain_blocking"]),
+        ("df_column_summary", ["embeddable_plain_blocking"]),
+        ("datetime_column_distribution", ["embeddable_plain_blocking"]),
+    ]
+    + [
+        (name, ["embeddable_with_outlet_blocking"])
+        for name in (
+            "column_numeric_distribution",
+            "column_object_distribution",
+            "generic_column_summary_tabbed",
+            "column_small_summary",
+            "column_boolean_distribution",
+            "unsupported_dtype_distribution",
+            "numeric_stats_dense",
+        )
+    ]
+    + [
         ("overview", [HLF, "embeddable_plain_blocking"]),
         ("glimpse", [HLF, UEF, CED, "embeddable_with_outlet_async"]),
         ("columns", [HLF, UEF, CED, "embeddable_with_outlet_async"]),
@@ -87,7 +121,13 @@ def test_each_function_carries_its_decorator_stack(loaded, name, stack):
 
 
 def test_classes_bases_methods_and_docstrings(loaded):
-    assert loaded["classes"] == {"GlimpseTable": ["AsyncEmbeddable"], "ColumnsList": ["AsyncEmbeddable"]}
+    assert loaded["classes"] == {
+        "GlimpseTable": ["AsyncEmbeddable"],
+        "ColumnsList": ["AsyncEmbeddable"],
+        "column_summary_with_tabs": ["Embeddable"],
+    }
+    assert loaded["methods"]["column_summary_with_tabs"] == ["init_embeddable"]
+    assert loaded["docs"]["column_summary_with_tabs"] is None
     assert loaded["methods"]["GlimpseTable"] == ["missings", "uniques", "init_embeddable"]
     assert loaded["methods"]["ColumnsList"] == ["init_embeddable"]
     assert loaded["docs"]["GlimpseTable"] == (

@@ -25,6 +25,13 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
     return outlet;
 }
 
+py::int_ category_count(py::object series, py::kwargs) {
+    // Values that occur: the counts of a category column also list its
+    // unused categories, with 0.
+    py::object counts = series.attr("value_counts")();
+    return py::int_(counts[counts.attr("gt")(0)].attr("count")());
+}
+
 void define_columns(pyglue::Module &mod) {
     mod.def("columns", &columns, "One button per column; a click opens the column's summary.", py::arg("df"),
             py::arg("target") = py::none(), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
@@ -32,13 +39,205 @@ void define_columns(pyglue::Module &mod) {
                   Own("embeddable_with_outlet_async"));
 }
 
+// --- the overview of one column --------------------------------------------------------
+
+py::object generic_summary_view(const py::object &column_distribution_function, py::object df,
+                                py::object series_name, py::object target, py::object outlet, py::kwargs kwargs) {
+    py::object summary = Own("column_small_summary")(df, series_name, **kwargs);
+    py::object spacer = names::VSpace("xxxl");
+    std::string class_ = pyglue::str(Own("semantic_column_class")(df[series_name]));
+    py::object html = names::widgets.attr("HTML");
+    py::object distribution;
+    if (class_ == "empty") {
+        distribution = html("The column is empty - there are no values<br><br>");
+    } else if (class_ == "only_nans") {
+        distribution = html("There are only missing values<br><br>");
+    } else if (class_ == "constant") {
+        py::object value = df[series_name].attr("dropna")().attr("iloc")[py::int_(0)];
+        distribution = html("The column only contains a single, constant value:<br><code>" +
+                            pyglue::html_escape(value) + "</code><br><br>");
+    } else {
+        distribution = column_distribution_function(df, series_name, "target"_a = target, **kwargs);
+    }
+    outlet.attr("children") = py::make_tuple(summary, spacer, distribution);
+    return outlet;
+}
+
+py::object generic_summary(py::object column_distribution_function, py::kwargs) {
+    py::object view = pyglue::local_function(
+        "generic_summary", "generic_summary",
+        [column_distribution_function](py::object df, py::object series_name, py::object target, py::object outlet,
+                                       py::object /*loading*/, py::kwargs kwargs) {
+            return generic_summary_view(column_distribution_function, df, series_name, target, outlet, kwargs);
+        },
+        "The column's small summary above its distribution, or the text for an empty, all-missing or constant column.",
+        py::arg("df"), py::arg("series_name"), py::arg("target") = py::none(), py::arg("outlet") = py::none(),
+        py::arg("loading") = py::none());
+    return Own("embeddable_with_outlet_blocking")(view);
+}
+
+// --- the tab set of a column summary ----------------------------------------------------
+
+py::int_ number_of_datetime_columns(py::object df) {
+    // Counted by the text of the dtype, as "datetime64[ns]" or
+    // "datetime64[ns, UTC]"; duplicate labels count each column.
+    long count = 0;
+    for (py::handle dtype : df.attr("dtypes")) count += pyglue::str(dtype).rfind("datetime", 0) == 0;
+    return py::int_(count);
+}
+
+py::dict tab(const char *title, py::object content) { return py::dict("title"_a = title, "content"_a = content); }
+
+py::object generic_column_summary_tabbed(py::object df, py::object series_name, py::object summary_function,
+                                         py::object target, py::object outlet, py::object /*loading*/,
+                                         py::kwargs kwargs) {
+    const char *qualname = "generic_column_summary_tabbed";
+    py::object count_datetime_columns =
+        pyglue::local_function(qualname, "number_of_datetime_columns", &number_of_datetime_columns,
+                               "The number of the DataFrame's datetime columns.", py::arg("df"));
+    py::object has_any_datetime_columns = pyglue::local_function(
+        qualname, "has_any_datetime_columns",
+        [count_datetime_columns](py::object frame) {
+            return py::bool_(count_datetime_columns(frame) > py::int_(0));
+        },
+        "Whether the DataFrame has a datetime column.", py::arg("df"));
+
+    bool is_numeric_column = pyglue::truthy(names::is_numeric(df[series_name])) &&
+                             !pyglue::truthy(names::is_binary(df[series_name]));
+    bool is_datetime_column = pyglue::truthy(names::is_datetime64_any_dtype(df[series_name]));
+    bool show_categoric_overview = is_numeric_column || is_datetime_column;
+
+    py::object lazy = Own("new_lazy_widget_decorator");
+    py::list tab_contents;
+    tab_contents.append(tab("Overview", lazy(summary_function, df, series_name, "target"_a = target, **kwargs)));
+    if (show_categoric_overview) {
+        py::object categoric_summary_function = Own("generic_summary")(Own("column_object_distribution"), **kwargs);
+        tab_contents.append(tab("Categoric overview",
+                                lazy(categoric_summary_function, df, series_name, "target"_a = target, **kwargs)));
+    }
+    if (Own("missing_values_count")(df, series_name) > py::int_(0))
+        tab_contents.append(tab("Missing values", lazy(Own("missing_values"), df, series_name, **kwargs)));
+    // Only None means "no target": a column labelled 0 or "" is a target too.
+    if (!target.is_none() && pyglue::not_equal(target, series_name))
+        tab_contents.append(tab("vs Target", lazy(view_or_notice("compare"), df, series_name, target, **kwargs)));
+    if (pyglue::truthy(has_any_datetime_columns(df)) && !is_datetime_column)
+        tab_contents.append(tab("Over time", lazy(Own("over_time"), df, series_name, **kwargs)));
+    tab_contents.append(tab("Bivariate plots", lazy(view_or_notice("bivariate_plot"), df, series_name, **kwargs)));
+    if (!is_datetime_column)
+        tab_contents.append(tab("Predictors", lazy(view_or_notice("predictors"), df, series_name, **kwargs)));
+
+    py::object tabs_widget = Own("lazy_tabs")(tab_contents);
+    outlet.attr("children") = py::make_tuple(tabs_widget);
+    return outlet;
+}
+
+// --- entry points and column checks ----------------------------------------------------
+
+py::object column_summary(py::args args, py::kwargs kwargs) { return Own("_column_summary")(*args, **kwargs); }
+
+py::object private_column_summary(py::args args, py::kwargs kwargs) {
+    if (py::len(args) == 0) pyglue::raise(PyExc_IndexError, "tuple index out of range");
+    py::object first = args[0];
+    if (pyglue::is_instance(first, names::pd.attr("DataFrame"))) return Own("df_column_summary")(*args, **kwargs);
+    if (pyglue::is_instance(first, names::pd.attr("Series"))) return Own("series_column_summary")(*args, **kwargs);
+    return py::none();
+}
+
+py::object df_column_summary(py::args args, py::kwargs kwargs) {
+    return Own("column_summary_with_tabs")(*args, **kwargs);
+}
+
+py::object series_column_summary(py::object series, py::kwargs kwargs) {
+    py::object df = series.attr("to_frame")();
+    return Own("df_column_summary")(df, df.attr("columns")[py::int_(0)], **kwargs);
+}
+
+py::bool_ columns_do_not_exist(py::object df, py::object columns_list) {
+    try {
+        py::object selection = df[columns_list];
+    } catch (py::error_already_set &error) {
+        if (!error.matches(PyExc_KeyError)) throw;
+        return py::bool_(true);
+    }
+    return py::bool_(false);
+}
+
+py::object columns_missing_error(py::object df, py::object columns_list, py::object context) {
+    for (py::handle column : columns_list) {
+        py::list selection;
+        selection.append(column);
+        try {
+            py::object selected = df[selection];
+        } catch (py::error_already_set &error) {
+            if (!error.matches(PyExc_KeyError)) throw;
+            std::string message = "<b>" + pyglue::html_escape(context) + "</b><br>The column '" +
+                                  pyglue::html_escape(column) + "' does not exist in the dataframe (anymore).";
+            return names::notification(message, "type"_a = "error");
+        }
+    }
+    pyglue::raise(PyExc_Exception, "Could not create the columns_missing_error");
+}
+
+// --- a column over time ------------------------------------------------------------------
+
+py::object over_time(py::object df, py::object x, py::kwargs kwargs) {
+    if (!pyglue::contains(df.attr("columns"), x))
+        pyglue::raise(PyExc_Exception, "Column " + pyglue::str(x) + " is not included in the dataframe columns " +
+                                           pyglue::str(df.attr("columns")));
+    py::list datetime_columns;
+    for (py::handle column : df.attr("columns"))
+        if (pyglue::truthy(names::is_datetime64_any_dtype(df[column]))) datetime_columns.append(column);
+    // The comparisons draw without their border; a caller's own `border`
+    // gives way to it instead of clashing with it.
+    py::dict plot_kwargs(kwargs);
+    plot_kwargs["border"] = false;
+    py::object plot = view_or_notice("plot");
+    if (py::len(datetime_columns) == 1) return plot(df, datetime_columns[0], x, **plot_kwargs);
+    py::list column_buttons;
+    for (py::handle column : datetime_columns) {
+        py::object lazy = Own("new_lazy_widget_decorator")(plot, df, column, x, **plot_kwargs);
+        py::object toggle = Own("create_toggle_output")(names::builtin_str(column), lazy);
+        column_buttons.append(names::widgets.attr("VBox")(toggle));
+    }
+    py::object function_hint = Own("get_function_hint")(
+        "mvx.over_time(" + pyglue::str(names::DF_OLD) + ", " + pyglue::str(names::string_to_code(x)) + ")", **kwargs);
+    return py::make_tuple(function_hint, names::widgets.attr("VBox")(column_buttons));
+}
+
 void define_column_views(pyglue::Module &mod) {
-    // From column_numeric_distribution to the column summaries' helpers: the
-    // single-column views (column_summary_with_tabs before
-    // datetime_column_distribution) are defined here.
+    // From column_numeric_distribution to over_time.
+    define_column_distributions(mod);
+    mod.def("generic_summary", &generic_summary,
+            "A new overview view of a column, around the distribution view column_distribution_function.",
+            py::arg("column_distribution_function"));
+    mod.def("generic_column_summary_tabbed", &generic_column_summary_tabbed,
+            "The lazy tabs of a column summary: overview, value counts, missing values, target, time, plots.",
+            py::arg("df"), py::arg("series_name"), py::arg("summary_function"), py::arg("target") = py::none(),
+            py::arg("outlet") = py::none(), py::arg("loading") = py::none())
+        .decorate(Own("embeddable_with_outlet_blocking"));
+    mod.def("category_count", &category_count, "The number of distinct non-missing values of the Series.",
+            py::arg("series"));
+    mod.def("series_column_summary", &series_column_summary, "The summary of the Series as a one-column DataFrame.",
+            py::arg("series"));
+    mod.def("columns_do_not_exist", &columns_do_not_exist, "Whether a column of columns_list is not in df.",
+            py::arg("df"), py::arg("columns_list"));
+    mod.def("columns_missing_error", &columns_missing_error,
+            "The error notification that names the first column of columns_list that df lacks.", py::arg("df"),
+            py::arg("columns_list"), py::arg("context") = "Error:");
+    define_column_summary_with_tabs(mod);
+    define_datetime_column_distribution(mod);
+    mod.def("column_summary", &column_summary, "The summary of a column: a DataFrame and its column, or a Series.")
+        .decorate(Own("embeddable_plain_blocking"));
+    mod.def("df_column_summary", &df_column_summary, "The summary of a column of a DataFrame.")
+        .decorate(Own("embeddable_plain_blocking"));
+    mod.def("_column_summary", &private_column_summary,
+            "The summary of a column, given as a DataFrame and its column or as a Series; None for anything else.")
+        .decorate(Own("high_level_function"), Own("embeddable_plain_blocking"));
     define_columns(mod);
     define_ColumnsList(mod);
-    // over_time (the view of a column over time) closes this section.
+    mod.def("over_time", &over_time, "The column against each datetime column of the DataFrame.", py::arg("df"),
+            py::arg("x"))
+        .decorate(Own("high_level_function"), Own("embeddable_plain_async"));
 }
 
 }  // namespace trevik_modules

@@ -24,6 +24,8 @@ py::object missing_values_count(py::object df, py::object series_name, py::kwarg
 }
 
 py::object percent_of_max(py::object value_list, py::object max_value, py::kwargs) {
+    // Nothing is a share of nothing: a maximum of 0 (a frame without rows) gives 0.
+    if (!pyglue::truthy(max_value)) return py::int_(0);
     return names::builtin_int(names::max(value_list) / max_value * py::int_(100));
 }
 
@@ -97,8 +99,8 @@ void define_dataset_views(pyglue::Module &mod) {
             py::arg("show_rows") = py::none());
     mod.def("preview", &preview, "The DataFrame in a grid.", py::arg("df"))
         .decorate(Own("high_level_function"), Own("embeddable_plain_async"));
-    // missing_values and missing_values_rows (the missing-values views,
-    // missing_values.cpp) close this section.
+    // The missing-values views close this section.
+    define_missing_values(mod);
 }
 
 }  // namespace trevik_modules

@@ -16,12 +16,19 @@ py::object view_or_notice(const char *name);
 void define_lazy_containers(pyglue::Module &mod);  // lazy.cpp
 void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp
 void define_column_views(pyglue::Module &mod);     // column_views.cpp
+void define_column_order(pyglue::Module &mod);     // column_order.cpp (the relation views' helper)
+void define_column_classes(pyglue::Module &mod);   // column_classes.cpp
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
 
 // Classes, each in the file named after it.
 void define_GlimpseTable(pyglue::Module &mod);
 void define_ColumnsList(pyglue::Module &mod);
 
-// The column-list view, defined within the column views' section.
-void define_columns(pyglue::Module &mod);
+void define_column_summary_with_tabs(pyglue::Module &mod);
+
+// Parts of the column views' section, in their files.
+void define_columns(pyglue::Module &mod);                         // column_views.cpp
+void define_column_distributions(pyglue::Module &mod);            // column_distributions.cpp
+void define_datetime_column_distribution(pyglue::Module &mod);    // column_distributions.cpp
+void define_missing_values(pyglue::Module &mod);                  // missing_values.cpp
 }  // namespace trevik_modules

@@ -44,4 +44,6 @@ inline AtUse format{"builtins", "format"};
 inline AtUse max{"builtins", "max"};
 inline AtUse builtin_int{"builtins", "int"};
 inline AtUse builtin_str{"builtins", "str"};
+inline AtUse builtin_float{"builtins", "float"};
+inline AtUse url_quote{"urllib.parse", "quote"};
 }  // namespace trevik_modules::names
