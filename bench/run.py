@@ -51,9 +51,15 @@ FIGURES = [
      "time", lambda r: r <= 1.3, "<= 1.3"),
     ("12", "overview.py:overview", "dataset overview, complete glimpse (sync) vs isna().sum() + each column's nunique",
      "time", lambda r: r <= 1.5, "<= 1.5"),
+    ("14", "comparison.py:predictors", "predictors(df, target) with 11 features (sync) vs pps.score of the 11 pairs",
+     "time", lambda r: r <= 1.10, "<= 1.10"),
+    ("15", "comparison.py:patterns", "patterns on 3 columns (sync) vs pps.score of the 3 x 12 pairs it scores",
+     "time", lambda r: r <= 1.10, "<= 1.10"),
+    ("16", "comparison.py:correlations", "correlations(df) until the heatmap shows (sync) vs df.corr(numeric_only=True)",
+     "time", lambda r: r <= 1.0, "<= 1.0"),
     ("13", "interface_step", "column dtype change through the interface (execute, grid refresh, live code export) "
      "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),
-    ("14", "column_summary.py:column_summary", "column summary of each of the 12 columns, summed (until the call "
+    ("17", "column_summary.py:column_summary", "column summary of each of the 12 columns, summed (until the call "
      "returns) vs each column's describe, value_counts and isna().sum()", "time", lambda r: r <= 2.5, "<= 2.5"),
 ]
 
@@ -163,10 +169,11 @@ def main():
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
     # Repetitions per figure; a figure not named here takes the default.
-    reps = {"1": 21, "2": 15, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 3}
+    reps = {"1": 21, "2": 15, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 5, "15": 2, "16": 7, "17": 3}
     default_reps = 15
     if args.quick:
-        reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3, "14": 1}
+        reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3, "14": 1,
+                "15": 1, "16": 3, "17": 1}
         default_reps = 5
 
     started = time.perf_counter()

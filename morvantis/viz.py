@@ -1,6 +1,6 @@
 """The analysis views as tabs of a DataFrame's interface, and the package's
 analysis functions (``mvx.overview``, ``mvx.glimpse``, ``mvx.columns``,
-``mvx.preview``).
+``mvx.preview``, ``mvx.plot`` and the comparison and score views).
 
 Called from a cell without ``parent_tabs``, an analysis function shows the
 interface of a new ``FrameKeeper`` of the DataFrame (named after its variable):
@@ -96,6 +96,19 @@ def _analysis_function(view_name, title, doc):
 
 
 overview = _analysis_function("overview", "Overview", "Show the overview of ``df``: glimpse, patterns, correlations.")
+plot = _analysis_function(
+    "plot", "Plot", "Show the overview of ``df``, the summary of the column ``x``, or the comparison of ``x`` and ``y``."
+)
+bivariate_plot = _analysis_function(
+    "bivariate_plot", "Bivariate plot", "Show two dropdowns of the columns of ``df`` and the comparison of their columns."
+)
+predictors = _analysis_function(
+    "predictors", "Predictors", "Show the columns of ``df`` ranked by how well each alone predicts ``target``."
+)
+patterns = _analysis_function("patterns", "Patterns", "Show the predictive power score of every pair of columns of ``df``.")
+correlations = _analysis_function(
+    "correlations", "Correlations", "Show the Pearson correlations of the numeric columns of ``df`` as a heatmap."
+)
 glimpse = _analysis_function("glimpse", "Glimpse", "Show the shape of ``df`` and a table of its columns.")
 columns = _analysis_function("columns", "Columns", "Show one button per column of ``df``; a click opens its summary.")
 preview = _analysis_function("preview", "Preview", "Show ``df`` in a grid.")

@@ -48,7 +48,7 @@ print(json.dumps({
     "functions": functions, "classes": classes, "methods": methods, "qualnames": qualnames,
     "docs": {name: getattr(M, name).__doc__ for name in classes},
     "constants": [M.SAMPLE_FOR_SCORES, M.PREDICTIVE_POWER_ERROR_SCORE, M.EXCLUDE_ID_TYPE],
-    "imported": {name: getattr(M, name).__name__ for name in ("widgets", "np", "pd", "go", "ipyslickgrid")},
+    "imported": {name: getattr(M, name).__name__ for name in ("widgets", "np", "pd", "go", "ipyslickgrid", "pps")},
     "options_read": options_read,
     "widgets_made": len(widget_module._instances) - widgets_before,
 }))
@@ -82,6 +82,22 @@ HLF, UEF, CED = "high_level_function", "user_exposed_function", "catch_empty_df"
         ("is_id_for_plot", []),
         ("is_datetime_for_plot", []),
         ("semantic_column_class", []),
+        ("get_compare_functions", []),
+        ("pp_score_features", []),
+        ("model_score_sentence", []),
+        ("_scores_for_pp_scores_heatmap_", []),
+        ("_coordinates_for_pp_scores_heatmap_", []),
+        ("create_dt_score_focus_row", []),
+        ("plot", [UEF, CED, "embeddable_plain_blocking"]),
+        ("compare", ["log_function", "maybe_show_notifications", "embeddable_plain_blocking"]),
+        ("bivariate_plot", ["log_function", UEF, CED, "embeddable_plain_blocking"]),
+        ("predictors", [HLF, UEF, CED, "embeddable_plain_blocking"]),
+        ("patterns", [HLF, UEF, CED, "embeddable_plain_async"]),
+        ("correlations", [HLF, UEF, CED, "embeddable_plain_async"]),
+        ("_model_score_html_statement", ["embeddable_plain_async"]),
+        ("_datetime_bivariate_plot", ["embeddable_plain_blocking"]),
+        ("bivariate_scores_heatmap", ["embeddable_with_outlet_blocking"]),
+        ("correlation_heatmap", ["embeddable_with_outlet_blocking"]),
         ("missing_values_rows", []),
         ("generic_summary", []),
         ("numeric_dist_stats_df", []),
@@ -125,9 +141,21 @@ def test_classes_bases_methods_and_docstrings(loaded):
         "GlimpseTable": ["AsyncEmbeddable"],
         "ColumnsList": ["AsyncEmbeddable"],
         "column_summary_with_tabs": ["Embeddable"],
+        "PredictorsList": ["AsyncEmbeddable"],
+        "PPScoreHeatmap": ["AsyncEmbeddable"],
     }
     assert loaded["methods"]["column_summary_with_tabs"] == ["init_embeddable"]
     assert loaded["docs"]["column_summary_with_tabs"] is None
+    assert loaded["methods"]["PredictorsList"] == loaded["methods"]["PPScoreHeatmap"] == ["init_embeddable"]
+    assert loaded["docs"]["PredictorsList"] == (
+        "\n    Compute ppscores of all features identified by df_column_indices against the target and display"
+        "\n    the results in an interactive list of the predictors and their ppscores."
+        "\n    If the user clicks on a predictor, display details (such univariate and bivariate plots)\n    "
+    )
+    assert loaded["docs"]["PPScoreHeatmap"] == (
+        "\n    Given a selection of columns in a dataset df, show the pairwise ppscores of the columns in an"
+        "\n    interactive heatmap.\n    "
+    )
     assert loaded["methods"]["GlimpseTable"] == ["missings", "uniques", "init_embeddable"]
     assert loaded["methods"]["ColumnsList"] == ["init_embeddable"]
     assert loaded["docs"]["GlimpseTable"] == (
@@ -148,6 +176,7 @@ def test_the_import_binds_constants_and_packages_and_builds_nothing(loaded):
         "pd": "pandas",
         "go": "plotly.graph_objs",
         "ipyslickgrid": "morvantis.widgets.preview_grid",
+        "pps": "ppscore",
     }
     assert loaded["options_read"] == [] and loaded["widgets_made"] == 0
 

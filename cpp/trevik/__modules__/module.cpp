@@ -53,5 +53,10 @@ PYBIND11_MODULE(__modules__, m, py::multiple_interpreters::not_supported()) {
     //    create_toggle_output stands among them, after the score helpers and
     //    before create_dt_score_focus_row.
     define_column_classes(mod);
+    define_comparison(mod);
+    define_scores(mod);
     define_toggle_output(mod);
+    define_score_focus_row(mod);
+    define_bivariate_plot(mod);
+    define_heatmaps(mod);
 }

@@ -18,6 +18,17 @@ void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp
 void define_column_views(pyglue::Module &mod);     // column_views.cpp
 void define_column_order(pyglue::Module &mod);     // column_order.cpp (the relation views' helper)
 void define_column_classes(pyglue::Module &mod);   // column_classes.cpp
+void define_comparison(pyglue::Module &mod);       // comparison.cpp: plot to _datetime_bivariate_plot
+void define_scores(pyglue::Module &mod);           // scores.cpp: pp_score_features to predictors
+void define_score_focus_row(pyglue::Module &mod);  // scores.cpp: create_dt_score_focus_row
+void define_bivariate_plot(pyglue::Module &mod);   // comparison.cpp
+void define_heatmaps(pyglue::Module &mod);         // heatmaps.cpp: PPScoreHeatmap to correlations
+void define_PredictorsList(pyglue::Module &mod);
+void define_PPScoreHeatmap(pyglue::Module &mod);
+
+// ppscore's score of the feature x for the target y, with the keywords
+// given; None for a pair whose labels ppscore refuses before it scores.
+py::object pps_score_or_none(const py::object &df, const py::object &x, const py::object &y, const py::dict &keywords);
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
 
 // Classes, each in the file named after it.

@@ -13,7 +13,7 @@ inline Global widgets{whole_module, "ipywidgets", "widgets"};
 inline Global ipyslickgrid{whole_module, "morvantis.widgets.preview_grid", "ipyslickgrid"};
 inline Global np{whole_module, "numpy", "np"};
 inline Global pd{whole_module, "pandas", "pd"};
-// `import ppscore as pps` lands here with the predictor views.
+inline Global pps{whole_module, "ppscore", "pps"};
 inline Global go{whole_module, "plotly.graph_objs", "go"};
 inline Global interactive{"ipywidgets", "interactive"};
 inline Global is_numeric_dtype{"pandas.api.types", "is_numeric_dtype"};
@@ -33,13 +33,15 @@ inline Global Button{"morvantis.widgets", "Button"};
 inline Global BinnedChartWidget{"morvantis.trevik.binned_chart_widget", "BinnedChartWidget"};
 // `BivariateTimeseriesPlot` joins this import with the relation views.
 inline Global UnivariateTimeseriesPlot{"morvantis.trevik.timeseries_plot", "UnivariateTimeseriesPlot"};
-// The names of morvantis.trevik.utils land here with the relation views.
+// The relation views add the other names of morvantis.trevik.utils.
+inline Global link{"morvantis.trevik.utils", "link"};
 inline Global is_dtype_timedelta{"morvantis.trevik.data_types", "is_dtype_timedelta"};
 inline Global is_binary{"morvantis.trevik.data_types", "is_binary"};
 inline Global is_numeric{"morvantis.trevik.data_types", "is_numeric"};
 inline Global is_object{"morvantis.trevik.data_types", "is_object"};
 
 // Python's own builtins, read where they are used (not module names).
+inline AtUse itemgetter{"operator", "itemgetter"};
 inline AtUse format{"builtins", "format"};
 inline AtUse max{"builtins", "max"};
 inline AtUse builtin_int{"builtins", "int"};

@@ -1,0 +1,148 @@
+"""Time of the predictor and score views in synchronous mode against the
+plain library calls they make, on the seeded 1,000,000-row frame:
+
+    predictors   predictors(df, target="price") with its 11 features until the
+                 list shows, vs pps.score of the same 11 pairs, same arguments
+    patterns     patterns on "price", "city", "is_active" until the heatmap
+                 shows, vs pps.score of the 3 x 12 pairs it scores
+    correlations correlations(df) until the heatmap shows, vs
+                 df.corr(numeric_only=True)
+
+    python bench/comparison.py {predictors,patterns,correlations} [--reps N] [--rows N] [--out FILE]
+
+ppscore samples 5000 rows per pair itself (after dropping the pair's missing
+rows, seeded); the views draw no sample of their own for the scores.
+"""
+
+import argparse
+import gc
+import json
+import statistics
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(1, str(HERE.parent))  # the checkout's package
+
+from data import make_frame  # noqa: E402
+
+PATTERN_COLUMNS = ["price", "city", "is_active"]
+
+
+def _walk(widget):
+    yield widget
+    for child in getattr(widget, "children", ()):
+        yield from _walk(child)
+
+
+class _Keeper:
+    def get_current_df_name(self):
+        return "df"
+
+
+def _figure(name, df):
+    """(core, baseline): two functions that each return their elapsed time."""
+    import ppscore as pps
+
+    import morvantis.trevik.__modules__ as modules
+    from morvantis.config import get_option
+
+    seed = get_option("global.random_seed")
+    keeper = _Keeper()
+
+    def timed(function):
+        def run():
+            gc.collect()
+            start = time.perf_counter()
+            function()
+            return time.perf_counter() - start
+
+        return run
+
+    if name == "predictors":
+        features = [c for c in df.columns if c != "price"]
+
+        def core():
+            view = modules.predictors(df, target="price", frame_keeper=keeper, parent_tabs=None)
+            rows = [w for w in _walk(view) if type(w).__name__ == "PredictorsList"][0].children
+            assert len(rows) >= 2
+
+        def baseline():
+            for feature in features:
+                pps.score(df, x=feature, y="price", random_seed=seed, catch_errors=True)
+
+    elif name == "patterns":
+        chosen = df[PATTERN_COLUMNS]
+
+        def core():
+            view = modules.PPScoreHeatmap(df, df_column_indices=PATTERN_COLUMNS, frame_keeper=keeper)
+            assert [w for w in _walk(view) if type(w).__name__ == "FigureWidget"]
+
+        def baseline():
+            for target in chosen.columns:
+                for feature in df.columns:
+                    pps.score(df, x=feature, y=target, invalid_score=0, random_seed=seed, catch_errors=True)
+
+    else:
+
+        def core():
+            view = modules.correlations(df, frame_keeper=keeper)
+            assert [w for w in _walk(view) if type(w).__name__ == "FigureWidget"]
+
+        def baseline():
+            df.corr(numeric_only=True)
+
+    return timed(core), timed(baseline)
+
+
+def measure(name, rows, reps):
+    from morvantis import _environment
+
+    _environment.DEACTIVATE_ASYNC_CALLS = True
+    df = make_frame(rows)
+    core, baseline = _figure(name, df)
+    if name == "correlations":
+        core(), baseline()  # warm-up; the score figures are warmed up by their first pair
+    core_times, base_times = [], []
+    for rep in range(reps):
+        for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
+            (core_times if function is core else base_times).append(function())
+    return {
+        "value": statistics.median(core_times),
+        "baseline": statistics.median(base_times),
+        "value_spread": [min(core_times), max(core_times)],
+        "baseline_spread": [min(base_times), max(base_times)],
+        "unit": "s",
+        "reps": reps,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("figure", choices=["predictors", "patterns", "correlations"])
+    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--rows", type=int, default=1_000_000)
+    parser.add_argument("--out")
+    parser.add_argument("--profile", action="store_true", help="accepted for bench/run.py; no profile is taken")
+    args = parser.parse_args()
+    try:
+        result = measure(args.figure, args.rows, args.reps)
+        result["status"] = "ok"
+    except Exception as error:  # reported in the table
+        result = {"status": "failed", "error": f"{type(error).__name__}: {error}"}
+    if args.out:
+        Path(args.out).write_text(json.dumps(result))
+    if result["status"] != "ok":
+        print(result["error"], file=sys.stderr)
+        return 1
+    print(f"{args.figure}, {args.rows:,} rows, medians of {args.reps} runs:")
+    print(f"  view (sync):        {result['value']:8.3f} s")
+    print(f"  library calls only: {result['baseline']:8.3f} s")
+    print(f"  ratio {result['value'] / result['baseline']:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

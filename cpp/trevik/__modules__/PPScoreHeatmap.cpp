@@ -1,0 +1,42 @@
+// PPScoreHeatmap: the predictive power score of every chosen column for every
+// chosen column, computed in the background behind a progress bar and drawn
+// as a heatmap whose cells open the comparison of their two columns.
+#include "trevik/__modules__/modules.hpp"
+
+namespace trevik_modules {
+
+struct PPScoreHeatmap;
+using PPScoreHeatmapSelf = pyglue::Self<PPScoreHeatmap>;
+
+void PPScoreHeatmap_init_embeddable(PPScoreHeatmapSelf self, py::object df, py::object df_column_indices,
+                                    py::kwargs kwargs) {
+    py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
+    self.attr("set_content")(progress, self.attr("loading"));
+    py::object compare_outlet = names::widgets.attr("VBox")();
+    py::object heatmap_scores =
+        Own("_scores_for_pp_scores_heatmap_")(df, "df_column_indices"_a = df_column_indices, "progress"_a = progress);
+    py::tuple coordinates =
+        Own("_coordinates_for_pp_scores_heatmap_")(df, heatmap_scores, "df_column_indices"_a = df_column_indices);
+    py::object heatmap = Own("bivariate_scores_heatmap")(coordinates[0], coordinates[1], coordinates[2], "df"_a = df,
+                                                         "compare_outlet"_a = compare_outlet, **kwargs);
+    py::object header = names::widgets.attr("HTML")(
+        "Each cell shows the <b>" + pyglue::str(names::link(Own("PPSCORE_REPO_LINK"), "Predictive Power Score")) +
+        "</b> of the feature on the x axis for the target on the y axis.");
+    py::list note;
+    note.append(names::notification("Click on a heatmap cell to inspect the relationship"));
+    compare_outlet.attr("children") = note;
+    self.attr("set_content")(header, heatmap, compare_outlet);
+}
+
+void define_PPScoreHeatmap(pyglue::Module &mod) {
+    pyglue::Class<PPScoreHeatmap>(
+        mod, "PPScoreHeatmap", {Own("AsyncEmbeddable")},
+        "\n    Given a selection of columns in a dataset df, show the pairwise ppscores of the columns in an"
+        "\n    interactive heatmap.\n    ")
+        .method("init_embeddable", &PPScoreHeatmap_init_embeddable,
+                "Score every chosen column for every chosen column and draw the heatmap.",
+                py::arg("df") = py::none(), py::arg("df_column_indices") = py::none())
+        .finish();
+}
+
+}  // namespace trevik_modules

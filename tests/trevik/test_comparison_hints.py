@@ -1,0 +1,55 @@
+"""The hints of the comparison and score views: run with ``mvx``, each call
+builds the same view again, and shows the same hint."""
+
+import pandas as pd
+import pytest
+
+import morvantis as mvx
+from morvantis.frame_keeper import FrameKeeper
+from morvantis.helper import TabSection
+from morvantis.viz import AnalysisView
+
+pytestmark = pytest.mark.usefixtures("sync_mode")
+
+SALES = pd.DataFrame({"a": [1.0, 2.0, 3.0, 4.0], "it's": ["x", "y", "x", "y"], 0: [4.0, 3.0, 1.0, 2.0]})
+
+
+def walk(widget):
+    yield widget
+    for child in getattr(widget, "children", ()):
+        yield from walk(child)
+
+
+def hint_of(view):
+    return next(w.code for w in walk(view) if hasattr(w, "code"))
+
+
+@pytest.mark.parametrize(
+    "name, args, kwargs, code",
+    [
+        ("plot", ("a", "it's"), {}, "mvx.plot(sales, 'a', \"it's\")"),
+        ("bivariate_plot", (), {}, "mvx.bivariate_plot(sales)"),
+        ("bivariate_plot", ("it's",), {}, "mvx.bivariate_plot(sales, \"it's\")"),
+        ("bivariate_plot", (), {"col_b": 0}, "mvx.bivariate_plot(sales, col_b=0)"),
+        ("bivariate_plot", ("a", 0), {}, "mvx.bivariate_plot(sales, 'a', 0)"),
+        ("predictors", (), {"target": 0}, "mvx.predictors(sales, target=0)"),
+        ("patterns", (), {}, "mvx.patterns(sales)"),
+        ("correlations", (), {}, "mvx.correlations(sales)"),
+    ],
+)
+def test_a_hint_run_with_mvx_rebuilds_the_view(monkeypatch, name, args, kwargs, code):
+    import morvantis.trevik.__modules__ as M
+
+    # The column summaries are not what these hints are about.
+    monkeypatch.setattr(M, "_column_summary", lambda *a, **k: None, raising=False)
+    if not hasattr(M, "columns_do_not_exist"):
+        monkeypatch.setattr(M, "columns_do_not_exist", lambda df, cols: False, raising=False)
+    keeper = FrameKeeper(SALES, {"sales": SALES}, df_name="sales")
+    tabs = TabSection(keeper)
+    view = getattr(mvx, name)(SALES, *args, frame_keeper=keeper, parent_tabs=tabs, **kwargs)
+    assert hint_of(view) == code
+    again = eval(code, {"mvx": mvx, "sales": SALES})
+    assert isinstance(again, AnalysisView) and again.view_name == name
+    assert (again.view_args, again.view_kwargs) == (args, kwargs)
+    rebuilt = getattr(mvx, name)(SALES, *again.view_args, frame_keeper=keeper, parent_tabs=tabs, **again.view_kwargs)
+    assert hint_of(rebuilt) == code
