@@ -16,6 +16,7 @@ py::object view_or_notice(const char *name);
 void define_lazy_containers(pyglue::Module &mod);  // lazy.cpp
 void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp
 void define_column_views(pyglue::Module &mod);     // column_views.cpp
+void define_relation_views(pyglue::Module &mod);   // relations.cpp, relation_tabs.cpp, relation_heatmaps.cpp
 void define_column_order(pyglue::Module &mod);     // column_order.cpp (the relation views' helper)
 void define_column_classes(pyglue::Module &mod);   // column_classes.cpp
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
@@ -23,6 +24,14 @@ void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the las
 // Classes, each in the file named after it.
 void define_GlimpseTable(pyglue::Module &mod);
 void define_ColumnsList(pyglue::Module &mod);
+
+// Parts of the relation views' section, in their order (relations.cpp).
+void define_relation_entry_points(pyglue::Module &mod);  // relations.cpp
+void define_relation_messages(pyglue::Module &mod);      // relations.cpp
+void define_relation_tab_sets(pyglue::Module &mod);      // relation_tabs.cpp
+void define_relation_heatmaps(pyglue::Module &mod);      // relation_heatmaps.cpp
+void define_scatter(pyglue::Module &mod);                // relation_heatmaps.cpp
+void define_downsampling(pyglue::Module &mod);           // relations.cpp
 
 // The column-list view, defined within the column views' section.
 void define_columns(pyglue::Module &mod);
