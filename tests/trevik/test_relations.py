@@ -384,3 +384,138 @@ def test_a_tab_of_a_view_not_built_yet_shows_the_notice(monkeypatch):
 def test_cat2_to_cat2_ppplot_is_the_categorical_pp_plot(monkeypatch):
     monkeypatch.setattr(M, "cat10_to_cat10_ppplot", lambda df, x, y, **kw: ipywidgets.HTML(f"{x} {y} {kw}"))
     assert html_texts(M.cat2_to_cat2_ppplot("df", "a", "b", k=1)) == ["a b {'k': 1}"]
+
+
+# --- binned heatmaps and scatter ----------------------------------------------------------
+
+
+@pytest.fixture
+def pair_df():
+    rng = np.random.default_rng(7)
+    df = pd.DataFrame({"price": rng.normal(size=300), "weight": rng.gamma(2.0, size=300), "other": np.nan})
+    df.loc[:9, "price"] = np.nan
+    df.loc[10:14, "weight"] = np.nan
+    df.loc[15, "price"] = np.inf
+    return df
+
+
+def figure_and_sliders(view):
+    (figure,) = of_type(view, "FigureWidget")
+    return figure, of_type(view, "IntSlider")
+
+
+def complete_values(df):
+    values = df[["price", "weight"]].replace([np.inf, -np.inf], np.nan).dropna()
+    return values["price"].to_numpy(), values["weight"].to_numpy()
+
+
+@pytest.mark.parametrize("x_bins, y_bins", [(10, 10), (20, 4)])
+def test_hexbin_counts_the_complete_rows(pair_df, x_bins, y_bins):
+    view = M.hexbin(pair_df, "price", "weight", kind="hex")
+    figure, (y_slider, x_slider) = figure_and_sliders(view)
+    assert (x_slider.value, y_slider.value, x_slider.min, x_slider.max) == (10, 10, 2, 100)
+    assert y_slider.orientation == "vertical" and not x_slider.continuous_update
+    x_slider.value, y_slider.value = x_bins, y_bins
+    x, y = complete_values(pair_df)
+    counts, x_edges, y_edges = np.histogram2d(x, y, bins=[x_bins, y_bins])
+    z = np.nan_to_num(np.asarray(figure.data[0].z, dtype=float))
+    assert np.array_equal(z, counts.T)
+    assert np.allclose(figure.data[0].x, x_edges[:-1]) and np.allclose(figure.data[0].y, y_edges[:-1])
+    assert list(figure.data[1].y) == list(counts.sum(axis=1)) and list(figure.data[2].x) == list(counts.sum(axis=0))
+    assert all("Count: " in text for row in figure.data[0].hovertext for text in row)
+
+
+def test_a_slider_writes_its_own_axis_only(pair_df, monkeypatch):
+    written = []
+    original = M._update_count_figure_data
+    monkeypatch.setattr(M, "_update_count_figure_data", lambda trace, *a: written.append(trace) or original(trace, *a))
+    figure, (y_slider, x_slider) = figure_and_sliders(M.numeric_to_numeric_ppplot(pair_df, "price", "weight"))
+    right_before = (tuple(figure.data[2].x), tuple(figure.data[2].y))
+    x_slider.value = 25
+    assert written == [figure.data[1]] and np.asarray(figure.data[0].z).shape == (10, 25)
+    assert (tuple(figure.data[2].x), tuple(figure.data[2].y)) == right_before
+    y_slider.value = 3
+    assert written == [figure.data[1], figure.data[2]] and np.asarray(figure.data[0].z).shape == (3, 25)
+
+
+def test_pp_plot_rounds_column_frequencies_and_keeps_hover_zeros(pair_df):
+    figure, _ = figure_and_sliders(M.numeric_to_numeric_ppplot(pair_df, "price", "weight"))
+    z = np.asarray(figure.data[0].z, dtype=float)
+    assert np.allclose(np.nansum(z, axis=0)[np.nansum(z, axis=0) > 0], 1, atol=0.06)
+    assert np.array_equal(np.round(z, 2), z, equal_nan=True) and np.isnan(z).any()
+    empty_row, empty_column = np.argwhere(np.isnan(z))[0]
+    assert figure.data[0].hovertext[empty_row][empty_column].endswith("Col. Freq.: 0")
+
+
+def test_observer_hover_texts_read_zero_not_nan(pair_df):
+    figure, (y_slider, x_slider) = figure_and_sliders(M.hexbin(pair_df, "price", "weight"))
+    x_slider.value = 40
+    texts = [text for row in figure.data[0].hovertext for text in row]
+    assert any(text.endswith("Count: 0") for text in texts) and not any("nan" in text for text in texts)
+
+
+@pytest.mark.parametrize("view", ["hexbin", "numeric_to_numeric_ppplot", "numeric_to_cat10_ppplot"])
+def test_no_complete_rows_still_draws(view):
+    df = pd.DataFrame({"a": [1.0, np.nan], "b": [np.nan, 2.0], "c": [None, "x"]})
+    figure, sliders = figure_and_sliders(getattr(M, view)(df, "a", "c" if view.endswith("cat10_ppplot") else "b"))
+    sliders[-1].value = 5
+    assert len(figure.data) == 3
+
+
+def test_numeric_to_cat_heatmap_and_its_slider(pair_df):
+    df = pair_df.assign(kind=[["a", "b", "c"][i % 3] for i in range(len(pair_df))])
+    figure, (slider,) = figure_and_sliders(M.numeric_to_cat10_ppplot(df, "price", "kind"))
+    assert (slider.value, slider.min, slider.max, slider.description) == (10, 2, 100, "Bins")
+    right_before = tuple(figure.data[2].x)
+    slider.value = 4
+    z = np.nan_to_num(np.asarray(figure.data[0].z, dtype=float))
+    assert z.shape == (3, 4) and np.allclose(z.sum(axis=0)[z.sum(axis=0) > 0], 1, atol=0.02)
+    assert sum(figure.data[1].y) == len(df[["price", "kind"]].replace(np.inf, np.nan).dropna())
+    assert tuple(figure.data[2].x) == right_before
+    assert figure.layout.yaxis3.tickvals == ("", "", "")
+
+
+@pytest.mark.parametrize("view", ["hexbin", "numeric_to_numeric_ppplot", "numeric_to_cat10_ppplot"])
+def test_a_dropped_view_frees_its_figure(pair_df, view):
+    df = pair_df.assign(kind="k")
+    built = getattr(M, view)(df, "price", "kind" if view.endswith("cat10_ppplot") else "weight")
+    (figure,) = of_type(built, "FigureWidget")
+    ref = weakref.ref(figure)
+    for widget in list(walk(built)):
+        widget.close()
+    del built, figure, widget
+    gc.collect()
+    assert ref() is None
+
+
+def test_scatter_samples_to_ten_thousand_rows_and_names_its_axes():
+    df = pd.DataFrame({"a": np.arange(12_000.0), NASTY: np.arange(12_000.0)})
+    view = M.scatter(df, "a", NASTY, frame_keeper=None)
+    (sampler,) = of_type(view, "RowsSampler")
+    (figure,) = of_type(view, "FigureWidget")
+    assert len(figure.data[0].x) == 10_000 and figure.data[0].mode == "markers"
+    (note,) = html_texts(sampler)
+    assert note.count("10,000") == 2 and note.endswith(" rows.")
+    layout = figure.layout
+    assert (layout.width, layout.height, layout.autosize) == (500, 300, False)
+    assert (layout.margin.l, layout.margin.r, layout.margin.b, layout.margin.t) == (50, 20, 40, 20)
+    assert layout.xaxis.title.text == "a" and layout.yaxis.title.text == ESCAPED
+
+
+# --- helpers ------------------------------------------------------------------------------
+
+
+def test_binning_helpers():
+    df = pd.DataFrame({"x": [1.0, 1.0, 2.0, np.inf], "y": [0.0, 5.0, 5.0, 1.0]})
+    x_bins, x_counts, y_bins, y_counts, matrix = utils.compute_numeric_to_numeric_heatmap_data(df, "x", "y", [2, 2])
+    assert list(x_counts) == [2, 1] and list(y_counts) == [1, 2]
+    assert matrix.tolist() == [[0.5, 0.0], [0.5, 1.0]]  # each x bin's column over its rows
+    one_value = pd.DataFrame({"x": [3.0], "y": [3.0]})
+    assert utils.compute_numeric_to_numeric_heatmap_data(one_value, "x", "y", [4, 4], frequencies=False)[4].sum() == 1
+    counts = np.array([[0, 2], [1, 0]])
+    nan_matrix = utils.set_zero_to_nan(counts)
+    assert counts.tolist() == [[0, 2], [1, 0]] and np.isnan(nan_matrix[0, 0])
+    assert utils._get_bin_settings(pd.Series([np.nan, np.inf]), 5) == {}
+    assert utils._get_bin_settings(pd.Series([4.0, 4.0]), 5)["size"] > 0
+    series = pd.Series(pd.Categorical(["a", "a"], categories=["a", "b"]))
+    assert utils.value_counts(series).to_dict() == {"a": 2}
