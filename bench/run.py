@@ -53,6 +53,8 @@ FIGURES = [
      "time", lambda r: r <= 1.5, "<= 1.5"),
     ("13", "interface_step", "column dtype change through the interface (execute, grid refresh, live code export) "
      "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),
+    ("14", "relations.py:numeric_pair", "relation view of two numeric columns, 15,000 sampled rows (sync) vs "
+     "numpy binning + FigureWidget of heatmap and two bars", "time", lambda r: r <= 2.0, "<= 2"),
 ]
 
 # The targets of the further rows that a figure reports ("more").
