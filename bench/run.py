@@ -61,6 +61,8 @@ FIGURES = [
      "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),
     ("17", "column_summary.py:column_summary", "column summary of each of the 12 columns, summed (until the call "
      "returns) vs each column's describe, value_counts and isna().sum()", "time", lambda r: r <= 2.5, "<= 2.5"),
+    ("18", "relations.py:numeric_pair", "relation view of two numeric columns, 15,000 sampled rows (sync) vs "
+     "numpy binning + FigureWidget of heatmap and two bars", "time", lambda r: r <= 2.0, "<= 2"),
 ]
 
 # The targets of the further rows that a figure reports ("more").

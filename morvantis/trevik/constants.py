@@ -13,8 +13,8 @@ CORRELATION_HEATMAP_COLORSCALE = [[0.0, "#d6604d"], [0.5, "#f7f7f7"], [1.0, "#43
 PATTERNS_HEATMAP_COLORSCALE = [[0.0, "#f7fbff"], [1.0, "#08306b"]]
 
 DEFAULT_N_BINS = 10
-MIN_N_BINS = 1
-MAX_N_BINS = 200
+MIN_N_BINS = 2
+MAX_N_BINS = 100
 
 # The largest number of categories of a column of the class "cat10".
 CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT = 10

@@ -3,6 +3,7 @@
 import html
 
 import ipywidgets as widgets
+import pandas as pd
 import plotly.graph_objs as go
 
 
@@ -15,3 +16,39 @@ class UnivariateTimeseriesPlot(widgets.VBox):
         figure = go.FigureWidget(go.Scatter(x=list(counts.index), y=list(counts.values), mode="lines"))
         figure.update_layout(title=html.escape(str(series_name)), height=400)
         self.children = [figure]
+
+
+def _is_plain_numeric(series):
+    return pd.api.types.is_numeric_dtype(series) and not pd.api.types.is_bool_dtype(series)
+
+
+class BivariateTimeseriesPlot(widgets.VBox):
+    """The column ``y`` over the datetime column ``x``: a numeric ``y`` as a
+    line, a datetime ``y`` as points against ``x``, any other ``y`` as the
+    rows per point in time, stacked by its 10 commonest values."""
+
+    TOP_VALUES = 10
+
+    def __init__(self, df, x, y, **kwargs):
+        super().__init__()
+        complete = df[[x, y]].dropna().sort_values(x)
+        x_title, y_title = html.escape(str(x)), html.escape(str(y))
+        if _is_plain_numeric(complete[y]):
+            traces = [go.Scatter(x=complete[x], y=complete[y], mode="lines", name=y_title)]
+            y_axis = y_title
+        elif pd.api.types.is_datetime64_any_dtype(complete[y]):
+            traces = [go.Scatter(x=complete[x], y=complete[y], mode="markers", name=y_title)]
+            y_axis = y_title
+        else:
+            counts = complete[y].value_counts()
+            top = list(counts[counts > 0].index[: self.TOP_VALUES])
+            kept = complete[complete[y].isin(top)]
+            table = pd.crosstab(kept[x], kept[y].astype(object))
+            traces = [
+                go.Scatter(x=table.index, y=table[value], mode="lines", stackgroup="one", name=html.escape(str(value)))
+                for value in top
+                if value in table.columns
+            ]
+            y_axis = "Count"
+        layout = go.Layout(xaxis={"title": x_title}, yaxis={"title": y_axis}, height=400)
+        self.children = [go.FigureWidget(data=traces, layout=layout)]

@@ -16,6 +16,7 @@ py::object view_or_notice(const char *name);
 void define_lazy_containers(pyglue::Module &mod);  // lazy.cpp
 void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp
 void define_column_views(pyglue::Module &mod);     // column_views.cpp
+void define_relation_views(pyglue::Module &mod);   // relations.cpp, relation_tabs.cpp, relation_heatmaps.cpp
 void define_column_order(pyglue::Module &mod);     // column_order.cpp (the relation views' helper)
 void define_column_classes(pyglue::Module &mod);   // column_classes.cpp
 void define_comparison(pyglue::Module &mod);       // comparison.cpp: plot to _datetime_bivariate_plot
@@ -42,4 +43,13 @@ void define_columns(pyglue::Module &mod);                         // column_view
 void define_column_distributions(pyglue::Module &mod);            // column_distributions.cpp
 void define_datetime_column_distribution(pyglue::Module &mod);    // column_distributions.cpp
 void define_missing_values(pyglue::Module &mod);                  // missing_values.cpp
+
+// Parts of the relation views' section, in their order (relations.cpp).
+void define_relation_entry_points(pyglue::Module &mod);  // relations.cpp
+void define_relation_messages(pyglue::Module &mod);      // relations.cpp
+void define_relation_tab_sets(pyglue::Module &mod);      // relation_tabs.cpp
+void define_relation_heatmaps(pyglue::Module &mod);      // relation_heatmaps.cpp
+void define_scatter(pyglue::Module &mod);                // relation_heatmaps.cpp
+void define_downsampling(pyglue::Module &mod);           // relations.cpp
+
 }  // namespace trevik_modules

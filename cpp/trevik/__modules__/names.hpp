@@ -31,10 +31,24 @@ inline Global GlimpseHeader{"morvantis.widgets", "GlimpseHeader"};
 inline Global Singleselect{"morvantis.widgets", "Singleselect"};
 inline Global Button{"morvantis.widgets", "Button"};
 inline Global BinnedChartWidget{"morvantis.trevik.binned_chart_widget", "BinnedChartWidget"};
-// `BivariateTimeseriesPlot` joins this import with the relation views.
 inline Global UnivariateTimeseriesPlot{"morvantis.trevik.timeseries_plot", "UnivariateTimeseriesPlot"};
-// The relation views add the other names of morvantis.trevik.utils.
+inline Global BivariateTimeseriesPlot{"morvantis.trevik.timeseries_plot", "BivariateTimeseriesPlot"};
+inline Global _get_bin_settings{"morvantis.trevik.utils", "_get_bin_settings"};
+inline Global _user_info_when_one_column_is_id{"morvantis.trevik.utils", "_user_info_when_one_column_is_id"};
+inline Global _update_count_figure_data{"morvantis.trevik.utils", "_update_count_figure_data"};
+inline Global _update_heatmap_figure_data{"morvantis.trevik.utils", "_update_heatmap_figure_data"};
+inline Global create_bin_slider{"morvantis.trevik.utils", "create_bin_slider"};
+inline Global create_marginal_density_bar_chart{"morvantis.trevik.utils", "create_marginal_density_bar_chart"};
+inline Global create_numeric_heatmap_layout_with_marginal_densities{
+    "morvantis.trevik.utils", "create_numeric_heatmap_layout_with_marginal_densities"};
+inline Global compute_numeric_to_cat_heatmap_data{"morvantis.trevik.utils", "compute_numeric_to_cat_heatmap_data"};
+inline Global compute_numeric_to_numeric_heatmap_data{"morvantis.trevik.utils",
+                                                      "compute_numeric_to_numeric_heatmap_data"};
+inline Global get_lower_bounds_of_bins{"morvantis.trevik.utils", "get_lower_bounds_of_bins"};
+inline Global heatmap_hovertext{"morvantis.trevik.utils", "heatmap_hovertext"};
 inline Global link{"morvantis.trevik.utils", "link"};
+inline Global set_zero_to_nan{"morvantis.trevik.utils", "set_zero_to_nan"};
+inline Global value_counts{"morvantis.trevik.utils", "value_counts"};
 inline Global is_dtype_timedelta{"morvantis.trevik.data_types", "is_dtype_timedelta"};
 inline Global is_binary{"morvantis.trevik.data_types", "is_binary"};
 inline Global is_numeric{"morvantis.trevik.data_types", "is_numeric"};
@@ -48,4 +62,8 @@ inline AtUse builtin_int{"builtins", "int"};
 inline AtUse builtin_str{"builtins", "str"};
 inline AtUse builtin_float{"builtins", "float"};
 inline AtUse url_quote{"urllib.parse", "quote"};
+// Observers hold their state through a partial, which the collector sees.
+inline AtUse partial{"functools", "partial"};
+// The package's contact address, read where a message names it.
+inline AtUse CONTACT_ADDRESS{"morvantis._contact", "CONTACT_ADDRESS"};
 }  // namespace trevik_modules::names
