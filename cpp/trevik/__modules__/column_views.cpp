@@ -25,6 +25,13 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
     return outlet;
 }
 
+py::int_ category_count(py::object series, py::kwargs) {
+    // Values that occur: the counts of a category column also list its
+    // unused categories, with 0.
+    py::object counts = series.attr("value_counts")();
+    return py::int_(counts[counts.attr("gt")(0)].attr("count")());
+}
+
 void define_columns(pyglue::Module &mod) {
     mod.def("columns", &columns, "One button per column; a click opens the column's summary.", py::arg("df"),
             py::arg("target") = py::none(), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
@@ -36,6 +43,8 @@ void define_column_views(pyglue::Module &mod) {
     // From column_numeric_distribution to the column summaries' helpers: the
     // single-column views (column_summary_with_tabs before
     // datetime_column_distribution) are defined here.
+    mod.def("category_count", &category_count, "The number of distinct non-missing values of the Series.",
+            py::arg("series"));
     define_columns(mod);
     define_ColumnsList(mod);
     // over_time (the view of a column over time) closes this section.

@@ -45,11 +45,13 @@ PYBIND11_MODULE(__modules__, m, py::multiple_interpreters::not_supported()) {
     define_column_views(mod);
     // 4. The relation views and their plots, from relation_id_to_id to
     //    _relation_cat10_to_cat300: define_relation_views (relations*.cpp).
+    define_column_order(mod);  // change_df_column_order, the relation views' helper
     // 5. The column classes, comparison, predictor and heatmap views, from
     //    is_cat2_for_plot to correlations: define_column_classes
     //    (column_classes.cpp), define_comparison (comparison.cpp),
     //    define_scores (scores.cpp) and define_heatmaps (heatmaps.cpp);
     //    create_toggle_output stands among them, after the score helpers and
     //    before create_dt_score_focus_row.
+    define_column_classes(mod);
     define_toggle_output(mod);
 }

@@ -16,6 +16,8 @@ py::object view_or_notice(const char *name);
 void define_lazy_containers(pyglue::Module &mod);  // lazy.cpp
 void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp
 void define_column_views(pyglue::Module &mod);     // column_views.cpp
+void define_column_order(pyglue::Module &mod);     // column_order.cpp (the relation views' helper)
+void define_column_classes(pyglue::Module &mod);   // column_classes.cpp
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
 
 // Classes, each in the file named after it.
