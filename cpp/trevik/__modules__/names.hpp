@@ -34,6 +34,11 @@ inline Global BinnedChartWidget{"morvantis.trevik.binned_chart_widget", "BinnedC
 // `BivariateTimeseriesPlot` joins this import with the relation views.
 inline Global UnivariateTimeseriesPlot{"morvantis.trevik.timeseries_plot", "UnivariateTimeseriesPlot"};
 // The names of morvantis.trevik.utils land here with the relation views.
+// The share, stacked and box plots' helpers, until morvantis.trevik.utils
+// offers them (then these three lines go):
+inline Global _get_bin_settings{"morvantis.trevik._histogram_utils", "_get_bin_settings"};
+inline Global create_bin_slider{"morvantis.trevik._histogram_utils", "create_bin_slider"};
+inline Global value_counts{"morvantis.trevik._histogram_utils", "value_counts"};
 inline Global is_dtype_timedelta{"morvantis.trevik.data_types", "is_dtype_timedelta"};
 inline Global is_binary{"morvantis.trevik.data_types", "is_binary"};
 inline Global is_numeric{"morvantis.trevik.data_types", "is_numeric"};
@@ -44,4 +49,5 @@ inline AtUse format{"builtins", "format"};
 inline AtUse max{"builtins", "max"};
 inline AtUse builtin_int{"builtins", "int"};
 inline AtUse builtin_str{"builtins", "str"};
+inline AtUse sorted{"builtins", "sorted"};  // the class order of the histograms
 }  // namespace trevik_modules::names
