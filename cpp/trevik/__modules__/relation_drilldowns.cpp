@@ -15,11 +15,12 @@ py::list pair_of(const py::object &first, const py::object &second) {
 }
 
 // The pandas filter code of the selected values, or None when a value has
-// no literal (a bin of the numeric drilldown, for instance).
+// no literal (a bin of the numeric drilldown, for instance).  The values are
+// read through a Series, which gives Timestamps and Python numbers.
 py::object filter_code(const py::object &cat300, const py::object &values) {
     std::vector<std::string> literals;
     try {
-        for (py::handle value : values) literals.push_back(pyglue::str(names::string_to_code(value)));
+        for (py::handle value : names::pd.attr("Series")(values)) literals.push_back(pyglue::str(names::string_to_code(value)));
         return py::str("df[df[" + pyglue::str(names::string_to_code(cat300)) + "].isin([" +
                        pyglue::join(literals, ", ") + "])]");
     } catch (py::error_already_set &error) {
