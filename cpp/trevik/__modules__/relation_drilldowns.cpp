@@ -125,7 +125,7 @@ void set_bin_size(py::tuple captures, py::object bins) {
 
 py::tuple numeric_to_cat_drilldown(py::object df, py::object x, py::object y, py::kwargs kwargs) {
     df = df.attr("copy")();
-    df[x];  // a missing column fails here, not inside the slider's first call
+    py::object column = df[x];  // a missing column fails here, not inside the slider's first call
     py::list bin_size;
     bin_size.append(10);
     py::str new_x_name("binned " + pyglue::str(x));
