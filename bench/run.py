@@ -53,6 +53,8 @@ FIGURES = [
      "time", lambda r: r <= 1.5, "<= 1.5"),
     ("13", "interface_step", "column dtype change through the interface (execute, grid refresh, live code export) "
      "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),
+    ("14", "relation_histograms.py:relation_box", "relation view of a ten-class and a numeric column (box plot tab), "
+     "15,000-row sample, vs one go.FigureWidget of go.Box on the same complete rows", "time", lambda r: r <= 2.0, "<= 2"),
 ]
 
 # The targets of the further rows that a figure reports ("more").
