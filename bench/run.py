@@ -63,6 +63,8 @@ FIGURES = [
      "returns) vs each column's describe, value_counts and isna().sum()", "time", lambda r: r <= 2.5, "<= 2.5"),
     ("18", "relations.py:numeric_pair", "relation view of two numeric columns, 15,000 sampled rows (sync) vs "
      "numpy binning + FigureWidget of heatmap and two bars", "time", lambda r: r <= 2.0, "<= 2"),
+    ("19", "relation_histograms.py:relation_box", "relation view of a ten-class and a numeric column (box plot tab), "
+     "15,000-row sample, vs one go.FigureWidget of go.Box on the same complete rows", "time", lambda r: r <= 2.0, "<= 2"),
 ]
 
 # The targets of the further rows that a figure reports ("more").

@@ -129,6 +129,15 @@ HLF, UEF, CED = "high_level_function", "user_exposed_function", "catch_empty_df"
         ("glimpse", [HLF, UEF, CED, "embeddable_with_outlet_async"]),
         ("columns", [HLF, UEF, CED, "embeddable_with_outlet_async"]),
         ("preview", [HLF, "embeddable_plain_async"]),
+        ("cat2_to_numeric_ppplot", ["embeddable_plain_blocking"]),
+        ("numeric_to_cat2_ppplot", ["embeddable_plain_blocking"]),
+        ("box_or_violin_plot", ["embeddable_plain_blocking"]),
+        ("violin_plot", ["embeddable_plain_blocking"]),
+        ("boxplot", ["embeddable_plain_blocking"]),
+        ("compare_numeric_split_by_cat2", ["embeddable_with_outlet_blocking"]),
+        ("stacked_histogram", ["embeddable_with_outlet_blocking"]),
+        ("numeric_to_cat_drilldown", ["embeddable_plain_blocking"]),
+        ("cat_to_cat_uniques_table", ["embeddable_plain_blocking"]),
     ],
 )
 def test_each_function_carries_its_decorator_stack(loaded, name, stack):

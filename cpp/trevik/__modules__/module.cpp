@@ -47,6 +47,10 @@ PYBIND11_MODULE(__modules__, m, py::multiple_interpreters::not_supported()) {
     //    _relation_cat10_to_cat300: define_relation_views (relations*.cpp).
     define_relation_views(mod);
     define_column_order(mod);  // change_df_column_order, the relation views' helper
+    // The share, stacked, box and violin plots and the split histograms, then
+    // the two drilldowns (each group in the module order of its views).
+    define_relation_histograms(mod);
+    define_relation_drilldowns(mod);
     // 5. The column classes, comparison, predictor and heatmap views, from
     //    is_cat2_for_plot to correlations: define_column_classes
     //    (column_classes.cpp), define_comparison (comparison.cpp),

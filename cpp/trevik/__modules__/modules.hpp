@@ -18,6 +18,8 @@ void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp
 void define_column_views(pyglue::Module &mod);     // column_views.cpp
 void define_relation_views(pyglue::Module &mod);   // relations.cpp, relation_tabs.cpp, relation_heatmaps.cpp
 void define_column_order(pyglue::Module &mod);     // column_order.cpp (the relation views' helper)
+void define_relation_histograms(pyglue::Module &mod);  // relation_histograms.cpp (section 4)
+void define_relation_drilldowns(pyglue::Module &mod);  // relation_drilldowns.cpp (section 4)
 void define_column_classes(pyglue::Module &mod);   // column_classes.cpp
 void define_comparison(pyglue::Module &mod);       // comparison.cpp: plot to _datetime_bivariate_plot
 void define_scores(pyglue::Module &mod);           // scores.cpp: pp_score_features to predictors
@@ -31,6 +33,14 @@ void define_PPScoreHeatmap(pyglue::Module &mod);
 // given; None for a pair whose labels ppscore refuses before it scores.
 py::object pps_score_or_none(const py::object &df, const py::object &x, const py::object &y, const py::dict &keywords);
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
+
+// An inner function with its captured objects bound as its first argument, as
+// a method is bound to its instance: the captures stay visible to the garbage
+// collector and to a walk over the widgets' callbacks, which a C++ closure's
+// captures are not.  `function` takes the tuple of captures first.
+inline py::object with_captures(const py::object &function, py::tuple captures) {
+    return function.attr("__get__")(captures);
+}
 
 // Classes, each in the file named after it.
 void define_GlimpseTable(pyglue::Module &mod);

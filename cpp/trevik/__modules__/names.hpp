@@ -66,4 +66,5 @@ inline AtUse url_quote{"urllib.parse", "quote"};
 inline AtUse partial{"functools", "partial"};
 // The package's contact address, read where a message names it.
 inline AtUse CONTACT_ADDRESS{"morvantis._contact", "CONTACT_ADDRESS"};
+inline AtUse sorted{"builtins", "sorted"};  // the class order of the histograms
 }  // namespace trevik_modules::names

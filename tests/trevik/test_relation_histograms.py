@@ -1,0 +1,252 @@
+"""The histograms and box plots of a numeric column against a class column:
+classes and their order, the rows each trace holds, bins, layouts, sliders."""
+
+import gc
+import weakref
+
+import ipywidgets
+import numpy as np
+import pandas as pd
+import pytest
+
+import morvantis.trevik.__modules__ as M
+from morvantis._ui_builder import _widgets_reachable_from
+
+pytestmark = pytest.mark.usefixtures("sync_mode")
+
+NASTY = "<img src=x onerror=alert(1)>"
+
+
+@pytest.fixture
+def df():
+    """Gaps in every column; an unused category; an infinite price."""
+    rng = np.random.default_rng(7)
+    n = 200
+    price = rng.normal(50, 15, n)
+    price[[3, 17, 40]] = np.nan
+    price[5] = np.inf
+    city = rng.choice(["Paris", "Berlin", "Rome"], n, p=[0.5, 0.3, 0.2]).astype(object)
+    city[[2, 17, 60]] = None
+    flag = rng.choice([True, False], n).astype(object)
+    flag[[4, 40, 90]] = None
+    kind = pd.Categorical(rng.choice(["a", "b"], n), categories=["a", "b", "never"])
+    return pd.DataFrame({"price": price, "city": city, "flag": flag, "kind": kind})
+
+
+def walk(widget):
+    yield widget
+    for child in getattr(widget, "children", ()):
+        yield from walk(child)
+
+
+def only(widget, name):
+    found = [w for w in walk(widget) if type(w).__name__ == name]
+    assert len(found) == 1, found
+    return found[0]
+
+
+def complete(df, a, b):
+    rows = df[[a, b]].dropna()
+    return rows[a], rows[b]
+
+
+def edges(bins):
+    count = int(round((bins["end"] - bins["start"]) / bins["size"]))
+    return bins["start"] + bins["size"] * np.arange(count + 1)
+
+
+def plotly_bin(values, bins):
+    """The bin plotly puts each value in: bins are closed on the left."""
+    return np.floor((np.asarray(values, dtype=float) - bins["start"]) / bins["size"]).astype(int)
+
+
+def close_all(view):
+    """Close every widget the view reaches, its callbacks' captures included."""
+    for widget in _widgets_reachable_from([view], set()):
+        widget.close()
+
+
+def layout_of(figure, *keys):
+    plain = figure.layout.to_plotly_json()
+    return {key: plain[key] for key in keys}
+
+
+# --- share histogram ---------------------------------------------------------------
+
+
+def test_share_histogram_classes_counts_and_shares(df):
+    figure = only(M.numeric_to_cat2_ppplot(df, "price", "flag", frame_keeper=None), "FigureWidget")
+    values, classes = complete(df, "price", "flag")
+    *shares, counts_histogram, class_bars = figure.data
+    assert [t.name for t in shares] == ["False", "True"]
+    assert all(t.histfunc == "avg" and t.orientation == "v" and t.opacity == M.BAR_OPACITY for t in shares)
+    assert list(class_bars.y) == [False, True]
+    assert list(class_bars.x) == [int((classes == False).sum()), int((classes == True).sum())]  # noqa: E712
+    assert (class_bars.orientation, class_bars.yaxis, class_bars.xaxis, class_bars.showlegend) == ("h", "y3", "x3", False)
+    assert counts_histogram.yaxis == "y2" and counts_histogram.marker.color == M.MARGINAL_DENSITY_COLOR
+    np.testing.assert_array_equal(counts_histogram.x, values.to_numpy())
+    bins = counts_histogram.xbins.to_plotly_json()
+    finite = values[np.isfinite(values)]
+    assert np.histogram(finite, bins=edges(bins))[0].tolist() == np.histogram(finite, bins=M.DEFAULT_N_BINS)[0].tolist()
+    # Per bin, the classes' shares add up to 100.
+    finite_rows = np.isfinite(values.to_numpy())
+    frame = pd.DataFrame({"bin": plotly_bin(values[finite_rows], bins)})
+    for trace in shares:
+        frame[trace.name] = np.asarray(trace.y)[finite_rows]
+    per_bin = frame.groupby("bin")[["False", "True"]].mean().sum(axis=1)
+    assert np.allclose(per_bin, 100)
+
+
+def test_share_histogram_layout_and_slider(df):
+    view = M.numeric_to_cat2_ppplot(df, "price", "flag")
+    figure, slider = only(view, "FigureWidget"), only(view, "IntSlider")
+    assert layout_of(figure, "yaxis", "xaxis3", "yaxis3", "barmode", "bargap", "height") == {
+        "yaxis": {"title": {"text": "flag (share in %)"}, "domain": [0, 0.73], "ticksuffix": "%", "hoverformat": ".1f"},
+        "xaxis3": {"title": {"text": "Count"}, "domain": [0.73, 1], "anchor": "y3"},
+        "yaxis3": {"title": {"text": "flag"}, "domain": [0, 0.7], "anchor": "x3", "side": "right", "type": "category"},
+        "barmode": "stack",
+        "bargap": 0.1,
+        "height": M.MULTIPLOT_FIGURE_HEIGHT,
+    }
+    assert figure.layout.margin.t == 30 and figure.layout.legend.orientation == "h"
+    assert (slider.value, slider.min, slider.max, slider.orientation) == (10, 2, M.MAX_N_BINS, "horizontal")
+    bars_before = figure.data[-1].to_plotly_json()
+    slider.value = 4
+    assert all(len(np.histogram([], bins=edges(t.xbins.to_plotly_json()))[0]) == 4 for t in figure.data[:-1])
+    assert figure.data[-1].to_plotly_json() == bars_before
+
+
+# --- paired histograms ---------------------------------------------------------------
+
+
+@pytest.mark.parametrize("same_y_axis, autorange", [(False, None), (True, "reversed")])
+def test_paired_histograms_of_the_first_two_classes(df, same_y_axis, autorange):
+    view = M.cat2_to_numeric_ppplot(df, "city", "price", same_y_axis=same_y_axis)
+    figure, slider = only(view, "FigureWidget"), only(view, "IntSlider")
+    classes, values = complete(df, "city", "price")
+    left, right, bars = figure.data
+    assert (left.name, right.name, right.xaxis) == ("Berlin", "Paris", "x2")
+    np.testing.assert_array_equal(left.y, values[classes == "Berlin"].to_numpy())
+    np.testing.assert_array_equal(right.y, values[classes == "Paris"].to_numpy())
+    assert list(bars.x) == ["Berlin", "Paris", "Rome"]
+    assert list(bars.y) == [int((classes == c).sum()) for c in ["Berlin", "Paris", "Rome"]]
+    assert figure.layout.xaxis.autorange == autorange
+    assert list(figure.layout.xaxis3.tickvals) == ["", ""] and figure.layout.showlegend is False
+    assert (slider.value, slider.min, slider.max, slider.orientation) == (10, 2, 100, "vertical")
+    bars_before = bars.to_plotly_json()
+    slider.value = 3
+    for trace in (left, right):
+        assert len(edges(trace.ybins.to_plotly_json())) == 4
+    assert figure.data[2].to_plotly_json() == bars_before
+
+
+def test_paired_histograms_need_two_classes():
+    with pytest.raises(IndexError):
+        M.cat2_to_numeric_ppplot(pd.DataFrame({"c": ["a", "a", None], "v": [1.0, 2.0, 3.0]}), "c", "v")
+
+
+# --- box and violin plots ------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "make, kind, present, absent",
+    [
+        (M.boxplot, "box", {"boxpoints": False}, {"points", "box", "meanline"}),
+        (M.violin_plot, "violin", {"points": False, "box": {"visible": True}, "meanline": {"visible": True}}, {"boxpoints"}),
+        (M.box_or_violin_plot, "violin", {"points": False, "meanline": {"visible": True}}, {"boxpoints"}),
+    ],
+)
+def test_boxes_per_class_in_count_order_with_total(df, make, kind, present, absent):
+    figure = only(make(df, "city", "price", frame_keeper=None), "FigureWidget")
+    classes, values = complete(df, "city", "price")
+    order = list(classes.value_counts().index)
+    *boxes, bars, total = figure.data
+    assert [t.name for t in boxes] == order
+    for trace, city in zip(boxes, order):
+        assert trace.type == kind
+        np.testing.assert_array_equal(trace.y, values[classes == city].to_numpy())
+    for trace in [*boxes, total]:
+        plain = trace.to_plotly_json()
+        assert {key: plain[key] for key in present} == present and not absent & set(plain)
+    assert list(bars.x) == order and list(bars.y) == classes.value_counts().tolist()
+    assert (total.name, total.xaxis, total.showlegend) == ("price (total)", "x2", False)
+    np.testing.assert_array_equal(total.y, values.to_numpy())
+    assert layout_of(figure, "xaxis", "yaxis", "xaxis2", "yaxis2") == {
+        "xaxis": {"title": {"text": "city"}, "type": "category", "domain": [0, 0.8]},
+        "yaxis": {"zeroline": True, "title": {"text": "price"}, "domain": [0, 0.7]},
+        "xaxis2": {"title": {"text": ""}, "domain": [0.83, 1]},
+        "yaxis2": {"title": {"text": "Count"}, "domain": [0.73, 1]},
+    }
+
+
+def test_an_unused_category_draws_no_box(df):
+    figure = only(M.boxplot(df, "kind", "price"), "FigureWidget")
+    assert sorted(t.name for t in figure.data[:-2]) == ["a", "b"]
+    assert sorted(figure.data[-2].x) == ["a", "b"]
+
+
+# --- split overlay and stacked histogram ----------------------------------------------
+
+
+def test_split_overlay_sorts_classes_and_gives_the_missing_class_its_rows(df):
+    outlet = M.compare_numeric_split_by_cat2(df, "price", "city")
+    figure = only(outlet, "FigureWidget")
+    assert [t.name for t in figure.data] == ["city Berlin", "city Paris", "city Rome", "city None"]
+    np.testing.assert_array_equal(figure.data[-1].x, df["price"][df["city"].isna()].to_numpy())
+    np.testing.assert_array_equal(figure.data[0].x, df["price"][df["city"] == "Berlin"].to_numpy())
+    assert figure.layout.barmode == "overlay" and figure.layout.hovermode == "closest"
+
+
+def test_split_overlay_escapes_column_names_and_refuses_mixed_classes():
+    frame = pd.DataFrame({NASTY: [1.0, 2.0, 3.0], "k": ["a", "b", "a"], "mixed": ["a", 1, "b"]})
+    lines = [w.value for w in walk(M.compare_numeric_split_by_cat2(frame, NASTY, "k")) if isinstance(w, ipywidgets.HTML)]
+    assert lines[0] == ("Answers the question: How do the &lt;img src=x onerror=alert(1)&gt; distributions compare "
+                        "if you split them by the k class?")
+    assert "<img" not in "".join(lines)
+    with pytest.raises(TypeError):
+        M.compare_numeric_split_by_cat2(frame, NASTY, "mixed")
+
+
+@pytest.mark.parametrize(
+    "column, names",
+    [
+        ("city", ["city Berlin", "city Paris", "city Rome", "city None"]),
+        ("flag", ["flag False", "flag True", "flag None"]),
+        ("mixed", None),  # text and numbers do not sort: order of appearance
+    ],
+)
+def test_stacked_histogram_classes_and_counts(df, column, names):
+    df["mixed"] = df["city"].where(df.index % 7 != 1, 7)
+    figure = only(M.stacked_histogram(df, "price", column, frame_keeper=None), "FigureWidget")
+    if names is None:
+        uniques = [value for value in df["mixed"].unique() if not pd.isna(value)]
+        names = [f"mixed {value}" for value in uniques[:2]]
+        assert [t.name for t in figure.data][:2] == names
+        assert len(figure.data) == df["mixed"].nunique() + 1
+    else:
+        assert [t.name for t in figure.data] == names
+    total = sum(len(t.x) for t in figure.data)
+    assert total == len(df)  # every row in one trace, the missing class's too
+    bins = figure.data[0].xbins.to_plotly_json()
+    assert all(t.xbins.to_plotly_json() == bins and t.autobinx is False for t in figure.data)
+    assert figure.layout.barmode == "stack" and figure.layout.yaxis.fixedrange is True and figure.layout.bargap == 0.05
+
+
+# --- lifetime ----------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda df: M.numeric_to_cat2_ppplot(df, "price", "flag"),
+        lambda df: M.cat2_to_numeric_ppplot(df, "flag", "price"),
+        lambda df: M.boxplot(df, "city", "price"),
+    ],
+)
+def test_a_dropped_view_frees_its_figure(df, make):
+    view = make(df)
+    figure = weakref.ref(only(view, "FigureWidget"))
+    close_all(view)
+    del view
+    gc.collect()
+    assert figure() is None
