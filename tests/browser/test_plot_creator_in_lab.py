@@ -6,6 +6,7 @@ the DataFrame made in the main tab."""
 import re
 
 import pytest
+from test_features_in_lab import _open_transformation
 from test_journey_in_lab import _choose_column, _no_error_display, _wait_for
 
 expect = pytest.importorskip("playwright.sync_api").expect
@@ -30,19 +31,26 @@ DISPLAY = "df"
 SAMPLING = f".sample(n={ROW_LIMIT}, replace=False, random_state=42).sort_index()"
 
 
-def expected_code(function, sampling, *kwargs):
+def expected_code(function, adjustments, *kwargs):
+    """The generated code: the plotted frame is bound once when the DataFrame
+    is adjusted (sampled, sorted), and the plotting call takes it."""
+    plotted = ["plotted_df = df" + adjustments] if adjustments else []
+    frame = "plotted_df" if adjustments else "df"
     return "\n".join([
         "import plotly.express as px",
         "import plotly.graph_objects as go",
         "",
-        f"fig = px.{function}(df{sampling}, {', '.join(kwargs)})",
+        *plotted,
+        f"fig = px.{function}({frame}, {', '.join(kwargs)})",
         "fig",
     ])
 
 
-SCATTER_CODE = expected_code("scatter", SAMPLING, "x='height'", "y='weight'", """color='it\\'s "q"'""")
-SCATTER_CODE_UNSAMPLED = expected_code("scatter", "", "x='height'", "y='weight'", """color='it\\'s "q"'""")
-LINE_CODE = expected_code("line", "", "x='height'", "y='weight'", """color='it\\'s "q"'""")
+KWARGS = ("x='height'", "y='weight'", """color='it\\'s "q"'""")
+SCATTER_CODE = expected_code("scatter", SAMPLING, *KWARGS)
+SCATTER_CODE_UNSAMPLED = expected_code("scatter", "", *KWARGS)
+# A line plot sorts the frame by its x column ("Sort column" is ticked).
+LINE_CODE = expected_code("line", ".sort_values(by=['height'], ascending=[True])", *KWARGS)
 
 
 def _text(value):
@@ -177,11 +185,7 @@ def test_a_plot_from_the_main_tab(lab_notebook, page, clipboard, console_errors)
 
     # A change of a datatype in the main tab makes the interface outdated.
     output.locator(".morvantis-tab-title", has_text=re.compile(r"^\s*df\s*$")).click()
-    picker = output.locator(".morvantis-transformation-picker")
-    picker.locator("input").fill("data type")
-    picker.locator("select").select_option(label="Change\xa0data\xa0type")
-    side = output.locator(".morvantis-side-window")
-    side.locator(".morvantis-window-title", has_text="Change data type").wait_for(timeout=15_000)
+    side = _open_transformation(lab, output, "data type", "Change data type")
     _choose_column(lab, side, "visits")
     side.locator("select", has=page.locator("option", has_text="Integer (16-bit)")).select_option(label="Integer")
     lab.settle()
