@@ -54,30 +54,53 @@ def test_a_background_exception_is_reported_not_lost(usage_log, capsys):
     assert "missing column" in capsys.readouterr().err
 
 
-def test_background_work_pauses_while_the_main_thread_works_and_not_for_good():
+class _FakeClocks:
+    """Wall clock and the main thread's CPU clock, advanced only by sleeps:
+    a busy main thread uses the CPU for all of the time slept, an idle one none."""
+
+    def __init__(self, busy):
+        self.busy = busy
+        self.now = 100.0
+        self.cpu = 0.0
+
+    def perf_counter(self):
+        return self.now
+
+    def sleep(self, seconds):
+        self.now += seconds
+        if self.busy:
+            self.cpu += seconds
+
+    def clock_gettime(self, clock):
+        return self.cpu
+
+
+@pytest.mark.parametrize("busy", [False, True])
+def test_background_work_pauses_while_the_main_thread_works_and_not_for_good(monkeypatch, busy):
+    from morvantis.helper import utils
+
+    clocks = _FakeClocks(busy)
+    monkeypatch.setattr(utils, "time", clocks)
+    monkeypatch.setattr(utils, "_main_thread_cpu_clock", lambda: 1)
+    monkeypatch.setattr(utils._yield_state, "last", None, raising=False)
+    start = clocks.now
+    utils.yield_to_main_thread(max_wait=0.2)
+    waited = clocks.now - start
+    if busy:  # paused, and not for good
+        assert 0.2 <= waited < 0.2 + 2 * utils.YIELD_WINDOW
+    else:  # one look, then on
+        assert waited == pytest.approx(utils.YIELD_WINDOW)
+
+
+def test_background_work_gives_the_switch_interval_back():
     import sys
-    import time
 
     from morvantis.helper import utils
 
     interval = sys.getswitchinterval()
-    waits = {}
-
-    def measure(name):
-        start = time.perf_counter()
-        utils.yield_to_main_thread(max_wait=0.2)
-        waits[name] = time.perf_counter() - start
-
-    # The main thread waits (for the join): no real pause.
-    execute_asynchronously(measure, "main waits").join(5)
-    assert waits["main waits"] < 0.1
-    # The main thread computes: the background pauses, at most max_wait.
-    thread = execute_asynchronously(measure, "main works")
-    end = time.perf_counter() + 0.4
-    while time.perf_counter() < end:
-        sum(range(1000))
-    thread.join(5)
-    assert 0.05 <= waits["main works"] < 1.0  # paused, and not for good
+    seen = []
+    execute_asynchronously(lambda: seen.append(sys.getswitchinterval())).join(5)
+    assert seen == [pytest.approx(utils.BACKGROUND_SWITCH_INTERVAL)]
     assert sys.getswitchinterval() == interval  # given back when the work ended
 
 
