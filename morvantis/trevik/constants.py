@@ -1,5 +1,7 @@
 """Colours, figure settings and limits that the analysis views share."""
 
+from morvantis._contact import CONTACT_ADDRESS
+
 COLOR_BLUE_LIGHT = "#a9cdf5"
 COLOR_GREEN = "#c6efce"
 COLOR_RED = "#ffc7ce"
@@ -22,7 +24,7 @@ CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT = 10
 PPSCORE_REPO_LINK = "https://github.com/8080labs/ppscore"
 
 # Where users ask for the support of a data type that no view handles yet.
-SUPPORT_EMAIL = "support@morvantis.dev"
+SUPPORT_EMAIL = CONTACT_ADDRESS  # the package's one contact address
 
 __all__ = [
     "BAR_OPACITY",

@@ -9,9 +9,6 @@ using namespace figure_options;
 struct FakeDoorDemandTest;
 using FakeDoorSelf = pyglue::Self<FakeDoorDemandTest>;
 
-// Where users ask for features.
-const char *const FEATURE_REQUEST_ADDRESS = "feature-requests@morvantis.dev";
-
 void render(py::object self) { self.attr("set_content")(names::widgets.attr("HTML")(self.attr("html"))); }
 
 py::object get_code(py::object) { return Code(); }
@@ -19,7 +16,8 @@ py::object get_code(py::object) { return Code(); }
 bool always_valid(py::object) { return true; }
 
 std::string feature_request_html(const std::string &feature) {
-    const std::string address = FEATURE_REQUEST_ADDRESS;
+    // The package's one contact address.
+    const std::string address = pyglue::str(pyglue::AtUse("morvantis._contact", "CONTACT_ADDRESS").get());
     return "Currently, '<b>" + feature + "</b>' is not yet supported.<br>\n        If you need this feature, please "
            "contact us via<br>\n        <a href=\"mailto:" + address + "?subject=Feature request '" + feature +
            "'&body=Hi, I would like to request the plotting feature '" + feature +
