@@ -356,36 +356,6 @@ public:
         return *this;
     }
 
-    // ---- the first stage's spelling: `self` given explicitly with py::arg.
-    template <typename F, typename... Extra>
-    Class &def(const char *name, F &&f, const Extra &...extra) {
-        return put(name, make(name, std::forward<F>(f), nullptr, extra...));
-    }
-    template <typename F, typename... Extra>
-    Class &def_doc(const char *name, const char *doc, F &&f, const Extra &...extra) {
-        return put(name, make(name, std::forward<F>(f), doc, extra...));
-    }
-    template <typename F, typename... Extra>
-    Class &classmethod(const char *name, F &&f, const Extra &...extra) {
-        return put(name, builtins_attr("classmethod")(make(name, std::forward<F>(f), nullptr, extra...)));
-    }
-    template <typename F, typename... Extra>
-    Class &staticmethod(const char *name, F &&f, const Extra &...extra) {
-        return put(name, builtins_attr("staticmethod")(make(name, std::forward<F>(f), nullptr, extra...)));
-    }
-    template <typename G>
-    Class &property(const char *name, G &&get, const char *doc = nullptr) {
-        return getter(name, std::forward<G>(get), doc);
-    }
-    template <typename G, typename S>
-    Class &property(const char *name, G &&get, S &&set, const char *doc = nullptr) {
-        return getter_setter(name, std::forward<G>(get), std::forward<S>(set), doc);
-    }
-    Class &decorate_member(const char *name, py::handle decorator) {
-        ns_[name] = decorator(ns_[name]);
-        return *this;
-    }
-
     // An attribute that holds its value weakly: reading it gives the object
     // while something else keeps it alive, then None.  For references that
     // must not keep large objects (DataFrames) alive.
