@@ -11,14 +11,12 @@ column labels are the ones the opened tabs use.
 
 import importlib
 
-from morvantis.helper import TabViewable, TabSection, notification
-
-NOT_AVAILABLE = "This view is not available in this version yet."
+from morvantis.helper import TabViewable, TabSection
 
 
 def analysis_view(name):
-    """The view ``name`` of the analysis module, or None while it has none."""
-    return getattr(importlib.import_module("morvantis.trevik.__modules__"), name, None)
+    """The view ``name`` of the analysis module, looked up when it is called."""
+    return getattr(importlib.import_module("morvantis.trevik.__modules__"), name)
 
 
 class AnalysisView(TabViewable):
@@ -34,9 +32,6 @@ class AnalysisView(TabViewable):
     def render(self):
         self.set_title(self.title)
         view = analysis_view(self.view_name)
-        if view is None:
-            self.set_content(notification(NOT_AVAILABLE))
-            return
         df = self.frame_keeper.get_current_df()
         self.set_content(
             view(df, *self.view_args, frame_keeper=self.frame_keeper, parent_tabs=self.parent_tabs, **self.view_kwargs)
@@ -80,8 +75,7 @@ class RelateColumns(AnalysisView):
 def _analysis_function(view_name, title, doc):
     def call(df, *args, **kwargs):
         if kwargs.get("parent_tabs") is not None:
-            view = analysis_view(view_name)
-            return notification(NOT_AVAILABLE) if view is None else view(df, *args, **kwargs)
+            return analysis_view(view_name)(df, *args, **kwargs)
         from morvantis.setup.user_symbols import get_user_symbols
 
         frame_keeper = kwargs.pop("frame_keeper", None)

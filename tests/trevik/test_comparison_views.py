@@ -21,7 +21,6 @@ from morvantis.helper import DF_OLD
 pytestmark = pytest.mark.usefixtures("sync_mode")
 
 NASTY = "<img src=x onerror=alert(1)>"
-NOTICE = "This view is not available in this version yet."
 CLASSES = ["numeric", "cat2", "cat10", "cat300", "datetime", "id", "constant", "empty", "only_nans"]
 SPECIAL = ["id", "constant", "empty", "only_nans"]
 ORDINARY = ["datetime", "cat2", "numeric", "cat10", "cat300"]
@@ -159,12 +158,12 @@ def test_every_pair_of_classes_gets_its_views_by_name(calls):
     assert len(used) == 35 - 0  # all of them
 
 
-def test_views_are_looked_up_at_call_time_and_an_unbound_one_shows_the_notice(calls, monkeypatch):
+def test_views_are_looked_up_at_call_time_and_an_unbound_one_is_a_name_error(calls, monkeypatch):
     monkeypatch.setattr(M, "relation_numeric_to_cat2", calls.view("rebound"))
     assert M.get_compare_functions("numeric", "cat2")[0].__name__ == "rebound"
     monkeypatch.delattr(M, "relation_cat2_to_numeric")
-    to_func, from_func = M.get_compare_functions(col_a_desc="numeric", col_b_desc="cat2")
-    assert from_func().value == NOTICE
+    with pytest.raises(NameError, match="'relation_cat2_to_numeric' is not defined"):
+        M.get_compare_functions(col_a_desc="numeric", col_b_desc="cat2")
     with pytest.raises(TypeError):
         M.get_compare_functions("numeric", "cat2", "extra")
 

@@ -1,9 +1,13 @@
 """Loading the analysis module: decorator stacks, names, bases, docstrings,
 and an import that builds no widget and reads no option."""
 
+import importlib
+import itertools
 import json
+import re
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
@@ -198,3 +202,45 @@ def test_views_and_names_are_looked_up_when_they_run(monkeypatch):
     monkeypatch.delattr(modules, "lazy_collection")
     with pytest.raises(NameError, match="lazy_collection"):
         modules.lazy_tabs([])
+
+
+SOURCES = Path(__file__).resolve().parents[2] / "cpp" / "trevik" / "__modules__"
+CLASSES = ["numeric", "cat2", "cat10", "cat300", "datetime", "id", "constant", "empty", "only_nans"]
+
+
+def names_looked_up_at_call_time():
+    """The names the module's views look up in its namespace when they run:
+    `Own("name")` and the names the templated views take as constants."""
+    names = set()
+    for source in SOURCES.glob("*.cpp"):
+        text = source.read_text()
+        names |= set(re.findall(r'\bOwn\("(\w+)"\)', text))
+        names |= set(re.findall(r'\bconstexpr char \w+\[\] = "(\w+)";', text))
+    return names
+
+
+def test_every_name_the_views_look_up_when_they_run_is_bound():
+    import morvantis.trevik.__modules__ as modules
+
+    names = names_looked_up_at_call_time()
+    # The scan finds the views of every section, not a handful.
+    assert {"glimpse", "patterns", "compare", "boxplot", "_model_score_html_statement",
+            "_relation_cat300_to_cat300", "_relation_has_no_visualization_yet"} <= names
+    assert len(names) > 100
+    assert sorted(name for name in names if not hasattr(modules, name)) == []
+    # The relation views that the comparison forms from the column classes.
+    for a, b in itertools.product(CLASSES, CLASSES):
+        assert all(callable(view) for view in modules.get_compare_functions(a, b)), (a, b)
+
+
+def test_every_view_the_package_functions_and_tabs_open_is_bound():
+    import morvantis.trevik.__modules__ as modules
+    import morvantis.viz as viz
+
+    text = Path(viz.__file__).read_text()
+    names = set(re.findall(r'_analysis_function\(\s*"(\w+)"', text)) | set(re.findall(r'super\(\).__init__\("(\w+)"', text))
+    assert {"overview", "plot", "column_summary", "correlations", "over_time"} <= names
+    assert sorted(name for name in names if not hasattr(modules, name)) == []
+    for source in SOURCES.glob("*.cpp"):
+        for module, name in re.findall(r'attr_now\("([\w.]+)", "(\w+)"\)', source.read_text()):
+            assert hasattr(importlib.import_module(module), name), (source.name, module, name)

@@ -134,16 +134,29 @@ def test_missing_values_count():
 # --- overview -------------------------------------------------------------------
 
 
-def test_overview_loads_the_glimpse_only_and_notes_views_not_built_yet():
+def test_overview_loads_the_glimpse_only_and_the_other_tabs_when_selected(monkeypatch):
     df = pd.DataFrame({"a": [1, 2]})
+    calls = []
+
+    def recorder(name):
+        def view(*args, **kwargs):
+            calls.append((name, args[1:], kwargs))
+            return ipywidgets.HTML(name)
+
+        return view
+
+    monkeypatch.setattr(M, "patterns", recorder("patterns"))
+    monkeypatch.setattr(M, "correlations", recorder("correlations"))
     hint, tabs = M.overview(df, with_preview=True, target="a").children
     assert tabs.titles == ("Glimpse", "Predictor patterns", "Correlation Matrix")
     assert "mvx.plot(df)" in texts(hint)[0]
     pages = tabs.children
     assert pages[0].children and pages[1].children == () and pages[2].children == ()
-    if not hasattr(M, "patterns"):
-        tabs.selected_index = 1
-        assert texts(pages[1]) == ["This view is not available in this version yet."]
+    assert calls == []
+    tabs.selected_index = 1
+    tabs.selected_index = 2
+    assert calls == [("patterns", (), {}), ("correlations", ("a",), {})]
+    assert texts(pages[1]) == ["patterns"] and texts(pages[2]) == ["correlations"]
 
 
 # --- glimpse --------------------------------------------------------------------

@@ -375,10 +375,13 @@ def test_tab_sets_run_the_first_view_at_once_and_each_other_once(tab_set, monkey
         assert args == ("DF", "first", "second") and kwargs == {"frame_keeper": "fk"}
 
 
-def test_a_tab_of_a_view_not_built_yet_shows_the_notice(monkeypatch):
-    monkeypatch.delattr(M, "boxplot", raising=False)
-    view = M._relation_cat2_to_numeric(pd.DataFrame({"a": [1]}), "a", "a")
-    assert html_texts(view) == ["This view is not available in this version yet."]
+def test_a_tab_set_finds_its_views_by_name_when_it_is_built(monkeypatch):
+    df = pd.DataFrame({"a": [1]})
+    monkeypatch.setattr(M, "boxplot", lambda df, x, y, **kw: ipywidgets.HTML(f"rebound {x} {y}"))
+    assert html_texts(M._relation_cat2_to_numeric(df, "a", "a")) == ["rebound a a"]
+    monkeypatch.delattr(M, "boxplot")
+    with pytest.raises(NameError, match="'boxplot' is not defined"):
+        M._relation_cat2_to_numeric(df, "a", "a")
 
 
 def test_cat2_to_cat2_ppplot_is_the_categorical_pp_plot(monkeypatch):

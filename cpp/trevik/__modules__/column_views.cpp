@@ -119,12 +119,12 @@ py::object generic_column_summary_tabbed(py::object df, py::object series_name, 
         tab_contents.append(tab("Missing values", lazy(Own("missing_values"), df, series_name, **kwargs)));
     // Only None means "no target": a column labelled 0 or "" is a target too.
     if (!target.is_none() && pyglue::not_equal(target, series_name))
-        tab_contents.append(tab("vs Target", lazy(view_or_notice("compare"), df, series_name, target, **kwargs)));
+        tab_contents.append(tab("vs Target", lazy(Own("compare"), df, series_name, target, **kwargs)));
     if (pyglue::truthy(has_any_datetime_columns(df)) && !is_datetime_column)
         tab_contents.append(tab("Over time", lazy(Own("over_time"), df, series_name, **kwargs)));
-    tab_contents.append(tab("Bivariate plots", lazy(view_or_notice("bivariate_plot"), df, series_name, **kwargs)));
+    tab_contents.append(tab("Bivariate plots", lazy(Own("bivariate_plot"), df, series_name, **kwargs)));
     if (!is_datetime_column)
-        tab_contents.append(tab("Predictors", lazy(view_or_notice("predictors"), df, series_name, **kwargs)));
+        tab_contents.append(tab("Predictors", lazy(Own("predictors"), df, series_name, **kwargs)));
 
     py::object tabs_widget = Own("lazy_tabs")(tab_contents);
     outlet.attr("children") = py::make_tuple(tabs_widget);
@@ -191,7 +191,7 @@ py::object over_time(py::object df, py::object x, py::kwargs kwargs) {
     // gives way to it instead of clashing with it.
     py::dict plot_kwargs(kwargs);
     plot_kwargs["border"] = false;
-    py::object plot = view_or_notice("plot");
+    py::object plot = Own("plot");
     if (py::len(datetime_columns) == 1) return plot(df, datetime_columns[0], x, **plot_kwargs);
     py::list column_buttons;
     for (py::handle column : datetime_columns) {

@@ -80,8 +80,7 @@ py::object compare(py::object df, py::object x, py::object y, py::object directi
     return py::make_tuple(function_hint, sampler);
 }
 
-// The relation views of a pair of classes, by name in the module now; a view
-// not bound yet shows that it is not available.
+// The relation views of a pair of classes, by name in the module now.
 py::tuple get_compare_functions(py::object col_a_desc, py::object col_b_desc) {
     static const char *const special_functions[] = {"id", "constant", "empty", "only_nans"};
     auto is_special = [](const std::string &desc) {
@@ -104,7 +103,7 @@ py::tuple get_compare_functions(py::object col_a_desc, py::object col_b_desc) {
         to_name = "relation_" + a + "_to_" + b;
         from_name = "relation_" + b + "_to_" + a;
     }
-    return py::make_tuple(view_or_notice(to_name.c_str()), view_or_notice(from_name.c_str()));
+    return py::make_tuple(Own(to_name.c_str()).get(), Own(from_name.c_str()).get());
 }
 
 py::object datetime_bivariate_plot(py::object df, py::object x, py::object y, py::object x_desc, py::object y_desc,

@@ -12,9 +12,9 @@ py::tuple overview(py::object df, py::object /*with_preview*/, py::object target
     py::list contents;
     contents.append(py::dict("title"_a = "Glimpse", "content"_a = lazy(Own("glimpse"), df, **kwargs)));
     contents.append(
-        py::dict("title"_a = "Predictor patterns", "content"_a = lazy(view_or_notice("patterns"), df, **kwargs)));
+        py::dict("title"_a = "Predictor patterns", "content"_a = lazy(Own("patterns"), df, **kwargs)));
     contents.append(py::dict("title"_a = "Correlation Matrix",
-                             "content"_a = lazy(view_or_notice("correlations"), df, target, **kwargs)));
+                             "content"_a = lazy(Own("correlations"), df, target, **kwargs)));
     py::object tabs = Own("lazy_tabs")(contents, **kwargs);
     return py::make_tuple(hint, tabs);
 }

@@ -8,10 +8,6 @@ namespace py = pybind11;
 using namespace pybind11::literals;
 using pyglue::Own;
 
-// The view bound under `name` in the module now; while no view of that name
-// is bound, a stand-in that shows that the view is not available yet.
-py::object view_or_notice(const char *name);
-
 // Sections of the module body, in their order.
 void define_lazy_containers(pyglue::Module &mod);  // lazy.cpp
 void define_dataset_views(pyglue::Module &mod);    // dataset_views.cpp

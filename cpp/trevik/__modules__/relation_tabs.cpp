@@ -1,8 +1,7 @@
 // The tab sets of the score views: for each pair of the plain classes, the
 // tabs shown under the predictive-power sentence, their titles and the view
 // that fills each.  The tabs load lazily; only the first is built at once.
-// Views of the module that later parts define are looked up through
-// view_or_notice, so that their tabs show a notice while they are missing.
+// The views are looked up by name when the tab set is built.
 #include "trevik/__modules__/modules.hpp"
 
 namespace trevik_modules {
@@ -42,20 +41,20 @@ py::object numeric_to_numeric_tabs(py::object df, py::object x, py::object y, py
 }
 
 py::object numeric_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Stacked Histogram", view_or_notice("stacked_histogram"), df, x, y, kwargs),
-                    tab("Predictive Power Plot", view_or_notice("numeric_to_cat2_ppplot"), df, x, y, kwargs)});
+    return tabs_of({tab("Stacked Histogram", Own("stacked_histogram"), df, x, y, kwargs),
+                    tab("Predictive Power Plot", Own("numeric_to_cat2_ppplot"), df, x, y, kwargs)});
 }
 
 py::object numeric_to_cat10_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Stacked Histogram", view_or_notice("stacked_histogram"), df, x, y, kwargs)});
+    return tabs_of({tab("Stacked Histogram", Own("stacked_histogram"), df, x, y, kwargs)});
 }
 
 py::object numeric_to_cat300_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Drilldown", view_or_notice("numeric_to_cat_drilldown"), df, x, y, kwargs)});
+    return tabs_of({tab("Drilldown", Own("numeric_to_cat_drilldown"), df, x, y, kwargs)});
 }
 
 py::object cat2_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Box Plot", view_or_notice("boxplot"), df, x, y, kwargs)});
+    return tabs_of({tab("Box Plot", Own("boxplot"), df, x, y, kwargs)});
 }
 
 py::object cat2_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
@@ -67,11 +66,11 @@ py::object cat2_to_cat10_tabs(py::object df, py::object x, py::object y, py::kwa
 }
 
 py::object cat2_to_cat300_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Drilldown", view_or_notice("cat_to_cat_uniques_table"), df, x, y, kwargs)});
+    return tabs_of({tab("Drilldown", Own("cat_to_cat_uniques_table"), df, x, y, kwargs)});
 }
 
 py::object cat10_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Boxplot", view_or_notice("boxplot"), df, x, y, kwargs)});
+    return tabs_of({tab("Boxplot", Own("boxplot"), df, x, y, kwargs)});
 }
 
 py::object cat10_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
@@ -85,11 +84,11 @@ py::object cat10_to_cat10_tabs(py::object df, py::object x, py::object y, py::kw
 }
 
 py::object cat10_to_cat300_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Drilldown", view_or_notice("cat_to_cat_uniques_table"), df, x, y, kwargs)});
+    return tabs_of({tab("Drilldown", Own("cat_to_cat_uniques_table"), df, x, y, kwargs)});
 }
 
 py::object cat300_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({downsampled_tab(top_n_title(), view_or_notice("boxplot"), df, x, y, kwargs)});
+    return tabs_of({downsampled_tab(top_n_title(), Own("boxplot"), df, x, y, kwargs)});
 }
 
 py::object cat300_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
@@ -104,7 +103,7 @@ py::object cat300_to_cat10_tabs(py::object df, py::object x, py::object y, py::k
 
 py::object cat300_to_cat300_tabs(py::object df, py::object cat300_a, py::object cat300_b, py::kwargs kwargs) {
     return tabs_of(
-        {downsampled_tab("Drilldown", view_or_notice("cat_to_cat_uniques_table"), df, cat300_a, cat300_b, kwargs)});
+        {downsampled_tab("Drilldown", Own("cat_to_cat_uniques_table"), df, cat300_a, cat300_b, kwargs)});
 }
 
 py::object cat2_to_cat2_ppplot(py::object df, py::object x, py::object y, py::kwargs kwargs) {

@@ -32,8 +32,7 @@ constexpr char cat300_to_cat300[] = "_relation_cat300_to_cat300";
 template <const char *TabSet>
 py::object score_view(py::object df, py::object feature, py::object target, py::object outlet,
                       py::object /*loading*/, py::kwargs kwargs) {
-    // The sentence comes with the comparison views; until then, a notice.
-    py::object header = view_or_notice("_model_score_html_statement")(df, target, "feature"_a = feature);
+    py::object header = Own("_model_score_html_statement")(df, target, "feature"_a = feature);
     py::object tabs = Own(TabSet)(df, feature, target, **kwargs);
     outlet.attr("children") = py::make_tuple(header, tabs);
     return outlet;
