@@ -73,6 +73,16 @@ namespace {
 
 // The labels (x, y) of the clicked cell: the trace's own labels at the cell's
 // [row, column], so that a label keeps its type (3 stays 3, "3" stays "3").
+// The label whose text the browser reported: a category axis reports its
+// values as text, so the label 3 comes back as "3".
+py::object label_shown_as(const py::object &labels, const py::object &shown) {
+    const std::string text = pyglue::str(shown);
+    for (py::handle label : labels) {
+        if (pyglue::str(label) == text) return py::reinterpret_borrow<py::object>(label);
+    }
+    return shown;
+}
+
 std::pair<py::object, py::object> clicked_labels(const py::object &points, const py::object &x, const py::object &y) {
     py::list point_inds = points.attr("point_inds");
     if (py::len(point_inds) > 0) {
@@ -80,7 +90,7 @@ std::pair<py::object, py::object> clicked_labels(const py::object &points, const
         if (py::isinstance<py::sequence>(cell) && !py::isinstance<py::str>(cell) && py::len(cell) == 2)
             return {x[cell[py::int_(1)]], y[cell[py::int_(0)]]};
     }
-    return {py::list(points.attr("xs"))[0], py::list(points.attr("ys"))[0]};
+    return {label_shown_as(x, py::list(points.attr("xs"))[0]), label_shown_as(y, py::list(points.attr("ys"))[0])};
 }
 
 void handle_click(const py::object &points, const py::object &x, const py::object &y, const py::object &df,
