@@ -54,6 +54,36 @@ py::object caught(py::error_already_set &e) {
     return exception;
 }
 
+// A FigureWidget that shows `figure` by taking over its traces and layout as
+// they are: the code that made the figure validated them already, and the
+// figure is not used afterwards, so the widget neither validates nor copies
+// them again (copying the hover columns' object arrays costs more than
+// drawing). Each trace gets its uid as the widget's own traces do.
+py::object widget_taking_over(py::object figure) {
+    py::dict empty_layout;
+    empty_layout["template"] = py::dict();
+    py::object widget = names::go.attr("FigureWidget")("layout"_a = empty_layout);
+    py::object traces = figure.attr("data");
+    py::list trace_props = figure.attr("_data");
+    py::list data_defaults;
+    for (py::handle props : trace_props) {
+        props[py::str("uid")] = py::str(names::uuid.attr("uuid4")());
+        data_defaults.append(py::dict());
+    }
+    for (py::handle trace : traces) trace.attr("_parent") = widget;
+    widget.attr("_grid_str") = figure.attr("_grid_str");
+    widget.attr("_grid_ref") = figure.attr("_grid_ref");
+    widget.attr("_data_objs") = traces;
+    widget.attr("_data_defaults") = data_defaults;
+    py::object layout = figure.attr("_layout_obj");
+    layout.attr("_parent") = widget;
+    widget.attr("_layout_obj") = layout;
+    // The synced traits last: setting them sends the figure to the front end.
+    widget.attr("_layout") = figure.attr("_layout");
+    widget.attr("_data") = trace_props;
+    return widget;
+}
+
 py::object figure_of_latest_request(Self self) {
     py::object frame_keeper = self.attr("plot_creator").attr("frame_keeper");
     py::dict symbols = py::dict(frame_keeper.attr("symbols").attr("copy")());
@@ -61,6 +91,7 @@ py::object figure_of_latest_request(Self self) {
     symbols[frame_keeper.attr("get_current_df_name")()] = df;
     py::object figure = names::exec_code("code"_a = self.attr("final_code"), "symbols"_a = symbols,
                                          "result_name"_a = self.attr("result_name"), "manipulate_symbols"_a = false);
+    if (py::isinstance(figure, names::go.attr("Figure"))) return widget_taking_over(figure);
     return names::go.attr("FigureWidget")(figure);
 }
 

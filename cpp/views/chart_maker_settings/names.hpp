@@ -10,6 +10,7 @@ using pyglue::whole_module;
 inline Global inspect{whole_module, "inspect"};
 inline Global textwrap{whole_module, "textwrap"};
 inline Global traceback{whole_module, "traceback"};
+inline Global uuid{whole_module, "uuid"};
 inline Global Markdown{"IPython.display", "Markdown"};
 inline Global attr{whole_module, "attr"};
 inline Global widgets{whole_module, "ipywidgets", "widgets"};
