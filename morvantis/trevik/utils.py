@@ -192,11 +192,19 @@ def create_bin_slider(
 
 
 def _update_heatmap_figure_data(heatmap, x, y, z, hovertext):
-    """Write new tiles into the heatmap trace of a figure widget."""
+    """Write new tiles into the heatmap trace of a figure widget.
+
+    An update reaches the browser as JSON, which has no NaN: empty tiles go as
+    None (plotly leaves them empty, as it does NaN in the first drawing)."""
     heatmap.x = x
     heatmap.y = y
-    heatmap.z = z
+    heatmap.z = _without_nan(z)
     heatmap.hovertext = hovertext
+
+
+def _without_nan(matrix):
+    array = np.asarray(matrix, dtype=float)
+    return np.where(np.isnan(array), None, array).tolist()
 
 
 def _update_count_figure_data(bars, x, y):

@@ -522,3 +522,21 @@ def test_binning_helpers():
     assert utils._get_bin_settings(pd.Series([4.0, 4.0]), 5)["size"] > 0
     series = pd.Series(pd.Categorical(["a", "a"], categories=["a", "b"]))
     assert utils.value_counts(series).to_dict() == {"a": 2}
+
+
+def test_a_heatmap_update_sends_empty_tiles_as_json_null():
+    # The first drawing goes as binary buffers; an update goes as JSON, which
+    # has no NaN: the widget's message must serialise strictly.
+    import json
+
+    import numpy as np
+    import plotly.graph_objs as go
+
+    from morvantis.trevik.utils import _update_heatmap_figure_data
+
+    figure = go.FigureWidget(data=[go.Heatmap(z=[[1.0, 2.0], [3.0, 4.0]])])
+    sent = []
+    figure._send_restyle_msg = lambda data, trace_indexes=None, source_view_id=None: sent.append(data)
+    _update_heatmap_figure_data(figure.data[0], [0, 1], [0, 1], np.array([[np.nan, 2.0], [3.0, np.nan]]), None)
+    assert [list(row) for row in figure.data[0].z] == [[None, 2.0], [3.0, None]]
+    json.dumps(sent, allow_nan=False, default=str)
