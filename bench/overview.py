@@ -9,9 +9,7 @@ Prints the medians and their ratio; with --out also writes them as JSON for
 bench/run.py.
 """
 
-import argparse
 import gc
-import json
 import statistics
 import sys
 import time
@@ -22,6 +20,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent))  # the checkout's package
 
 from data import make_frame  # noqa: E402
+import standalone  # noqa: E402
 
 
 def measure(rows, reps):
@@ -73,28 +72,9 @@ def _walk(widget):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("figure", nargs="?", choices=["overview"], help="the figure's name, as bench/run.py passes it")
-    parser.add_argument("--reps", type=int, default=5)
-    parser.add_argument("--rows", type=int, default=1_000_000)
-    parser.add_argument("--out")
-    parser.add_argument("--profile", action="store_true", help="accepted for bench/run.py; no profile is taken")
-    args = parser.parse_args()
-    try:
-        result = measure(args.rows, args.reps)
-        result["status"] = "ok"
-    except Exception as error:  # reported in the table
-        result = {"status": "failed", "error": f"{type(error).__name__}: {error}"}
-    if args.out:
-        Path(args.out).write_text(json.dumps(result))
-    if result["status"] != "ok":
-        print(result["error"], file=sys.stderr)
-        return 1
-    print(f"dataset overview, {args.rows:,} rows, medians of {args.reps} runs:")
-    print(f"  overview, complete glimpse (sync): {result['value'] * 1e3:7.1f} ms")
-    print(f"  isna().sum() and nunique alone:    {result['baseline'] * 1e3:7.1f} ms")
-    print(f"  ratio {result['value'] / result['baseline']:.2f} (target <= 1.5)")
-    return 0
+    return standalone.run(__doc__.splitlines()[0], "overview", measure, 5, lambda result, args: (
+        f"dataset overview, {args.rows:,} rows, medians of {args.reps} runs:", "<= 1.5",
+        [("overview, complete glimpse (sync):", result["value"]), ("isna().sum() and nunique alone:", result["baseline"])]))
 
 
 if __name__ == "__main__":
