@@ -5,7 +5,7 @@ from pandas.api import types
 
 def is_binary(series):
     """Whether the Series holds exactly two distinct non-missing values."""
-    return series.dropna().nunique() == 2
+    return series.nunique(dropna=True) == 2
 
 
 def is_numeric(series):

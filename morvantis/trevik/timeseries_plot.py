@@ -13,7 +13,9 @@ class UnivariateTimeseriesPlot(widgets.VBox):
     def __init__(self, df, series_name, **kwargs):
         super().__init__()
         counts = df[series_name].dropna().value_counts().sort_index()
-        figure = go.FigureWidget(go.Scatter(x=list(counts.index), y=list(counts.values), mode="lines"))
+        # Arrays, not lists of Timestamps: the figure then takes them without
+        # checking and copying every point.
+        figure = go.FigureWidget(go.Scatter(x=counts.index.to_numpy(), y=counts.to_numpy(), mode="lines"))
         figure.update_layout(title=html.escape(str(series_name)), height=400)
         self.children = [figure]
 

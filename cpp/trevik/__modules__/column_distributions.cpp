@@ -11,13 +11,6 @@ py::dict white_background() { return py::dict("background-color"_a = "white"); }
 
 py::object hide_index(py::object styler) { return styler.attr("hide")("axis"_a = "index"); }
 
-// The counts of the values that occur, most frequent first: a category
-// column's counts also list its unused categories, with 0.
-py::object occurring_value_counts(const py::object &series) {
-    py::object counts = series.attr("value_counts")("dropna"_a = true);
-    return counts[counts.attr("gt")(0)];
-}
-
 // A table of the counted values (in the column `value_label`) and "Count".
 py::object value_count_table(const py::object &counts, const py::object &value_label) {
     py::dict columns;

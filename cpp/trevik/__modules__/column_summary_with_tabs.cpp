@@ -9,7 +9,7 @@ using ColumnSummarySelf = pyglue::Self<column_summary_with_tabs>;
 
 // The distribution view of the column's overview, chosen by its dtype.
 py::object distribution_view_for(const py::object &series) {
-    if (pyglue::truthy(names::is_binary(series)) || pyglue::truthy(names::is_bool_dtype(series)))
+    if (py::len(occurring_value_counts(series)) == 2 || pyglue::truthy(names::is_bool_dtype(series)))
         return Own("column_boolean_distribution");
     if (pyglue::truthy(names::is_datetime64_any_dtype(series))) return Own("datetime_column_distribution");
     if (pyglue::truthy(names::is_numeric(series))) return Own("column_numeric_distribution");
@@ -35,6 +35,8 @@ void column_summary_with_tabs_init_embeddable(ColumnSummarySelf self, py::object
         self.attr("set_content")(error);
         return;
     }
+    // The views of the overview count the column's values once.
+    ColumnCountsScope counts_scope;
     py::object series = df[column];
     py::object summary_function = Own("generic_summary")(distribution_view_for(series), **kwargs);
     py::object tabbed_layout =

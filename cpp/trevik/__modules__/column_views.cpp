@@ -25,11 +25,33 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
     return outlet;
 }
 
+// The innermost open scope; scopes nest within one thread's call.
+ColumnCountsScope *open_counts_scope = nullptr;
+
+ColumnCountsScope::ColumnCountsScope() : outer_(open_counts_scope), owner_(std::this_thread::get_id()) {
+    open_counts_scope = this;
+}
+
+ColumnCountsScope::~ColumnCountsScope() { open_counts_scope = outer_; }
+
+py::object occurring_value_counts(const py::object &series) {
+    // A scope opened by another thread (views also build in the background)
+    // is not this call's.
+    ColumnCountsScope *scope = open_counts_scope;
+    bool shared = scope != nullptr && scope->owner_ == std::this_thread::get_id();
+    if (shared)
+        for (py::handle pair : scope->counted_)
+            if (py::object(pair[py::int_(0)]).is(series)) return pair[py::int_(1)];
+    py::object counts = series.attr("value_counts")("dropna"_a = true);
+    counts = counts[counts.attr("gt")(0)];
+    if (shared) scope->counted_.append(py::make_tuple(series, counts));
+    return counts;
+}
+
 py::int_ category_count(py::object series, py::kwargs) {
     // Values that occur: the counts of a category column also list its
     // unused categories, with 0.
-    py::object counts = series.attr("value_counts")();
-    return py::int_(counts[counts.attr("gt")(0)].attr("count")());
+    return py::int_(occurring_value_counts(series).attr("count")());
 }
 
 void define_columns(pyglue::Module &mod) {
@@ -86,6 +108,11 @@ py::int_ number_of_datetime_columns(py::object df) {
     return py::int_(count);
 }
 
+// Whether the column holds exactly two distinct non-missing values.
+bool has_two_values(const py::object &series) {
+    return py::len(occurring_value_counts(series)) == 2;
+}
+
 py::dict tab(const char *title, py::object content) { return py::dict("title"_a = title, "content"_a = content); }
 
 py::object generic_column_summary_tabbed(py::object df, py::object series_name, py::object summary_function,
@@ -103,7 +130,7 @@ py::object generic_column_summary_tabbed(py::object df, py::object series_name, 
         "Whether the DataFrame has a datetime column.", py::arg("df"));
 
     bool is_numeric_column = pyglue::truthy(names::is_numeric(df[series_name])) &&
-                             !pyglue::truthy(names::is_binary(df[series_name]));
+                             !has_two_values(df[series_name]);
     bool is_datetime_column = pyglue::truthy(names::is_datetime64_any_dtype(df[series_name]));
     bool show_categoric_overview = is_numeric_column || is_datetime_column;
 

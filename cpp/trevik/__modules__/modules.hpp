@@ -1,6 +1,8 @@
 // Shared declarations of morvantis.trevik.__modules__: one definition function
 // per section of the module body, and the helpers the sections share.
 #pragma once
+#include <thread>
+
 #include "trevik/__modules__/names.hpp"
 
 namespace trevik_modules {
@@ -43,6 +45,26 @@ void define_GlimpseTable(pyglue::Module &mod);
 void define_ColumnsList(pyglue::Module &mod);
 
 void define_column_summary_with_tabs(pyglue::Module &mod);
+
+// The counts of the values of `series` that occur, most frequent first (a
+// category column's counts also list its unused categories, with 0; these
+// are left out).  While a ColumnCountsScope is open on this thread, the
+// counts of one Series object are taken once: the small summary, the
+// semantic class and the value tables of one column summary share them.
+py::object occurring_value_counts(const py::object &series);  // column_views.cpp
+class ColumnCountsScope {
+  public:
+    ColumnCountsScope();
+    ~ColumnCountsScope();
+    ColumnCountsScope(const ColumnCountsScope &) = delete;
+    ColumnCountsScope &operator=(const ColumnCountsScope &) = delete;
+
+  private:
+    ColumnCountsScope *outer_;
+    std::thread::id owner_;
+    py::list counted_;  // (series, counts) pairs
+    friend py::object occurring_value_counts(const py::object &series);
+};
 
 // Parts of the column views' section, in their files.
 void define_columns(pyglue::Module &mod);                         // column_views.cpp
