@@ -10,7 +10,6 @@ bench/run.py.
 """
 
 import gc
-import statistics
 import sys
 import time
 from pathlib import Path
@@ -50,19 +49,7 @@ def measure(rows, reps):
         del missing, uniques
         return elapsed
 
-    core(), baseline()  # warm-up
-    core_times, base_times = [], []
-    for rep in range(reps):
-        for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
-            (core_times if function is core else base_times).append(function())
-    return {
-        "value": statistics.median(core_times),
-        "baseline": statistics.median(base_times),
-        "value_spread": [min(core_times), max(core_times)],
-        "baseline_spread": [min(base_times), max(base_times)],
-        "unit": "s",
-        "reps": reps,
-    }
+    return standalone.interleaved(core, baseline, reps)
 
 
 def _walk(widget):

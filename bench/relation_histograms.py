@@ -12,7 +12,6 @@ bench/run.py.
 """
 
 import gc
-import statistics
 import sys
 import time
 from pathlib import Path
@@ -64,20 +63,7 @@ def measure(rows, reps):
         del figure
         return elapsed
 
-    core(), baseline()  # warm-up
-    core_times, base_times = [], []
-    for rep in range(reps):
-        for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
-            (core_times if function is core else base_times).append(function())
-    return {
-        "value": statistics.median(core_times),
-        "baseline": statistics.median(base_times),
-        "value_spread": [min(core_times), max(core_times)],
-        "baseline_spread": [min(base_times), max(base_times)],
-        "unit": "s",
-        "reps": reps,
-        "view": view_name,
-    }
+    return standalone.interleaved(core, baseline, reps, view=view_name)
 
 
 def main():

@@ -3,6 +3,7 @@ line that bench/run.py speaks and the result record it reads."""
 
 import argparse
 import json
+import statistics
 import sys
 from pathlib import Path
 
@@ -35,3 +36,24 @@ def run(description, figure, measure, default_reps, lines):
         print(f"  {label:<40} {seconds * 1e3:7.1f} ms")
     print(f"  ratio {result['value'] / result['baseline']:.2f} (target {target})")
     return 0
+
+
+def interleaved(core, baseline, reps, **details):
+    """Time ``core`` and ``baseline`` (each returns its seconds) ``reps``
+    times, alternating which goes first so that drift on a shared machine hits
+    both alike, after one warm-up call of each; the result record with the
+    medians and spreads, and ``details``."""
+    core(), baseline()  # warm-up
+    core_times, base_times = [], []
+    for rep in range(reps):
+        for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
+            (core_times if function is core else base_times).append(function())
+    return {
+        "value": statistics.median(core_times),
+        "baseline": statistics.median(base_times),
+        "value_spread": [min(core_times), max(core_times)],
+        "baseline_spread": [min(base_times), max(base_times)],
+        "unit": "s",
+        "reps": reps,
+        **details,
+    }
