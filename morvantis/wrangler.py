@@ -33,31 +33,29 @@ TAB_VIEWS = [
 ]
 
 
-class SideWindow(Window):
-    """The window beside the grid that shows a transformation's form.
+class _ClosableWindow(Window):
+    """A window with a title and a close control, hidden while it shows
+    nothing; the close control empties and hides it. ``css_class`` names it
+    in the stylesheet (its header gets the same name with "-header")."""
 
-    It is hidden while it shows nothing; its close control empties and hides it.
-    """
+    css_class = ""
+    close_tooltip = "Close"
 
     def __init__(self, **kwargs):
         super().__init__(**kwargs)
-        self.add_class("morvantis-side-window")
-        self.close_button = CloseButton(on_click=self._close_clicked, tooltip="Close this form")
+        self.add_class(self.css_class)
+        self.close_button = CloseButton(on_click=self._close_clicked, tooltip=self.close_tooltip)
         header = widgets.HBox([self.title_outlet, self.close_button])
-        header.add_class("morvantis-side-window-header")
+        header.add_class(self.css_class + "-header")
         self.children = [header, self.loader_outlet, self.error_outlet, self.content_outlet]
         self.hide()
-
-    def hide_error(self):
-        super().hide_error()
-        if not self.displayed_views():
-            self.hide()  # the error was all that the window showed
 
     def close_views(self):
         """Drop every view of the window and hide it."""
         while self.displayed_views():
             self.pop_view()
         self.hide_error()
+        self.hide()
 
     def close(self):
         """Drop every view of the window and close the widget itself."""
@@ -68,36 +66,34 @@ class SideWindow(Window):
         self.close_views()
 
 
-class FullParentModal(Window):
+class SideWindow(_ClosableWindow):
+    """The window beside the grid that shows a transformation's form.
+
+    It is hidden while it shows nothing; its close control empties and hides it.
+    """
+
+    css_class = "morvantis-side-window"
+    close_tooltip = "Close this form"
+
+    def hide_error(self):
+        super().hide_error()
+        if not self.displayed_views():
+            self.hide()  # the error was all that the window showed
+
+
+class FullParentModal(_ClosableWindow):
     """A window over the whole interface of the tab, for what a step shows
     beside its form (a value that is no DataFrame).
 
     It is hidden while it shows nothing; its close control empties and hides it.
     """
 
-    def __init__(self, **kwargs):
-        super().__init__(**kwargs)
-        self.add_class("morvantis-full-parent-modal")
-        self.close_button = CloseButton(on_click=self._close_clicked, tooltip="Close")
-        header = widgets.HBox([self.title_outlet, self.close_button])
-        header.add_class("morvantis-full-parent-modal-header")
-        self.children = [header, self.loader_outlet, self.error_outlet, self.content_outlet]
-        self.hide()
+    css_class = "morvantis-full-parent-modal"
 
     def pop_view(self):
         super().pop_view()
         if not self.displayed_views():
             self.hide()
-
-    def close_views(self):
-        """Drop every view of the window and hide it."""
-        while self.displayed_views():
-            self.pop_view()
-        self.hide_error()
-        self.hide()
-
-    def _close_clicked(self, _button):
-        self.close_views()
 
 
 def _transformation_description(transformation_class):
