@@ -156,6 +156,23 @@ def _stop(process):
         pass
 
 
+# The server logs of this run; their error lines are printed at the end.
+_SERVER_LOGS = []
+
+
+def pytest_terminal_summary(terminalreporter):
+    for log_path in _SERVER_LOGS:
+        try:
+            lines = log_path.read_text(errors="replace").splitlines()
+        except OSError:
+            continue
+        errors = [index for index, line in enumerate(lines) if line.startswith("[E ") or " 500 " in line]
+        if errors:
+            terminalreporter.section(f"JupyterLab server errors ({log_path.name})")
+            for index in errors[:20]:
+                terminalreporter.write_line("\n".join(lines[index:index + 15]))
+
+
 @pytest.fixture(scope="session")
 def jupyter_lab(tmp_path_factory):
     """A running JupyterLab: yields (url, token, notebook_dir)."""
@@ -213,6 +230,7 @@ def jupyter_lab(tmp_path_factory):
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         command.append("--allow-root")
     log_path = base / "jupyterlab.log"
+    _SERVER_LOGS.append(log_path)
     with open(log_path, "wb") as log:
         process = subprocess.Popen(
             command,
@@ -283,11 +301,18 @@ def _console_message(console_errors, message):
         console_errors.append(message.text)
 
 
+def _failed_response(console_errors, response):
+    if response.status >= 500:
+        console_errors.append(f"server error {response.status}: {response.request.method} {response.url}")
+
+
 @pytest.fixture
 def page(browser_context, console_errors, request):
     page = browser_context.new_page()
     page.on("console", lambda message: _console_message(console_errors, message))
     page.on("pageerror", lambda error: console_errors.append(f"uncaught: {error}"))
+    # The console names no address for a failed request: keep it beside.
+    page.on("response", lambda response: _failed_response(console_errors, response))
     try:
         yield page
         # Also for the tests that do not look at the console themselves.
