@@ -12,6 +12,7 @@ column labels are the ones the opened tabs use.
 import importlib
 
 from morvantis.helper import TabViewable, TabSection
+from morvantis.trevik.base import remember_caller_labels
 
 
 def analysis_view(name):
@@ -72,6 +73,13 @@ class RelateColumns(AnalysisView):
         self.x, self.y = x, y
 
 
+def _relabelled(value, relabelled):
+    try:
+        return relabelled.get(value, value)
+    except TypeError:  # not hashable: no column label
+        return value
+
+
 def _analysis_function(view_name, title, doc):
     def call(df, *args, **kwargs):
         if kwargs.get("parent_tabs") is not None:
@@ -80,9 +88,16 @@ def _analysis_function(view_name, title, doc):
 
         frame_keeper = kwargs.pop("frame_keeper", None)
         kwargs.pop("parent_tabs", None)
-        if frame_keeper is None:
-            return AnalysisView(view_name, title, args, kwargs, df=df, symbols=get_user_symbols())
-        return AnalysisView(view_name, title, args, kwargs, frame_keeper=frame_keeper)
+        if frame_keeper is not None:
+            return AnalysisView(view_name, title, args, kwargs, frame_keeper=frame_keeper)
+        view = AnalysisView(view_name, title, args, kwargs, df=df, symbols=get_user_symbols())
+        # The new manager may have relabelled the columns (to texts, for one):
+        # the columns the caller names are looked up under their new labels.
+        relabelled = remember_caller_labels(view.frame_keeper, df.columns)
+        if relabelled:
+            view.view_args = tuple(_relabelled(value, relabelled) for value in view.view_args)
+            view.view_kwargs = {key: _relabelled(value, relabelled) for key, value in view.view_kwargs.items()}
+        return view
 
     call.__name__ = call.__qualname__ = view_name
     call.__doc__ = doc

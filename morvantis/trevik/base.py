@@ -5,16 +5,24 @@ loading indicator and builds it in the background. Both hand every constructor
 argument to the hook ``init_embeddable`` and keep the keyword ``frame_keeper``.
 """
 
+import ast
 import contextlib
 import functools
 import html
 import threading
 import warnings
+import weakref
 
 import ipywidgets as widgets
 import pandas as pd
 
-from morvantis.helper import execute_asynchronously, log_function, notification, replace_code_placeholder
+from morvantis.helper import (
+    execute_asynchronously,
+    log_function,
+    notification,
+    replace_code_placeholder,
+    string_to_code,
+)
 
 # ``warnings.catch_warnings`` changes process-wide state: every view that
 # silences a library's warnings takes this one lock, so two never interleave.
@@ -289,13 +297,75 @@ class RowsSampler(widgets.VBox):
 # --- Small widgets ------------------------------------------------------------------
 
 
+# The managers made for a call from a notebook cell, each with its frame's
+# column labels that the caller's DataFrame spells otherwise (the manager
+# turns labels into texts): {label in the manager's frame: the caller's label}.
+_CALLER_LABELS = weakref.WeakKeyDictionary()
+
+
+def remember_caller_labels(frame_keeper, caller_columns):
+    """Map the caller's column labels to those of ``frame_keeper``'s frame:
+    returns {caller's label: manager's label} for the labels that differ, and
+    remembers the reverse for the one-line calls the views show."""
+    current = list(frame_keeper.get_current_df().columns)
+    caller = list(caller_columns)
+    if len(current) < len(caller):
+        return {}
+    # A frame whose index became columns has them in front of the others.
+    pairs = zip(caller, current[len(current) - len(caller):])
+    unique = [label for label in caller if _hashable(label) and caller.count(label) == 1]
+    to_manager = {label: new for label, new in pairs if label in unique and not _same_label(label, new)}
+    if to_manager:
+        _CALLER_LABELS[frame_keeper] = {new: label for label, new in to_manager.items()}
+    return to_manager
+
+
+def _hashable(value):
+    try:
+        hash(value)
+    except TypeError:
+        return False
+    return True
+
+
+def _same_label(a, b):
+    return type(a) is type(b) and a == b
+
+
+def _in_caller_labels(call, frame_keeper):
+    """``call`` with the text literals among its arguments that name a
+    relabelled column written as the caller's label, as long as the caller's
+    DataFrame is still the one the manager started from (no step yet)."""
+    labels = _CALLER_LABELS.get(frame_keeper) if frame_keeper is not None else None
+    if not labels or list(frame_keeper.transformations):
+        return call
+    try:
+        tree = ast.parse(call, mode="eval")
+    except SyntaxError:
+        return call
+    if not isinstance(tree.body, ast.Call):
+        return call
+    nodes = [*tree.body.args, *(keyword.value for keyword in tree.body.keywords)]
+    replacements = [
+        (node.col_offset, node.end_col_offset, string_to_code(labels[node.value]))
+        for node in nodes
+        if isinstance(node, ast.Constant) and isinstance(node.value, str) and node.value in labels
+        and node.lineno == node.end_lineno == 1
+    ]
+    # The offsets count bytes of the UTF-8 text.
+    data = call.encode("utf-8")
+    for start, end, text in sorted(replacements, reverse=True):
+        data = data[:start] + text.encode("utf-8") + data[end:]
+    return data.decode("utf-8")
+
+
 def get_function_hint(code, frame_keeper=None, **kwargs):
     """A widget that shows the one-line call ``code`` (with the DataFrame's
     name in place of the placeholder) and a button that copies it."""
     from morvantis.widgets import CopyButton
 
     name = frame_keeper.get_current_df_name() if frame_keeper is not None else "df"
-    call = replace_code_placeholder(code, old_df_name=name)
+    call = _in_caller_labels(replace_code_placeholder(code, old_df_name=name), frame_keeper)
     text = widgets.HTML(f"<code>{html.escape(call)}</code>")
     hint = widgets.HBox([text, CopyButton(copy_string=call)])
     hint.add_class("morvantis-function-hint")

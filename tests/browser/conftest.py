@@ -457,6 +457,14 @@ class LabNotebook:
         SCREENSHOTS.mkdir(exist_ok=True)
         self.page.screenshot(path=str(SCREENSHOTS / f"{name}.png"), full_page=True)
 
+    def readme_screenshot(self, locator):
+        """The README's picture of the interface: `make screenshot` sets
+        MVX_README_SCREENSHOT to where it goes; other runs skip it."""
+        path = os.environ.get("MVX_README_SCREENSHOT")
+        if path:
+            locator.scroll_into_view_if_needed()
+            locator.screenshot(path=path)
+
 
 @pytest.fixture
 def lab_notebook(jupyter_lab, page, request):

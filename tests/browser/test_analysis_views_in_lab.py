@@ -172,7 +172,6 @@ def test_plot_of_two_numeric_columns_and_of_a_text_column_against_a_flag(lab_not
     _console_clean(console_errors)
 
 
-@pytest.mark.xfail(strict=True, reason="called from a cell, the view works on its manager's normalised frame, whose labels are text, so the hint names '0' and '1' where the user's frame has 0 and 1")
 def test_a_correlation_cell_click_compares_integer_labelled_columns(lab_notebook, console_errors):
     lab = lab_notebook([SETUP, "mvx.correlations(df2)"])
     lab.run(0)
