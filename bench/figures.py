@@ -223,6 +223,15 @@ def _in_process_kernel():
     return manager
 
 
+def _sent_queued_messages(manager):
+    """Wait until the kernel's output thread has handled every message queued
+    so far (as a flush of the kernel's stdout waits)."""
+    handled = threading.Event()
+    manager.kernel.iopub_thread.schedule(handled.set)
+    if not handled.wait(60):
+        raise AssertionError("the kernel's output thread did not answer")
+
+
 # --- 3. Display method against pandas' own display --------------------------------
 
 
@@ -275,6 +284,10 @@ def interface_step(reps, profile):
         (step,) = wrangler.side_window_outlet.displayed_views()
         step.test_set_column_name(column)
         step.test_set_target_dtype(target)
+        # The click comes after the form has reached the browser: the kernel's
+        # output thread has sent the hundreds of messages of the interface
+        # before the clock starts.
+        _sent_queued_messages(manager)
         return root, step
 
     def click_and_wait(step):
