@@ -205,7 +205,7 @@ py::object numeric_to_cat10_ppplot(py::object df, py::object x, py::object y, py
     state["y"] = y;
     state["df_notnull"] = complete_rows(df, x, y);
     CatHeatmap data = bin_by_category(state, Own("DEFAULT_N_BINS"));
-    py::object y_heatmap = data.y_categories;
+    py::object y_heatmap = shown_values(data.y_categories);  // the category axis' labels
 
     py::object heatmap = heatmap_trace(names::set_zero_to_nan(data.z_heatmap), data.x_heatmap, y_heatmap,
                                        data.hovertext);
