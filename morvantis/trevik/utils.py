@@ -192,10 +192,8 @@ def create_bin_slider(
 
 
 def _update_heatmap_figure_data(heatmap, x, y, z, hovertext):
-    """Write new tiles into the heatmap trace of a figure widget.
-
-    An update reaches the browser as JSON, which has no NaN: empty tiles go as
-    None (plotly leaves them empty, as it does NaN in the first drawing)."""
+    """Write new tiles into the heatmap trace of a figure widget (empty tiles
+    as None, see `_without_nan`)."""
     heatmap.x = x
     heatmap.y = y
     heatmap.z = _without_nan(z)
@@ -203,6 +201,9 @@ def _update_heatmap_figure_data(heatmap, x, y, z, hovertext):
 
 
 def _without_nan(matrix):
+    """The matrix as nested lists with None for NaN. A figure widget sends a
+    matrix to the browser as JSON, which has no NaN (a 2-d array is not sent
+    as a binary buffer): plotly leaves a None tile empty, as it would NaN."""
     array = np.asarray(matrix, dtype=float)
     return np.where(np.isnan(array), None, array).tolist()
 

@@ -232,6 +232,49 @@ def test_stacked_histogram_classes_and_counts(df, column, names):
     assert figure.layout.barmode == "stack" and figure.layout.yaxis.fixedrange is True and figure.layout.bargap == 0.05
 
 
+# --- texts from the data ------------------------------------------------------------------
+
+
+def strings_in(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for item in value.values():
+            yield from strings_in(item)
+    elif isinstance(value, (list, tuple)):
+        for item in value:
+            yield from strings_in(item)
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda df: M.boxplot(df, "c", NASTY),
+        lambda df: M.violin_plot(df, "c", NASTY),
+        lambda df: M.numeric_to_cat2_ppplot(df, NASTY, "c"),
+        lambda df: M.cat2_to_numeric_ppplot(df, "c", NASTY),
+        lambda df: M.stacked_histogram(df, NASTY, "c"),
+        lambda df: M.compare_numeric_split_by_cat2(df, NASTY, "c"),
+        lambda df: M.numeric_to_cat10_ppplot(df, NASTY, "c"),
+    ],
+)
+def test_markup_in_a_class_or_a_column_name_shows_as_text(make):
+    # Plotly reads trace names, axis titles and category labels as HTML.
+    df = pd.DataFrame({NASTY: [1.0, 2.0, 3.0, 4.0, 5.0], "c": [NASTY, "b", NASTY, "b", NASTY]})
+    figure = only(make(df), "FigureWidget").to_plotly_json()
+    texts = list(strings_in(figure["data"])) + list(strings_in(figure["layout"]))
+    assert not [text for text in texts if "<img" in text]
+    assert any("&lt;img src=x onerror=alert(1)&gt;" in text for text in texts)
+
+
+def test_box_labels_and_count_bars_share_the_escaped_class():
+    df = pd.DataFrame({"c": ["<b>x</b>", "<b>x</b>", "a", 2], "v": [1.0, 2.0, 3.0, 4.0]})
+    *boxes, bars, total = only(M.boxplot(df, "c", "v"), "FigureWidget").data
+    assert [box.name for box in boxes] == ["&lt;b&gt;x&lt;/b&gt;", "a", "2"]
+    assert [list(box.x) for box in boxes] == [["&lt;b&gt;x&lt;/b&gt;"] * 2, ["a"], [2]]  # a number stays a number
+    assert list(bars.x) == ["&lt;b&gt;x&lt;/b&gt;", "a", 2]
+
+
 # --- lifetime ----------------------------------------------------------------------------
 
 

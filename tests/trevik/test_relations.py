@@ -540,3 +540,19 @@ def test_a_heatmap_update_sends_empty_tiles_as_json_null():
     _update_heatmap_figure_data(figure.data[0], [0, 1], [0, 1], np.array([[np.nan, 2.0], [3.0, np.nan]]), None)
     assert [list(row) for row in figure.data[0].z] == [[None, 2.0], [3.0, None]]
     json.dumps(sent, allow_nan=False, default=str)
+
+
+@pytest.mark.parametrize("view, y", [("hexbin", "weight"), ("numeric_to_numeric_ppplot", "weight"),
+                                     ("numeric_to_cat10_ppplot", "kind")])
+def test_every_widget_message_of_a_heatmap_is_strict_json(pair_df, monkeypatch, view, y):
+    # A figure widget sends its 2-d tiles as JSON lists: a NaN for an empty
+    # tile fails the kernel's serialisation and prints a warning in the cell.
+    sent = []
+    monkeypatch.setattr(ipywidgets.Widget, "_send", lambda self, msg, buffers=None: sent.append(msg))
+    df = pair_df.assign(kind=[["a", "b", "c"][i % 3] for i in range(len(pair_df))])
+    figure, sliders = figure_and_sliders(getattr(M, view)(df, "price", y))
+    sliders[-1].value = 40
+    z = np.asarray(figure.data[0].z, dtype=float)
+    assert np.isnan(z).any() and z.shape[1] == 40  # empty tiles are there, and stay empty
+    assert any("_data" in msg.get("state", {}) for msg in sent)
+    json.dumps(sent, allow_nan=False, default=str)

@@ -72,6 +72,13 @@ void define_column_distributions(pyglue::Module &mod);            // column_dist
 void define_datetime_column_distribution(pyglue::Module &mod);    // column_distributions.cpp
 void define_missing_values(pyglue::Module &mod);                  // missing_values.cpp
 
+// Plotly reads the texts of a figure (trace names, axis titles, category
+// labels) as HTML: a text from the data goes in escaped, so that it shows as
+// written.  `shown_values` escapes the text values among `values` and keeps
+// the others (numbers, timestamps) as they are.  (relation_histograms.cpp)
+py::str figure_text(const py::object &value);
+py::list shown_values(const py::object &values);
+
 // Parts of the relation views' section, in their order (relations.cpp).
 void define_relation_entry_points(pyglue::Module &mod);  // relations.cpp
 void define_relation_messages(pyglue::Module &mod);      // relations.cpp

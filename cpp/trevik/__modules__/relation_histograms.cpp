@@ -8,6 +8,16 @@
 
 namespace trevik_modules {
 
+py::str figure_text(const py::object &value) { return py::str(pyglue::html_escape(value)); }
+
+py::list shown_values(const py::object &values) {
+    py::list shown;
+    for (py::handle value : values)
+        shown.append(py::isinstance<py::str>(value) ? py::object(figure_text(py::reinterpret_borrow<py::object>(value)))
+                                                    : py::reinterpret_borrow<py::object>(value));
+    return shown;
+}
+
 namespace {
 
 // One class of a class column: its value, and whether it stands for the
@@ -54,7 +64,7 @@ py::object class_mask(const py::object &series, const ClassValue &cls) {
 
 // "<column> <class>": a trace's name.
 py::str column_and_class(const py::object &column, const py::object &value) {
-    return py::str(pyglue::str(column) + " " + pyglue::str(value));
+    return figure_text(py::str(pyglue::str(column) + " " + pyglue::str(value)));
 }
 
 py::dict with_background(py::dict layout) {
@@ -62,7 +72,7 @@ py::dict with_background(py::dict layout) {
     return layout;
 }
 
-py::dict axis(py::object title, py::list domain) { return py::dict("title"_a = names::builtin_str(title), "domain"_a = domain); }
+py::dict axis(py::object title, py::list domain) { return py::dict("title"_a = figure_text(title), "domain"_a = domain); }
 
 py::list span(double from, double to) {
     py::list domain;
@@ -113,19 +123,19 @@ py::object cat2_to_numeric_ppplot(py::object df, py::object cat2, py::object num
     py::list data;
     data.append(names::go.attr("Histogram")("y"_a = values[class_values.attr("eq")(left)], "ybins"_a = bins,
                                             "autobiny"_a = false, "orientation"_a = "h", "hoverinfo"_a = "none",
-                                            "opacity"_a = opacity, "name"_a = names::builtin_str(left)));
+                                            "opacity"_a = opacity, "name"_a = figure_text(left)));
     data.append(names::go.attr("Histogram")("y"_a = values[class_values.attr("eq")(right)], "ybins"_a = bins,
                                             "autobiny"_a = false, "orientation"_a = "h", "hoverinfo"_a = "none",
-                                            "name"_a = names::builtin_str(right), "xaxis"_a = "x2",
+                                            "name"_a = figure_text(right), "xaxis"_a = "x2",
                                             "opacity"_a = opacity));
-    data.append(names::go.attr("Bar")("x"_a = classes, "y"_a = counts_in_order(class_values, classes),
+    data.append(names::go.attr("Bar")("x"_a = shown_values(classes), "y"_a = counts_in_order(class_values, classes),
                                       "yaxis"_a = "y2", "xaxis"_a = "x3", "opacity"_a = opacity, "hoverinfo"_a = "y",
                                       "marker"_a = marginal_marker(), "name"_a = ""));
     py::dict left_axis = axis(left, span(0, 0.5));
     if (pyglue::truthy(same_y_axis)) left_axis["autorange"] = "reversed";
     py::dict y_axis2 = axis(py::str("Count"), span(0.73, 1));
     y_axis2["anchor"] = "x3";
-    py::dict x_axis3 = py::dict("title"_a = names::builtin_str(cat2), "side"_a = "top", "domain"_a = span(0, 1),
+    py::dict x_axis3 = py::dict("title"_a = figure_text(cat2), "side"_a = "top", "domain"_a = span(0, 1),
                                 "anchor"_a = "y2", "tickvals"_a = py::make_tuple("", ""));
     py::dict layout("xaxis"_a = left_axis, "yaxis"_a = axis(numeric, span(0, 0.7)),
                     "xaxis2"_a = axis(right, span(0.5, 1)), "yaxis2"_a = y_axis2, "xaxis3"_a = x_axis3,
@@ -160,16 +170,16 @@ py::object numeric_to_cat2_ppplot(py::object df, py::object numeric, py::object 
     for (py::handle cls : classes) {
         py::object share = class_values.attr("eq")(cls).attr("astype")("int64") * py::int_(100);
         data.append(names::go.attr("Histogram")("histfunc"_a = "avg", "x"_a = values, "y"_a = share,
-                                                "name"_a = names::builtin_str(cls), "xbins"_a = bins,
+                                                "name"_a = figure_text(py::reinterpret_borrow<py::object>(cls)), "xbins"_a = bins,
                                                 "orientation"_a = "v", "opacity"_a = opacity));
     }
     data.append(names::go.attr("Histogram")("x"_a = values, "xbins"_a = bins, "yaxis"_a = "y2",
-                                            "name"_a = names::builtin_str(numeric), "hoverinfo"_a = "x",
+                                            "name"_a = figure_text(numeric), "hoverinfo"_a = "x",
                                             "opacity"_a = opacity, "showlegend"_a = false,
                                             "marker"_a = marginal_marker()));
-    data.append(names::go.attr("Bar")("y"_a = classes, "x"_a = counts_in_order(class_values, classes),
+    data.append(names::go.attr("Bar")("y"_a = shown_values(classes), "x"_a = counts_in_order(class_values, classes),
                                       "orientation"_a = "h", "yaxis"_a = "y3", "xaxis"_a = "x3",
-                                      "opacity"_a = opacity, "name"_a = names::builtin_str(cat),
+                                      "opacity"_a = opacity, "name"_a = figure_text(cat),
                                       "showlegend"_a = false, "hoverinfo"_a = "none", "marker"_a = marginal_marker()));
     py::dict y_axis = axis(py::str(pyglue::str(cat) + " (share in %)"), span(0, 0.73));
     y_axis["ticksuffix"] = "%";
@@ -221,23 +231,23 @@ py::object box_or_violin_plot(py::object df, py::object x, py::object y, py::obj
     py::list data;
     for (py::handle cls : x_counts.attr("index")) {
         py::object mask = x_series.attr("eq")(cls);
-        py::dict trace("type"_a = plot_type, "x"_a = x_series[mask], "y"_a = y_series[mask],
-                       "name"_a = names::builtin_str(cls));
+        py::dict trace("type"_a = plot_type, "x"_a = shown_values(x_series[mask]), "y"_a = y_series[mask],
+                       "name"_a = figure_text(py::reinterpret_borrow<py::object>(cls)));
         add_point_and_violin_keys(trace, plot_type);
         data.append(trace);
     }
-    data.append(names::go.attr("Bar")("x"_a = x_counts.attr("index"), "y"_a = x_counts, "yaxis"_a = "y2",
+    data.append(names::go.attr("Bar")("x"_a = shown_values(x_counts.attr("index")), "y"_a = x_counts, "yaxis"_a = "y2",
                                       "hoverinfo"_a = "y", "showlegend"_a = false, "marker"_a = marginal_marker(),
                                       "opacity"_a = Own("BAR_OPACITY")));
     py::dict total("type"_a = plot_type, "y"_a = y_series, "xaxis"_a = "x2",
-                   "name"_a = py::str(pyglue::str(y) + " (total)"), "showlegend"_a = false,
+                   "name"_a = figure_text(py::str(pyglue::str(y) + " (total)")), "showlegend"_a = false,
                    "marker"_a = marginal_marker());
     add_point_and_violin_keys(total, plot_type);
     data.append(total);
     py::dict x_axis = axis(x, span(0, 0.8));
     x_axis["type"] = "category";
     py::dict layout("xaxis"_a = x_axis,
-                    "yaxis"_a = py::dict("zeroline"_a = true, "title"_a = names::builtin_str(y), "domain"_a = span(0, 0.7)),
+                    "yaxis"_a = py::dict("zeroline"_a = true, "title"_a = figure_text(y), "domain"_a = span(0, 0.7)),
                     "xaxis2"_a = axis(py::str(""), span(0.83, 1)), "yaxis2"_a = axis(py::str("Count"), span(0.73, 1)));
     return names::go.attr("FigureWidget")("data"_a = data, "layout"_a = with_background(layout));
 }
@@ -290,7 +300,7 @@ py::object stacked_histogram(py::object df, py::object col_a, py::object col_b, 
         cat_class_histograms.append(names::go.attr("Histogram")(
             "x"_a = df.attr("loc")[py::make_tuple(class_mask(class_column, cls), col_a)], "autobinx"_a = false,
             "xbins"_a = bin_settings, "name"_a = column_and_class(col_b, cls.value), "opacity"_a = Own("BAR_OPACITY")));
-    py::dict layout("barmode"_a = "stack", "xaxis"_a = py::dict("title"_a = names::builtin_str(col_a)),
+    py::dict layout("barmode"_a = "stack", "xaxis"_a = py::dict("title"_a = figure_text(col_a)),
                     "yaxis"_a = py::dict("title"_a = "Count", "fixedrange"_a = true), "bargap"_a = 0.05);
     py::object figure = names::go.attr("FigureWidget")("data"_a = cat_class_histograms,
                                                        "layout"_a = names::go.attr("Layout")(**with_background(layout)));
