@@ -275,6 +275,15 @@ def test_box_labels_and_count_bars_share_the_escaped_class():
     assert list(bars.x) == ["&lt;b&gt;x&lt;/b&gt;", "a", 2]
 
 
+def test_quotes_in_figure_texts_stay_quotes():
+    # Plotly turns &lt; and &#x27; back into characters but shows &quot; as it stands.
+    df = pd.DataFrame({'say "hi"': [1.0, 2.0, 3.0, 4.0], "c": ['a "b"', "it's", 'a "b"', "it's"]})
+    figure = only(M.boxplot(df, "c", 'say "hi"'), "FigureWidget").to_plotly_json()
+    texts = list(strings_in(figure["data"])) + list(strings_in(figure["layout"]))
+    assert not [text for text in texts if "&quot;" in text]
+    assert 'a "b"' in texts
+
+
 # --- lifetime ----------------------------------------------------------------------------
 
 

@@ -213,13 +213,13 @@ py::object numeric_to_cat10_ppplot(py::object df, py::object x, py::object y, py
     py::object top_counts = names::go.attr("Bar")("x"_a = data.x_heatmap, "y"_a = data.x_counts,
                                                   "orientation"_a = "v", "opacity"_a = Own("BAR_OPACITY"),
                                                   "showlegend"_a = false, "marker"_a = marker,
-                                                  "name"_a = pyglue::html_escape(x), "yaxis"_a = "y2");
+                                                  "name"_a = figure_text(x), "yaxis"_a = "y2");
     py::object right_counts = names::go.attr("Bar")("x"_a = data.y_counts, "y"_a = y_heatmap, "orientation"_a = "h",
                                                     "opacity"_a = Own("BAR_OPACITY"), "showlegend"_a = false,
-                                                    "marker"_a = marker, "name"_a = pyglue::html_escape(y),
+                                                    "marker"_a = marker, "name"_a = figure_text(y),
                                                     "xaxis"_a = "x3", "yaxis"_a = "y3");
     py::object layout =
-        numeric_to_cat10_layout(py::str(pyglue::html_escape(x)), py::str(pyglue::html_escape(y)), data.y_counts);
+        numeric_to_cat10_layout(figure_text(x), figure_text(y), data.y_counts);
     py::object fig_widget =
         names::go.attr("FigureWidget")("data"_a = py::make_tuple(heatmap, top_counts, right_counts), "layout"_a = layout);
     py::object traces = fig_widget.attr("data");
@@ -241,8 +241,8 @@ constexpr int SCATTER_MAX_ROWS = 10000;
 
 py::object scatter_figure(py::object df, const py::object &numeric1, const py::object &numeric2) {
     py::object scatter = names::go.attr("Scatter")("x"_a = df[numeric1], "y"_a = df[numeric2], "mode"_a = "markers");
-    py::dict keywords("hovermode"_a = "closest", "xaxis"_a = py::dict("title"_a = pyglue::html_escape(numeric1)),
-                      "yaxis"_a = py::dict("title"_a = pyglue::html_escape(numeric2)), "autosize"_a = false,
+    py::dict keywords("hovermode"_a = "closest", "xaxis"_a = py::dict("title"_a = figure_text(numeric1)),
+                      "yaxis"_a = py::dict("title"_a = figure_text(numeric2)), "autosize"_a = false,
                       "width"_a = 500, "height"_a = 300,
                       "margin"_a = names::go.attr("layout").attr("Margin")("l"_a = 50, "r"_a = 20, "b"_a = 40,
                                                                            "t"_a = 20));

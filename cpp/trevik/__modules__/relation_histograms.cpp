@@ -8,7 +8,9 @@
 
 namespace trevik_modules {
 
-py::str figure_text(const py::object &value) { return py::str(pyglue::html_escape(value)); }
+// Plotly turns entities such as &lt; and &#39; back into characters, but not
+// &quot;: quotes stay as they are (without < and > no markup can form).
+py::str figure_text(const py::object &value) { return py::str(pyglue::html_escape(value, false)); }
 
 py::list shown_values(const py::object &values) {
     py::list shown;
