@@ -194,8 +194,8 @@ def create_bin_slider(
 def _update_heatmap_figure_data(heatmap, x, y, z, hovertext):
     """Write new tiles into the heatmap trace of a figure widget.
 
-    An update reaches the browser as JSON, which has no NaN: empty tiles go as
-    None (plotly leaves them empty, as it does NaN in the first drawing)."""
+    The matrix reaches the browser as JSON, which has no NaN: empty tiles go
+    as None, which plotly leaves empty too."""
     heatmap.x = x
     heatmap.y = y
     heatmap.z = _without_nan(z)
@@ -203,6 +203,8 @@ def _update_heatmap_figure_data(heatmap, x, y, z, hovertext):
 
 
 def _without_nan(matrix):
+    """``matrix`` as nested lists with None in place of NaN (a figure widget
+    sends a matrix as JSON, which has no NaN)."""
     array = np.asarray(matrix, dtype=float)
     return np.where(np.isnan(array), None, array).tolist()
 

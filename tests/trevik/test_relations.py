@@ -540,3 +540,18 @@ def test_a_heatmap_update_sends_empty_tiles_as_json_null():
     _update_heatmap_figure_data(figure.data[0], [0, 1], [0, 1], np.array([[np.nan, 2.0], [3.0, np.nan]]), None)
     assert [list(row) for row in figure.data[0].z] == [[None, 2.0], [3.0, None]]
     json.dumps(sent, allow_nan=False, default=str)
+
+
+@pytest.mark.parametrize("view, other", [("hexbin", "weight"), ("numeric_to_numeric_ppplot", "weight"),
+                                         ("numeric_to_cat10_ppplot", "kind")])
+def test_the_heatmap_state_has_empty_tiles_and_serialises_strictly(pair_df, view, other):
+    # The widget state travels as JSON, which has no NaN: the first drawing
+    # and a rebinning alike.
+    df = pair_df.assign(kind=[["a", "b", "c"][i % 3] for i in range(len(pair_df))])
+    figure, sliders = figure_and_sliders(getattr(M, view)(df, "price", other))
+    for bins in (None, 40):
+        if bins:
+            sliders[-1].value = bins
+        z = np.asarray(figure.data[0].z, dtype=float)
+        assert np.isnan(z).any()  # empty tiles are there
+        json.dumps(figure.get_state(), allow_nan=False, default=str)

@@ -90,9 +90,11 @@ void set_y_bin_size(py::dict state, py::object change) {
     redraw_pair(state, bin_pair(state, state["x_bin_slider"].attr("value"), change.attr("new")), false);
 }
 
+// The widget sends a matrix to the browser as JSON, which has no NaN: empty
+// tiles go as None, which plotly leaves empty too.
 py::object heatmap_trace(py::object z, py::object x, py::object y, py::object hovertext) {
     py::object padding = Own("HEATMAP_TILE_PADDING");
-    return names::go.attr("Heatmap")("z"_a = z, "x"_a = x, "y"_a = y, "xgap"_a = padding, "ygap"_a = padding,
+    return names::go.attr("Heatmap")("z"_a = names::_without_nan(z), "x"_a = x, "y"_a = y, "xgap"_a = padding, "ygap"_a = padding,
                                      "hovertext"_a = hovertext, "hoverinfo"_a = "text", "colorscale"_a = "Reds",
                                      "showscale"_a = false);
 }
@@ -174,7 +176,7 @@ void set_bin_size(py::dict state, py::object change) {
     CatHeatmap data = bin_by_category(state, change.attr("new"));
     py::object heatmap = state["heatmap_data"], top_counts = state["top_counts_data"];
     heatmap.attr("x") = data.x_heatmap;
-    heatmap.attr("z") = names::set_zero_to_nan(data.z_heatmap);
+    heatmap.attr("z") = names::_without_nan(names::set_zero_to_nan(data.z_heatmap));
     heatmap.attr("hovertext") = data.hovertext;
     top_counts.attr("x") = data.x_heatmap;
     top_counts.attr("y") = data.x_counts;
