@@ -383,6 +383,15 @@ def test_a_duplicate_label_fails_its_pairs_only():
     assert [r["score"] for r in scores if r["feature"] == "d"] == [0, 0]
 
 
+def test_a_class_with_fewer_rows_than_folds_scores_without_a_warning(recwarn):
+    # The cross-validation warns of such a class; the score is computed all the
+    # same, and the user's cell gets no noise.
+    df = pd.DataFrame({"x": np.arange(8.0), "y": ["a"] * 4 + ["b"] * 3 + ["c"]})
+    scores = M.pp_score_features(df, "y")
+    assert [r["feature"] for r in scores] == ["y", "x"] and 0 < scores[1]["score"] < 1
+    assert [str(w.message) for w in recwarn if "least populated class" in str(w.message)] == []
+
+
 PPS_LINK = '<a href="https://github.com/8080labs/ppscore" target="_blank" rel="noopener">PPS</a>'
 
 
