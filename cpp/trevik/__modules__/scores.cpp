@@ -5,10 +5,12 @@
 namespace trevik_modules {
 
 py::object pps_score_or_none(const py::object &df, const py::object &x, const py::object &y, const py::dict &keywords) {
-    // The cross-validation of a class target warns of every class with fewer
-    // rows than folds; the score is computed all the same, and the warning
-    // would only reach the user's cell as noise.
-    py::object quiet = Own("silenced_warnings")(py::handle(PyExc_UserWarning), "The least populated class in y");
+    // The models of a class target warn of a class with fewer rows than folds
+    // and of more classes than half the rows; the score is computed all the
+    // same, and the warnings would only reach the user's cell as noise.
+    py::object quiet = Own("silenced_warnings")(
+        py::handle(PyExc_UserWarning),
+        "The least populated class in y|The number of unique classes is greater than 50% of the number of samples");
     quiet.attr("__enter__")();
     py::object result = py::none();
     try {
