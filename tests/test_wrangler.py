@@ -397,3 +397,59 @@ def test_errors_are_shown_in_the_side_window_not_lost(texts, usage_log, monkeypa
     assert side.does_display(failing) and side.is_visible()  # the form stays with its error
     assert "no_such_method" in side.error_outlet.children[0].value
     assert texts.frame_keeper.transformations == []
+
+
+# --- every view of the package is reachable from the main tab ------------------
+
+
+def _package_classes(package_name, base):
+    """The public classes derived from `base` that the modules of the package define."""
+    import importlib
+    import pkgutil
+
+    package = importlib.import_module(package_name)
+    found = []
+    for info in pkgutil.iter_modules(package.__path__, package_name + "."):
+        module = importlib.import_module(info.name)
+        found += [cls for cls in vars(module).values()
+                  if isinstance(cls, type) and issubclass(cls, base) and cls.__module__ == module.__name__
+                  and not cls.__name__.startswith("_") and not cls.__name__.endswith("Base")]
+    return found
+
+
+def test_the_toolbar_opens_every_tab_view_of_the_one_list(texts):
+    import importlib
+
+    from morvantis.wrangler import TAB_VIEWS
+
+    assert [label for label, _module, _name in TAB_VIEWS] == ["Pivot table", "Create plot", "Explore"]
+    assert [button.description for button in texts.tab_view_buttons] == [label for label, *_ in TAB_VIEWS]
+    windows = texts.parent_tabs.tab_windows
+    for button, (label, module, class_name) in zip(texts.tab_view_buttons, TAB_VIEWS):
+        before = len(windows)
+        button.test_click()
+        assert not texts.side_window_outlet.is_visible(), label  # no error shown
+        assert len(windows) == before + 1, label
+        (view,) = windows[-1].displayed_views()
+        assert type(view) is getattr(importlib.import_module(module), class_name)
+
+
+def test_every_transformation_and_plugin_of_the_package_is_offered_with_its_description(texts):
+    offered = dict(plugins.get_main_tab_transformations())
+    # A plug-in names itself; the classes without a name of their own are its bases.
+    package_plugins = [cls for cls in _package_classes("morvantis.transformation_plugins", Transformation)
+                       if cls.__dict__.get("name")]
+    package_classes = _package_classes("morvantis.transformations", Transformation) + package_plugins
+    assert package_classes and set(package_classes) <= set(offered.values())
+    entries = texts.transformation_picker.options_list.entries
+    assert list(entries) == list(offered)
+    for label, entry in entries.items():
+        assert entry.description.value.strip(), f"{label} has no description"
+
+
+def test_every_loader_of_the_package_is_in_the_loaders_list():
+    from morvantis.loaders.sample_frame import SampleFrame
+
+    package_loaders = _package_classes("morvantis.loaders", Loader)
+    assert SampleFrame in package_loaders
+    assert set(package_loaders) <= set(plugins.get_loader_plugins())

@@ -230,18 +230,22 @@ def test_relay_echo_runs_a_registered_callback_in_the_kernel(lab_notebook, conso
 
 
 def test_the_tour_notebook_opens_the_interface(lab_notebook, console_errors):
+    # The tour's cells up to the first display of `df`, which the loader binds.
     tour = nbformat.read(str(TOUR), as_version=4)
     code = [cell.source for cell in tour.cells if cell.cell_type == "code"]
-    lab = lab_notebook(code)
-    for index in range(len(code)):
+    shown = code.index("df")
+    lab = lab_notebook(code[: shown + 1])
+    for index in range(shown + 1):
         lab.run(index)
-    shown = next(index for index, source in enumerate(code) if source.splitlines()[-1] == "df")
+        if code[index] == "mvx.SampleFrame()":
+            lab.output(index).locator("button", has_text="Execute").click()
+            lab.output(index).locator(".morvantis-data-grid").wait_for(timeout=30_000)
     output = lab.output(shown)
     output.locator(".morvantis-show-ui-button").click()
     grid = output.locator(".morvantis-data-grid")
     grid.wait_for(timeout=30_000)
-    assert grid.locator(".morvantis-data-grid-shape").inner_text() == "5 rows × 4 columns"
-    assert _header(grid, "visitors") == ["visitors", "object"]
+    assert grid.locator(".morvantis-data-grid-shape").inner_text() == "891 rows × 12 columns (first 100 rows shown)"
+    assert _header(grid, "Survived") == ["Survived", "int64"]
     _no_error_display(lab)
     assert console_errors == []
 

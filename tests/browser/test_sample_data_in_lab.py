@@ -15,6 +15,7 @@ def test_the_tour_loads_the_sales_table(lab_notebook, console_errors):
     tour = nbformat.read(str(TOUR), as_version=4)
     code = [cell.source for cell in tour.cells if cell.cell_type == "code"]
     loader_index = code.index(LOADER_CELL)
+    code = code[: loader_index + 1]  # the tour's cells up to the loader
     lab = lab_notebook([*code, "df.shape"])
     for index in range(loader_index + 1):
         lab.run(index)

@@ -383,6 +383,18 @@ def test_a_duplicate_label_fails_its_pairs_only():
     assert [r["score"] for r in scores if r["feature"] == "d"] == [0, 0]
 
 
+@pytest.mark.parametrize("target", [
+    ["a"] * 4 + ["b"] * 3 + ["c"],  # a class with fewer rows than folds
+    ["a", "a", "b", "c", "d", "e", "f", "g"],  # more classes than half the rows
+])
+def test_a_class_target_the_models_warn_of_scores_without_a_warning(recwarn, target):
+    # The score is computed all the same, and the user's cell gets no noise.
+    df = pd.DataFrame({"x": np.arange(8.0), "y": target})
+    scores = M.pp_score_features(df, "y")
+    assert [r["feature"] for r in scores] == ["y", "x"]
+    assert [str(w.message) for w in recwarn if w.category is UserWarning] == []
+
+
 PPS_LINK = '<a href="https://github.com/8080labs/ppscore" target="_blank" rel="noopener">PPS</a>'
 
 

@@ -5,15 +5,26 @@
 namespace trevik_modules {
 
 py::object pps_score_or_none(const py::object &df, const py::object &x, const py::object &y, const py::dict &keywords) {
-    // ppscore checks the labels before it catches errors: a label that is no
-    // column (ValueError) or names two columns (AssertionError) raises even
-    // with catch_errors; such a pair counts as failed, like any other.
+    // The models of a class target warn of a class with fewer rows than folds
+    // and of more classes than half the rows; the score is computed all the
+    // same, and the warnings would only reach the user's cell as noise.
+    py::object quiet = Own("silenced_warnings")(
+        py::handle(PyExc_UserWarning),
+        "The least populated class in y|The number of unique classes is greater than 50% of the number of samples");
+    quiet.attr("__enter__")();
+    py::object result = py::none();
     try {
-        return names::pps.attr("score")(df, "x"_a = x, "y"_a = y, **keywords);
+        result = names::pps.attr("score")(df, "x"_a = x, "y"_a = y, **keywords);
     } catch (py::error_already_set &error) {
+        // ppscore checks the labels before it catches errors: a label that is
+        // no column (ValueError) or names two columns (AssertionError) raises
+        // even with catch_errors; such a pair counts as failed, like any other.
+        quiet.attr("__exit__")(error.type(), error.value(), error.trace());
         if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_AssertionError)) throw;
         return py::none();
     }
+    quiet.attr("__exit__")(py::none(), py::none(), py::none());
+    return result;
 }
 
 py::list pp_score_features(py::object df, py::object target, py::object progress, py::kwargs) {
