@@ -13,7 +13,7 @@ PY_SOURCES := $(shell find morvantis -name '*.py' 2>/dev/null)
 FRONTEND_SOURCES := $(shell find frontend/src frontend/style -type f 2>/dev/null) frontend/package.json frontend/package-lock.json frontend/tsconfig.json tools/build_frontend.sh
 PYTEST_ARGS ?=
 
-.PHONY: lab test unit install-test build bench clean setup wheel
+.PHONY: lab test unit install-test build bench clean setup wheel screenshot
 
 # JupyterLab refuses to run as root unless told to. LAB_ARGS passes options
 # of your own, for example LAB_ARGS="--port 9999 --no-browser".
@@ -45,6 +45,10 @@ install-test: setup
 
 bench: setup
 	$(PY) bench/run.py
+
+# The README's picture of the interface, taken during the tour's browser test.
+screenshot: setup
+	MVX_README_SCREENSHOT=$(CURDIR)/docs/interface.png bash tests/run_all.sh tests/browser/test_tour_in_lab.py -k whole_tour
 
 setup: $(STAMPS)/build $(STAMPS)/chromium
 

@@ -54,6 +54,13 @@ export class MvxDataGridModel extends DOMWidgetModel {
 
   trackView(view: MvxDataGridView): void {
     this.liveViews.track(view);
+    // An export that came before any view sat in a cell (the kernel writes
+    // the cell as soon as a loader has made the DataFrame) waits for one.
+    view.once('displayed', () => {
+      if (this._pendingExport) {
+        this._writeCell(this._pendingExport);
+      }
+    });
   }
 
   /**
@@ -67,7 +74,14 @@ export class MvxDataGridModel extends DOMWidgetModel {
     if (!content || content.type !== LIVE_CODE_EXPORT) {
       return;
     }
-    const message = content as ILiveCodeExportMessage;
+    this._writeCell(content as ILiveCodeExportMessage);
+  }
+
+  /**
+   * Write the export into the cell of the oldest live view in a notebook
+   * cell; without one, keep it until a view is displayed.
+   */
+  private _writeCell(message: ILiveCodeExportMessage): void {
     const exported =
       typeof message.code_export === 'string' ? message.code_export : '';
     for (const view of this.liveViews.all) {
@@ -77,8 +91,10 @@ export class MvxDataGridModel extends DOMWidgetModel {
       }
       const userCode = this._userCodeOf(cell.model.id, cell.model.sharedModel.getSource(), message.initial_user_code);
       cell.model.sharedModel.setSource(joinCellSource(userCode, exported));
+      this._pendingExport = null;
       return;
     }
+    this._pendingExport = message;
   }
 
   /**
@@ -105,6 +121,7 @@ export class MvxDataGridModel extends DOMWidgetModel {
 
   readonly liveViews = new LiveViews<MvxDataGridView>();
   private _userCodeByCell = new Map<string, string>();
+  private _pendingExport: ILiveCodeExportMessage | null = null;
 
   static serializers = {
     ...DOMWidgetModel.serializers

@@ -44,6 +44,9 @@ def test_the_tour_loads_the_sales_table(lab_notebook, console_errors):
     assert _header(grid, "sales") == ["sales", "int64"]
     assert _header(grid, "product") == ["product", "object"]
     lab.screenshot("sample_data_2_interface")
+    # The cell holds the loading code before any step: run again, it loads again.
+    lab.wait_until(lambda: lab.source(loader_index).startswith(LOADER_CELL + "\n")
+                   and "sales" in lab.source(loader_index) and lab.source(loader_index).endswith("\ndf"))
 
     lab.run(len(code))
     assert lab.output(len(code)).locator(".jp-OutputArea-output").inner_text().strip() == "(300, 3)"

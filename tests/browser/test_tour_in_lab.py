@@ -175,6 +175,7 @@ def _custom_code_formula_undo_redo(lab, index):
     toolbar.locator("button", has_text="Redo").click()
     _wait_for(lab, lambda: _code_lines(lab, index) == with_formula, timeout=30_000)
     expect(shape).to_contain_text(f"{KNOWN_AGE} × 15 columns")
+    lab.readme_screenshot(output)
 
 
 def test_the_whole_tour_then_restart_and_run_all(page, jupyter_lab, every_cell_in_the_page, console_errors, tmp_path):

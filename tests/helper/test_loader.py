@@ -204,3 +204,17 @@ def test_async_failure_shows_in_the_window(monkeypatch):
             thread.join(timeout=10)
     assert "no file &lt;here&gt;" in window.error_outlet.children[0].value
     assert loader.frame_keeper is None
+
+
+def test_execution_writes_the_loading_code_into_the_cell(sync_mode, symbols, monkeypatch):
+    # Without a step yet: the notebook, run again from the top, loads again.
+    sent = []
+    monkeypatch.setattr(widgets.Widget, "send", lambda self, content, buffers=None: sent.append(content))
+    loader = NumbersLoader(symbols=symbols, parent_outlet=widgets.VBox())
+    loader.execute()
+    (export,) = [message for message in sent if message.get("type") == "mvx_live_code_export"]
+    code = export["code_export"]
+    assert code.startswith("import pandas as pd\n") and "df = pd.DataFrame" in code and code.endswith("df")
+    namespace = {}
+    exec(code, namespace)
+    assert_frame_equal(namespace["df"], loader.frame_keeper.get_current_df())

@@ -79,7 +79,7 @@ def test_the_compiled_modules_are_installed_but_not_the_probe(installed):
     assert result.stdout.startswith(str(installed))
 
 
-@pytest.mark.parametrize("tests", ["test_journey_in_lab.py", "test_stylesheet_in_lab.py"])
+@pytest.mark.parametrize("tests", ["test_journey_in_lab.py", "test_stylesheet_in_lab.py", "test_tour_in_lab.py"])
 def test_browser_tests_pass_against_the_installation(installed, tests):
     # The browser tests, with the server, kernel, package and extension of the
     # installed environment (see tests/browser/conftest.py).

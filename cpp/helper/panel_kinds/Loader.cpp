@@ -52,6 +52,9 @@ void execute_internal(Self self, py::args, py::kwargs) {
     py::object wrangler = names::Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);
     section.attr("add_tab")(wrangler, "closable"_a = false);
     self.attr("_parent_outlet").attr("children") = list_of({section});
+    // The cell gets the loading code now, not only with the first step: a
+    // notebook run again from the top loads the DataFrame again.
+    frame_keeper.attr("update_live_code_export")();
 }
 
 py::object get_new_df_name(Self self) { return self.attr("new_df_name_input").attr("value").attr("strip")(); }
