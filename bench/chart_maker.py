@@ -7,11 +7,12 @@ running the same generated code directly, on the seeded 1,000,000-row frame
 One configuration change (the x column) is timed in synchronous mode (the
 background call runs in place) until the generated code has made its figure
 object: every block's validity check, its code, the assembly of the figure
-code and the run of that code in the plot creator. A further row times the
-same updates until the figure is shown: the widget updated and its state sent
-towards the front end. Both against exec of the generated code in a namespace
-holding only the frame. Prints the medians and their ratio; with --out also
-writes them as JSON for bench/run.py.
+code and the run of that code in the plot creator (the loading view and the
+code shown before the run count too). A further row times the same updates
+until the figure is shown: the widget updated and its state handed to its comm
+(without a kernel the messages are made, not encoded). Both against exec of the
+generated code in a namespace holding only the frame. Prints the medians and
+their ratio; with --out also writes them as JSON for bench/run.py.
 """
 
 import gc

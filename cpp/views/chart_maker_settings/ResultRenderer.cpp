@@ -92,6 +92,13 @@ private:
         buffers.append(buffer);
     }
 
+    // Makes `result` a shallow copy of `original` the first time one of its parts changes.
+    static void copy_once(py::object &result, py::handle original, PyObject *(*copy)(PyObject *)) {
+        if (!result.is(original)) return;
+        result = py::reinterpret_steal<py::object>(copy(original.ptr()));
+        if (!result) throw py::error_already_set();
+    }
+
     py::object nested(PyObject *value, PyObject *key, Py_ssize_t index) {
         path_.emplace_back(key, index);
         py::object result = separate(value);
@@ -102,23 +109,17 @@ private:
     py::object separate_sequence(py::handle sequence) {
         py::object items = py::reinterpret_borrow<py::object>(sequence);  // keeps the walked items alive
         py::object result = items;
-        bool cloned = false;
-        auto clone = [&] {
-            if (!cloned) result = py::reinterpret_steal<py::object>(PySequence_List(items.ptr()));
-            if (!result) throw py::error_already_set();
-            cloned = true;
-        };
         const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.ptr());
         for (Py_ssize_t i = 0; i < size; ++i) {
             PyObject *value = PySequence_Fast_GET_ITEM(items.ptr(), i);
             if (binary(value)) {
-                clone();
+                copy_once(result, items, PySequence_List);
                 PyList_SetItem(result.ptr(), i, py::none().release().ptr());
                 take(value, nullptr, i);
             } else if (container(value)) {
                 py::object replaced = nested(value, nullptr, i);
                 if (replaced.ptr() != value) {
-                    clone();
+                    copy_once(result, items, PySequence_List);
                     PyList_SetItem(result.ptr(), i, replaced.release().ptr());
                 }
             }
@@ -129,21 +130,15 @@ private:
     py::object separate_mapping(py::handle mapping) {
         py::dict original = py::reinterpret_borrow<py::dict>(mapping);
         py::object result = original;
-        bool cloned = false;
-        auto clone = [&] {
-            if (!cloned) result = py::reinterpret_steal<py::object>(PyDict_Copy(original.ptr()));
-            if (!result) throw py::error_already_set();
-            cloned = true;
-        };
         for (auto [key, value] : original) {
             if (binary(value.ptr())) {
-                clone();
+                copy_once(result, original, PyDict_Copy);
                 if (PyDict_DelItem(result.ptr(), key.ptr()) != 0) throw py::error_already_set();
                 take(value, key.ptr(), 0);
             } else if (container(value.ptr())) {
                 py::object replaced = nested(value.ptr(), key.ptr(), 0);
                 if (!replaced.is(value)) {
-                    clone();
+                    copy_once(result, original, PyDict_Copy);
                     result[key] = replaced;
                 }
             }
