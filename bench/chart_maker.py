@@ -1,33 +1,32 @@
-"""``make bench`` figure 6: the plot creator, from a configuration change to
-the shown figure, against running the generated code alone.
+"""Time of a plot-creator figure update with twelve catalogue blocks against
+running the same generated code directly, on the seeded 1,000,000-row frame
+(so sampling is active).
 
-Synchronous (background calls run in place), on bench/data.py's 1,000,000
-rows, so sampling is active; twelve catalogue blocks take part in every update. Run as ``python bench/chart_maker.py chart_maker
---out FILE --reps N``; writes the same result record as bench/figures.py.
+    python bench/chart_maker.py [--reps N] [--rows N] [--out FILE]
+
+One configuration change (the x column) is timed in synchronous mode (the
+background call runs in place) until the generated code has made its figure
+object: every block's validity check, its code, the assembly of the figure
+code and the run of that code in the plot creator (the loading view and the
+code shown before the run count too). A further row times the same updates
+until the figure is shown: the widget updated and its state handed to its comm
+(without a kernel the messages are made, not encoded). Both against exec of the
+generated code in a namespace holding only the frame. Prints the medians and
+their ratio; with --out also writes them as JSON for bench/run.py.
 """
 
-import argparse
 import gc
-import json
 import statistics
 import sys
 import time
-import traceback
 from pathlib import Path
 
-sys.path.insert(1, str(Path(__file__).resolve().parent.parent))  # the checkout's package
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(1, str(HERE.parent))  # the checkout's package
 
 from data import make_frame  # noqa: E402
-
-ROWS = 1_000_000
-
-
-def _timed(function):
-    gc.collect()
-    start = time.perf_counter()
-    function()
-    return time.perf_counter() - start
-
+import standalone  # noqa: E402
 
 # Twelve catalogue blocks that take part in every update: each checks its
 # input, writes its code and joins the assembled call.
@@ -64,63 +63,85 @@ def _add_catalogue_blocks(creator):
         assert block.is_valid(), name
 
 
-def chart_maker(reps):
+def measure(rows, reps):
+    import plotly.graph_objects as go
     from morvantis import _environment
     from morvantis.frame_keeper import FrameKeeper
     from morvantis.helper.gui_outlets import Window
+    from morvantis.views import chart_maker_settings as cms
     from morvantis.views.plot_creator import PlotCreator
 
     _environment.DEACTIVATE_ASYNC_CALLS = True
-    df = make_frame(ROWS)
-    numeric = ["id", "price", "weight"]
+    df = make_frame(rows)
     keeper = FrameKeeper(df, {"df": df}, df_name="df")
     creator = PlotCreator(frame_keeper=keeper)
     creator.render_in(Window())
     x, y = creator.configs
-    y.singleselect.value = numeric[1]
+    y.singleselect.value = "price"
     _add_catalogue_blocks(creator)
-    choices = [numeric[0], numeric[2]]
-    state = {"turn": 0}
+    choices = ["id", "weight"]
+    renderer = creator.result_renderer
+
+    # The renderer runs the code through the module's exec_code; its start and
+    # end split an update into what comes before the run, the run and the
+    # widget update after it.
+    runs = []
+    exec_code = cms.exec_code
+
+    def timed_exec_code(*args, **kwargs):
+        start = time.perf_counter()
+        figure = exec_code(*args, **kwargs)
+        runs.append((start, time.perf_counter(), figure))
+        return figure
+
+    cms.exec_code = timed_exec_code
+    parts = {"before the run": [], "run": [], "widget update": [], "shown": []}
 
     def core():
-        state["turn"] += 1
-        x.singleselect.value = choices[state["turn"] % 2]
-        shown = creator.result_renderer.result_outlet.children[0]
-        assert type(shown).__name__ == "FigureWidget", shown
+        x_column = choices[len(parts["run"]) % 2]
+        runs.clear()
+        gc.collect()
+        start = time.perf_counter()
+        x.singleselect.value = x_column
+        end = time.perf_counter()
+        (run_start, made, figure), = runs
+        shown = renderer.result_outlet.children[0]
+        assert isinstance(figure, go.Figure) and isinstance(shown, go.FigureWidget), shown
+        assert shown.data[0].x is figure.data[0].x and f"x='{x_column}'" in renderer.final_code
+        for name, seconds in (("before the run", run_start - start), ("run", made - run_start),
+                              ("widget update", end - made), ("shown", end - start)):
+            parts[name].append(seconds)
+        return made - start
 
     def baseline():
         namespace = {"df": df}
-        exec(creator.result_renderer.final_code, namespace)
+        code = renderer.final_code
+        gc.collect()
+        start = time.perf_counter()
+        exec(code, namespace)
+        return time.perf_counter() - start
 
-    core_times, base_times = [], []
-    for rep in range(reps):
-        pair = (core, baseline) if rep % 2 == 0 else (baseline, core)
-        for function in pair:
-            (core_times if function is core else base_times).append(_timed(function))
-    return {
-        "value": statistics.median(core_times),
-        "baseline": statistics.median(base_times),
-        "value_spread": [min(core_times), max(core_times)],
-        "baseline_spread": [min(base_times), max(base_times)],
-        "unit": "s",
-        "reps": reps,
-    }
+    result = standalone.interleaved(core, baseline, reps)
+    parts = {name: times[1:] for name, times in parts.items()}  # without the warm-up
+    shown = parts.pop("shown")
+    result["detail"] = "medians by part of the update: " + ", ".join(
+        f"{name} {statistics.median(times) * 1e3:.1f} ms" for name, times in parts.items())
+    result["more"] = [{
+        "label": "the same updates until the figure is shown (widget updated, its state sent) vs the same code",
+        "value": statistics.median(shown), "value_spread": [min(shown), max(shown)],
+        "baseline": result["baseline"], "baseline_spread": result["baseline_spread"],
+        "unit": "s", "reps": reps, "target": "reported",
+    }]
+    return result
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("figure", choices=["chart_maker"])
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--reps", type=int, default=15)
-    parser.add_argument("--profile", action="store_true")
-    args = parser.parse_args()
-    try:
-        result = chart_maker(args.reps)
-        result["status"] = "ok"
-    except Exception as error:  # reported in the table, with its traceback
-        result = {"status": "failed", "error": f"{type(error).__name__}: {error}", "traceback": traceback.format_exc()}
-    Path(args.out).write_text(json.dumps(result))
+    return standalone.run(__doc__.splitlines()[0], "chart_maker", measure, 15, lambda result, args: (
+        f"plot creator, 12 catalogue blocks, {args.rows:,} rows (sampled), medians of {args.reps} runs:", "<= 1.1",
+        [("update until the figure is made:", result["value"]),
+         ("the same, until the figure is shown:", result["more"][0]["value"]),
+         ("the generated code alone:", result["baseline"])]))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

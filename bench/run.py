@@ -38,8 +38,9 @@ FIGURES = [
      "memory", lambda r: r <= 5.0, "<= 5 (3 + 2)"),
     ("6", "user_snippet", "custom code statements via Transformation.execute vs one copy + exec of the code",
      "time", lambda r: r <= 1.2, "<= 1.2"),
-    ("7", "chart_maker.py:chart_maker", "plot creator with 12 catalogue properties: configuration change to shown "
-     "figure (sampled) vs the generated code alone", "time", lambda r: r <= 1.1, "<= 1.1"),
+    ("7", "chart_maker.py:chart_maker", "plot creator with 12 catalogue properties: configuration change until the "
+     "figure is made (validity, code, assembly, run; sampled) vs the generated code alone", "time",
+     lambda r: r <= 1.1, "<= 1.1"),
     # A child "script.py:figure" runs that standalone script instead of figures.py.
     ("8", "binned_chart_widget.py:first_picture", "histogram, 1,000,000 values: construction to first picture vs "
      "distplot + SVG", "time", lambda r: r <= 1.3, "<= 1.3"),

@@ -2,6 +2,8 @@
 
 import json
 
+import comm
+import ipywidgets
 import pandas as pd
 import plotly.graph_objects as go
 import pytest
@@ -136,3 +138,48 @@ def test_create_plot_button_adds_a_closable_tab(sync_mode):
     (button,) = [b for b in wrangler_window.view.tab_view_buttons if b.description == "Create plot"]
     button.click()
     assert [type(w.view).__name__ for w in section.tab_windows] == ["Wrangler", "PlotCreator"]
+
+
+class RecordingComm(comm.base_comm.BaseComm):
+    """A comm that keeps what it would send to the front end."""
+
+    def __init__(self, **kwargs):
+        self.sent = []
+        super().__init__(**kwargs)
+
+    def publish_msg(self, msg_type, data=None, metadata=None, buffers=None, **keys):
+        self.sent.append((msg_type, data, [bytes(buffer) for buffer in buffers or []]))
+
+
+def as_sent(message):
+    msg_type, data, buffers = message
+    return msg_type, json.loads(json.dumps(data, default=str)), buffers
+
+
+@pytest.mark.parametrize("hover", [["when", "raw"], ["small"]], ids=["dates-and-bytes", "typed"])
+def test_shown_figure_sends_what_ipywidgets_would(sync_mode, monkeypatch, hover):
+    # The shown widget takes the buffers out of its state in C++; its messages
+    # must be the ones that ipywidgets' own send_state gives: typed arrays as
+    # buffers, bytes values as buffers too, dates and texts in the state.
+    monkeypatch.setattr(ipywidgets.comm, "create_comm", lambda **kwargs: RecordingComm(**kwargs))
+    df = pd.DataFrame({"a": [3, 1, 2, 5], "b": [0.5, 1.5, 2.5, 3.5], "c": list("xxyy"),
+                       "when": pd.date_range("2024-01-01", periods=4), "raw": [b"ab", b"c", b"", b"d"],
+                       "small": pd.Series([1, 2, 3, 4], dtype="float32")})
+    creator = PlotCreator(frame_keeper=FrameKeeper(df, {"df": df}, df_name="df"))
+    creator.render_in(Window())
+    x, y = creator.configs
+    x.singleselect.value, y.singleselect.value = "a", "b"
+    for block, value in ((cms.Color, "c"), (cms.HoverInfoColumns, hover)):
+        creator.config_got_selected(block)
+        getattr(creator.configs[-1], "singleselect" if isinstance(value, str) else "columns").value = value
+    (shown,) = creator.result_renderer.result_outlet.children
+    assert isinstance(shown, go.FigureWidget), getattr(shown, "outputs", shown)
+    last = {}  # the last update of each part of the state, as sent
+    for message in shown.comm.sent:
+        if message[0] == "comm_msg":
+            last[tuple(message[1]["state"])] = as_sent(message)
+    assert last[("_data",)][2], "the typed arrays go as buffers"
+    shown.comm.sent.clear()
+    for key in last:
+        ipywidgets.Widget.send_state(shown, key)
+    assert [as_sent(message) for message in shown.comm.sent] == list(last.values())
