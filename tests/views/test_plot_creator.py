@@ -183,3 +183,22 @@ def test_shown_figure_sends_what_ipywidgets_would(sync_mode, monkeypatch, hover)
     for key in last:
         ipywidgets.Widget.send_state(shown, key)
     assert [as_sent(message) for message in shown.comm.sent] == list(last.values())
+
+
+def test_missing_values_of_a_nullable_hover_column_go_as_null(sync_mode, monkeypatch):
+    # pandas' NA has no JSON form: in a kernel the whole figure would fail to send.
+    monkeypatch.setattr(ipywidgets.comm, "create_comm", lambda **kwargs: RecordingComm(**kwargs))
+    df = pd.DataFrame({"a": [3, 1, 2, 5], "b": [0.5, 1.5, 2.5, 3.5],
+                       "count": pd.array([1, None, 3, None], dtype="Int64")})
+    creator = PlotCreator(frame_keeper=FrameKeeper(df, {"df": df}, df_name="df"))
+    creator.render_in(Window())
+    x, y = creator.configs
+    x.singleselect.value, y.singleselect.value = "a", "b"
+    creator.config_got_selected(cms.HoverInfoColumns)
+    creator.configs[-1].columns.value = ["count"]
+    (shown,) = creator.result_renderer.result_outlet.children
+    assert isinstance(shown, go.FigureWidget), getattr(shown, "outputs", shown)
+    (data,) = [message[1]["state"]["_data"] for message in shown.comm.sent
+               if message[0] == "comm_msg" and "_data" in message[1].get("state", {})][-1:]
+    sent = json.loads(json.dumps(data, allow_nan=False))  # no default: plain JSON only
+    assert [row[0] for row in sent[0]["customdata"]] == [1, None, 3, None]

@@ -59,8 +59,14 @@ py::object caught(py::error_already_set &e) {
 // holds one is copied (shallow) with the part replaced by None (list) or left
 // out (dict), the rest is shared with `state`. The walk runs in C++ because a
 // figure's state holds every hover value as a list of its own.
+//
+// pandas' missing value NA (in the object arrays of nullable columns' hover
+// data) has no JSON form and would fail the whole message: it goes as null,
+// which plotly shows as a missing value.
 class BufferSeparation {
 public:
+    explicit BufferSeparation(py::object missing) : missing_(std::move(missing)) {}
+
     py::list paths;
     py::list buffers;
 
@@ -72,6 +78,7 @@ public:
     }
 
 private:
+    py::object missing_;
     // The keys (a dict key, or nullptr with the index) that lead to the part walked now.
     std::vector<std::pair<PyObject *, Py_ssize_t>> path_;
 
@@ -116,6 +123,9 @@ private:
                 copy_once(result, items, PySequence_List);
                 PyList_SetItem(result.ptr(), i, py::none().release().ptr());
                 take(value, nullptr, i);
+            } else if (value == missing_.ptr()) {
+                copy_once(result, items, PySequence_List);
+                PyList_SetItem(result.ptr(), i, py::none().release().ptr());
             } else if (container(value)) {
                 py::object replaced = nested(value, nullptr, i);
                 if (replaced.ptr() != value) {
@@ -135,6 +145,9 @@ private:
                 copy_once(result, original, PyDict_Copy);
                 if (PyDict_DelItem(result.ptr(), key.ptr()) != 0) throw py::error_already_set();
                 take(value, key.ptr(), 0);
+            } else if (value.is(missing_)) {
+                copy_once(result, original, PyDict_Copy);
+                result[key] = py::none();
             } else if (container(value.ptr())) {
                 py::object replaced = nested(value.ptr(), key.ptr(), 0);
                 if (!replaced.is(value)) {
@@ -147,6 +160,8 @@ private:
     }
 };
 
+constexpr pyglue::AtUse pandas_na{"pandas", "NA"};
+
 // The widget's send_state, as ipywidgets writes it, with the buffers taken out
 // in C++: the same update message with the same buffers.
 void send_state_of(py::object widget, py::object key) {
@@ -158,7 +173,7 @@ void send_state_of(py::object widget, py::object key) {
             if (property_lock.contains(name)) property_lock[name] = value;
         }
     }
-    BufferSeparation separation;
+    BufferSeparation separation(pandas_na.get());
     py::dict message;
     message["method"] = "update";
     message["state"] = separation.separate(state);
