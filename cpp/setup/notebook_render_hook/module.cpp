@@ -183,6 +183,26 @@ private:
     std::vector<std::pair<py::object, py::object>> quieted_;
 };
 
+// For the time of one display, background work (the interface of a DataFrame
+// displayed before, still being built) pauses at its next give-way point, so
+// that the display does not share the interpreter with it.
+class MainThreadPriority {
+public:
+    MainThreadPriority() : manager_(names::main_thread_priority()) { manager_.attr("__enter__")(); }
+    ~MainThreadPriority() {
+        try {
+            manager_.attr("__exit__")(py::none(), py::none(), py::none());
+        } catch (py::error_already_set &) {
+            // Nothing to undo: the background work goes on after its longest pause.
+        }
+    }
+    MainThreadPriority(const MainThreadPriority &) = delete;
+    MainThreadPriority &operator=(const MainThreadPriority &) = delete;
+
+private:
+    py::object manager_;
+};
+
 void display_raw(py::handle bundle) { names::display(bundle, "raw"_a = true); }
 
 // ------------------------------------------------------------ module functions
@@ -221,6 +241,7 @@ void morvantis_display_df(py::object df, py::args, py::kwargs) {
     DisplayMemo memo;
     memo.df = df.ptr();
     DisplayScope scope(memo);
+    MainThreadPriority priority;
     QuietFlushes quiet_flushes;
     py::object get_user_symbols = names::get_user_symbols.get();
     py::object show_morvantis_ui = names::SHOW_MORVANTIS_UI.get();
