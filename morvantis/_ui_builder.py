@@ -9,6 +9,8 @@ import threading
 import time
 import types
 
+from morvantis.helper.utils import main_thread_has_priority
+
 # Objects of these packages make up an interface; the search for the widgets
 # of one follows their references and no others (not into the user's
 # namespace, the DataFrames or any module).
@@ -84,7 +86,7 @@ def _widget_constructed(widget):
     if _chained_callback is not None:
         _chained_callback(widget)
     give_way = getattr(_build, "give_way", None)
-    if give_way is not None and time.perf_counter() >= _build.next_time:
+    if give_way is not None and (time.perf_counter() >= _build.next_time or main_thread_has_priority()):
         give_way()
         _build.next_time = time.perf_counter() + GIVE_WAY_EVERY
 

@@ -185,17 +185,67 @@ def _main_thread_cpu_clock():
 
 _yield_state = threading.local()
 
+# Work on the main thread that the user waits for (a DataFrame's display)
+# says so: background work then pauses at its next give-way point until that
+# work is done. A background thread that holds the interpreter lock keeps the
+# main thread from using the CPU, so the main thread's CPU share alone cannot
+# tell that it is waiting.
+_priority_changed = threading.Condition()
+_priority_holders = 0
+
+
+def main_thread_has_priority():
+    """Whether the main thread does work now that background work waits for."""
+    return _priority_holders > 0
+
+
+class main_thread_priority:
+    """While the block runs on the main thread, background work pauses at
+    its next give-way point (see ``yield_to_main_thread``). On any other
+    thread the block changes nothing."""
+
+    def __enter__(self):
+        global _priority_holders
+        self._held = threading.current_thread() is threading.main_thread()
+        if self._held:
+            with _priority_changed:
+                _priority_holders += 1
+        return self
+
+    def __exit__(self, *exc_info):
+        global _priority_holders
+        if self._held:
+            with _priority_changed:
+                _priority_holders -= 1
+                if _priority_holders == 0:
+                    _priority_changed.notify_all()
+        return False
+
+
+def _wait_for_main_thread_priority(max_wait):
+    """Wait until the main thread's priority work is done, ``max_wait``
+    seconds at most; whether there was such work."""
+    if not _priority_holders:
+        return False
+    with _priority_changed:
+        _priority_changed.wait_for(lambda: _priority_holders == 0, timeout=max_wait)
+    return True
+
 
 def yield_to_main_thread(max_wait=YIELD_MAX_WAIT):
     """From background work: pause while the main thread is working.
 
-    The main thread counts as working while it uses more than
+    While the main thread does priority work (``main_thread_priority``), the
+    pause lasts until that work is done. Otherwise the main thread counts as
+    working while it uses more than
     ``YIELD_BUSY_SHARE`` of the CPU time (measured since this thread looked
     last, or over a ``YIELD_WINDOW``); the pause ends when it is idle or waits
     (for input, a lock, another thread), or after ``max_wait`` seconds, so the
     background work always goes on. Where a thread's CPU time cannot be read,
     it only lets other threads run once.
     """
+    if threading.current_thread() is not threading.main_thread() and _wait_for_main_thread_priority(max_wait):
+        return
     clock = _main_thread_cpu_clock()
     if clock is None:
         time.sleep(0)

@@ -104,6 +104,84 @@ def test_background_work_gives_the_switch_interval_back():
     assert sys.getswitchinterval() == interval  # given back when the work ended
 
 
+def _yield_in_background(max_wait):
+    """Starts a thread that gives way to the main thread; the event is set
+    when the give-way has returned."""
+    from morvantis.helper import utils
+
+    resumed = threading.Event()
+
+    def background():
+        utils.yield_to_main_thread(max_wait=max_wait)
+        resumed.set()
+
+    thread = threading.Thread(target=background)
+    thread.start()
+    return thread, resumed
+
+
+def test_background_work_waits_while_the_main_thread_has_priority():
+    from morvantis.helper import utils
+
+    with utils.main_thread_priority():
+        with utils.main_thread_priority():  # blocks nest
+            thread, resumed = _yield_in_background(max_wait=10)
+        assert utils.main_thread_has_priority()
+        assert not resumed.wait(0.1)  # paused while the outer block runs
+    assert not utils.main_thread_has_priority()
+    assert resumed.wait(5)  # and on as soon as it ended
+    thread.join(5)
+
+
+def test_priority_pause_ends_after_its_longest_wait():
+    from morvantis.helper import utils
+
+    with utils.main_thread_priority():
+        thread, resumed = _yield_in_background(max_wait=0.05)
+        assert resumed.wait(5)  # while the main thread still has priority
+    thread.join(5)
+
+
+def test_priority_off_the_main_thread_changes_nothing():
+    from morvantis.helper import utils
+
+    seen = []
+
+    def elsewhere():
+        with utils.main_thread_priority():
+            seen.append(utils.main_thread_has_priority())
+
+    thread = threading.Thread(target=elsewhere)
+    thread.start()
+    thread.join(5)
+    assert seen == [False]
+
+
+@pytest.mark.parametrize("priority, gave_way", [(False, 1), (True, 3)])
+def test_a_build_gives_way_at_each_widget_while_the_main_thread_has_priority(monkeypatch, priority, gave_way):
+    import contextlib
+
+    import ipywidgets
+
+    from morvantis import _ui_builder
+    from morvantis.helper import utils
+
+    monkeypatch.setattr(_ui_builder, "GIVE_WAY_EVERY", 60.0)
+    calls, made = [], []
+
+    def build():
+        with _ui_builder._giving_way_to_the_main_thread(lambda: calls.append("gave way")):
+            made.extend(ipywidgets.Layout() for _ in range(3))
+
+    with utils.main_thread_priority() if priority else contextlib.nullcontext():
+        thread = threading.Thread(target=build)
+        thread.start()
+        thread.join(5)
+    for widget in made:
+        widget.close()
+    assert len(calls) == gave_way
+
+
 # --- windows ------------------------------------------------------------------------
 
 

@@ -69,7 +69,7 @@ OUTSIDE_KERNEL = "import sys; print(json.dumps(sorted(m for m in sys.modules if 
 
 
 @pytest.fixture(scope="module")
-def kernel_manager(tmp_path_factory):
+def kernel_specs(tmp_path_factory):
     kernels = tmp_path_factory.mktemp("kernels")
     spec = kernels / "morvantis-test"
     spec.mkdir()
@@ -84,8 +84,14 @@ def kernel_manager(tmp_path_factory):
             }
         )
     )
-    specs = KernelSpecManager(kernel_dirs=[str(kernels)])
-    return KernelManager(kernel_name="morvantis-test", kernel_spec_manager=specs)
+    return KernelSpecManager(kernel_dirs=[str(kernels)])
+
+
+@pytest.fixture
+def kernel_manager(kernel_specs):
+    # A manager of its own for each test: a second notebook run through one
+    # manager does not receive the widget messages of its kernel.
+    return KernelManager(kernel_name="morvantis-test", kernel_spec_manager=kernel_specs)
 
 
 def run_notebook(kernel_manager, sources):
@@ -139,6 +145,81 @@ def test_displayed_dataframe_in_a_kernel(kernel_manager):
     (plain,) = shown_after_reset.outputs
     assert plain["output_type"] == "display_data"
     assert set(plain["data"]) == {"text/plain", "text/html"}
+
+
+NOISY = """\
+import json
+import sys
+import morvantis
+import pandas as pd
+
+class Noisy(pd.DataFrame):
+    # Writes to both streams while the display makes its table.
+    def _repr_html_(self):
+        print("inside", end=" ")
+        print("inside", file=sys.stderr, end=" ")
+        return super()._repr_html_()
+
+noisy = Noisy({"a": [1, 2]})
+"""
+
+WRITES_AROUND_DISPLAYS = """\
+print("before", end=" ")
+print("before", file=sys.stderr, end=" ")
+display(noisy)
+print("after", end=" ")
+print("after", file=sys.stderr, end=" ")
+display(noisy)
+display(noisy)
+print("end")
+print("end", file=sys.stderr)
+"""
+
+
+def output_sequence(cell):
+    """The cell's outputs in order, consecutive texts of one stream joined."""
+    sequence = []
+    for output in cell.outputs:
+        if output["output_type"] == "stream":
+            if sequence and sequence[-1][0] == output["name"]:
+                sequence[-1] = (output["name"], sequence[-1][1] + output["text"])
+            else:
+                sequence.append((output["name"], output["text"]))
+        else:
+            sequence.append((output["output_type"], None))
+    return sequence
+
+
+def test_output_around_a_display_stays_complete_and_in_order(kernel_manager):
+    # Text written just before, during and after a display reaches the cell
+    # whole and in its place among the displays; none of it is taken into the
+    # static table's output widget, and the streams keep their own flush.
+    nb = run_notebook(
+        kernel_manager,
+        [NOISY, WRITES_AROUND_DISPLAYS, "print(json.dumps(['flush' in vars(s) for s in (sys.stdout, sys.stderr)]))"],
+    )
+    _, cell, check = nb.cells
+    assert stream_text(cell) == "before inside after inside inside end\n"
+    assert stream_text(cell, "stderr") == "before inside after inside inside end\n"
+    shown = [(kind, text) for kind, text in output_sequence(cell)]
+    displays = [index for index, (kind, _) in enumerate(shown) if kind == "display_data"]
+    assert len(displays) == 3
+    # Each stream's text before the first display, between the displays and after them.
+    for name in ("stdout", "stderr"):
+        pieces = [[], [], [], []]
+        for index, (kind, text) in enumerate(shown):
+            if kind == name:
+                pieces[sum(index > position for position in displays)].append(text)
+        assert ["".join(piece) for piece in pieces] == ["before inside ", "after inside ", "inside ", "end\n"]
+
+    widget_state = nb.metadata["widgets"]["application/vnd.jupyter.widget-state+json"]["state"]
+    captured = [
+        state["state"].get("outputs", [])
+        for state in widget_state.values()
+        if state["model_name"] == "OutputModel"
+    ]
+    assert [[item["output_type"] for item in outputs] for outputs in captured] == [["display_data"]] * 3
+    assert json.loads(stream_text(check)) == [False, False]
 
 
 def test_import_outside_a_kernel_patches_nothing(tmp_path):

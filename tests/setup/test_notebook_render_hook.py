@@ -719,6 +719,35 @@ def test_row_constructor_failure_propagates_out_of_the_display(shell, df, handed
     assert handed_over == [] and builder.calls == []
 
 
+@pytest.mark.parametrize("fails", [False, True])
+def test_background_work_gives_way_for_the_whole_display(shell, df, handed_over, builder, monkeypatch, fails):
+    from morvantis.helper.utils import main_thread_has_priority
+
+    seen = []
+    log_jupyter_action = hook.log_jupyter_action
+
+    def logging_first(*args):
+        seen.append(("first step", main_thread_has_priority()))
+        return log_jupyter_action(*args)
+
+    def names_last(df, symbols):
+        seen.append(("last step", main_thread_has_priority()))
+        if fails:
+            raise Failing("names broke")
+        return ["df"]
+
+    monkeypatch.setattr(hook, "log_jupyter_action", logging_first)
+    monkeypatch.setattr(hook, "get_dataframe_variable_names", names_last)
+    hook.extend_pandas_notebook_render_hook()
+    if fails:
+        with pytest.raises(Failing):
+            df._ipython_display_()
+    else:
+        df._ipython_display_()
+    assert seen == [("first step", True), ("last step", True)]
+    assert not main_thread_has_priority()  # given back, also after a failure
+
+
 class CountingFrame(pd.DataFrame):
     """A DataFrame that counts how often its text and HTML are made."""
 

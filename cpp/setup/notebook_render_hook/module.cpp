@@ -9,6 +9,9 @@
 // Loading the module installs nothing.
 #include "setup/notebook_render_hook/names.hpp"
 
+#include <utility>
+#include <vector>
+
 namespace py = pybind11;
 using namespace pybind11::literals;
 
@@ -75,6 +78,131 @@ private:
     DisplayMemo *outer_;
 };
 
+// ------------------------------------------------------------ the kernel's output streams
+
+// A flush of a kernel's output stream hands the stream's buffer to the
+// kernel's IO thread and waits until that thread has run, also when nothing
+// was written: each wait costs a round trip through the IO thread, which takes
+// the interpreter lock meanwhile.  One hook display flushes both streams eight
+// times (the static output's enter and exit, and the two displays).  While the
+// hook displays, both streams are flushed once through the IO thread at the
+// start, so that what was written before the display goes out ahead of the
+// display's messages, as before; after that a flush waits only when something
+// was written since, and returns at once when there is nothing to send.
+
+// The stream class of the kernel, when the kernel's IO module is loaded.
+py::object kernel_stream_type() {
+    py::object module = names::loaded_modules.get().attr("get")("ipykernel.iostream");
+    if (module.is_none()) return module;
+    return py::getattr(module, "OutStream", py::none());
+}
+
+// The IO thread that sends what `stream` holds, when a flush from this
+// thread waits for it; None when the stream flushes on this thread.
+py::object waiting_io_thread(py::handle stream) {
+    py::object pub_thread = py::getattr(stream, "pub_thread", py::none());
+    if (pub_thread.is_none()) return pub_thread;
+    py::object thread = py::getattr(pub_thread, "thread", py::none());
+    if (thread.is_none() || !pyglue::truthy(thread.attr("is_alive")()) ||
+        py::object(thread.attr("ident")).equal(names::get_ident()))
+        return py::none();
+    return pub_thread;
+}
+
+// Whether `stream` is a kernel stream whose flushes can be told apart: in the
+// kernel's own process, without an echo to a terminal, with its IO thread.
+bool quiet_flushes_apply(py::handle stream, py::handle stream_type) {
+    if (stream_type.is_none() || !py::isinstance(stream, stream_type)) return false;
+    if (!pyglue::truthy(stream.attr("_is_master_process")())) return false;
+    if (!py::getattr(stream, "echo", py::none()).is_none()) return false;
+    return !waiting_io_thread(stream).is_none();
+}
+
+// Nothing written since the stream's last flush: no flush is pending and no
+// buffer holds text (a write fills a buffer, then marks the flush pending).
+bool nothing_to_flush(py::handle stream) {
+    if (pyglue::truthy(stream.attr("_flush_pending"))) return false;
+    return py::len(stream.attr("_buffers")) == 0;
+}
+
+// Both streams flushed with one wait for the IO thread: their sends are queued
+// in the order of two flushes, stdout then stderr, and the wait ends when the
+// IO thread has run both.
+void flush_both_once(py::handle out, py::handle err) {
+    py::object io_thread = waiting_io_thread(out);
+    io_thread.attr("schedule")(out.attr("_flush"));
+    io_thread.attr("schedule")(err.attr("_flush"));
+    py::object done = names::Event();
+    io_thread.attr("schedule")(done.attr("set"));
+    if (!pyglue::truthy(done.attr("wait")(out.attr("flush_timeout")))) {
+        py::print("IOStream.flush timed out", "file"_a = names::original_stderr.get());
+    }
+}
+
+void flush_if_written(py::handle stream) {
+    if (nothing_to_flush(stream)) return;
+    py::type::of(stream).attr("flush")(stream);
+}
+
+// For the time of one display: the streams' flushes skip the wait when there
+// is nothing to send.  The streams get back their own flush at the end.
+class QuietFlushes {
+public:
+    QuietFlushes() {
+        py::object out = names::stdout_stream.get();
+        py::object err = names::stderr_stream.get();
+        py::object stream_type = kernel_stream_type();
+        if (!quiet_flushes_apply(out, stream_type) || !quiet_flushes_apply(err, stream_type) ||
+            !waiting_io_thread(out).is(waiting_io_thread(err)))
+            return;
+        flush_both_once(out, err);
+        for (const py::object &stream : {out, err}) {
+            py::dict attributes = stream.attr("__dict__");
+            if (attributes.contains("flush")) continue;  // quiet already, or flushed by someone else's way
+            py::object flush = pyglue::local_function(
+                "morvantis_display_df", "flush", [stream]() { flush_if_written(stream); },
+                "Flushes the stream when something was written since its last flush.");
+            attributes["flush"] = flush;
+            quieted_.emplace_back(stream, flush);
+        }
+    }
+    ~QuietFlushes() {
+        for (auto &[stream, flush] : quieted_) {
+            try {
+                py::dict attributes = stream.attr("__dict__");
+                if (attributes.contains("flush") && py::object(attributes["flush"]).is(flush)) attributes.attr("pop")("flush");
+            } catch (py::error_already_set &) {
+                // Leaving the flush in place is harmless: it flushes whatever was written.
+            }
+        }
+    }
+    QuietFlushes(const QuietFlushes &) = delete;
+    QuietFlushes &operator=(const QuietFlushes &) = delete;
+
+private:
+    std::vector<std::pair<py::object, py::object>> quieted_;
+};
+
+// For the time of one display, background work (the interface of a DataFrame
+// displayed before, still being built) pauses at its next give-way point, so
+// that the display does not share the interpreter with it.
+class MainThreadPriority {
+public:
+    MainThreadPriority() : manager_(names::main_thread_priority()) { manager_.attr("__enter__")(); }
+    ~MainThreadPriority() {
+        try {
+            manager_.attr("__exit__")(py::none(), py::none(), py::none());
+        } catch (py::error_already_set &) {
+            // Nothing to undo: the background work goes on after its longest pause.
+        }
+    }
+    MainThreadPriority(const MainThreadPriority &) = delete;
+    MainThreadPriority &operator=(const MainThreadPriority &) = delete;
+
+private:
+    py::object manager_;
+};
+
 void display_raw(py::handle bundle) { names::display(bundle, "raw"_a = true); }
 
 // ------------------------------------------------------------ module functions
@@ -113,6 +241,8 @@ void morvantis_display_df(py::object df, py::args, py::kwargs) {
     DisplayMemo memo;
     memo.df = df.ptr();
     DisplayScope scope(memo);
+    MainThreadPriority priority;
+    QuietFlushes quiet_flushes;
     py::object get_user_symbols = names::get_user_symbols.get();
     py::object show_morvantis_ui = names::SHOW_MORVANTIS_UI.get();
     if (pyglue::truthy(show_morvantis_ui)) {

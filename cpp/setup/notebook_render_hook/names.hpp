@@ -25,8 +25,16 @@ inline AtUse SHOW_MORVANTIS_UI{"morvantis.config", "SHOW_MORVANTIS_UI"};
 inline AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
 inline AtUse create_dataframe_ui{"morvantis.wrangler", "create_dataframe_ui"};
 inline AtUse execute_asynchronously{"morvantis.helper", "execute_asynchronously"};
+inline AtUse main_thread_priority{"morvantis.helper.utils", "main_thread_priority"};
 inline AtUse notification{"morvantis.helper", "notification"};  // the row's message when the build failed
 inline AtUse StringIO{"io", "StringIO"};
+// The output streams and what the kernel's streams are, read at each display.
+inline AtUse stdout_stream{"sys", "stdout"};
+inline AtUse stderr_stream{"sys", "stderr"};
+inline AtUse original_stderr{"sys", "__stderr__"};
+inline AtUse loaded_modules{"sys", "modules"};
+inline AtUse Event{"threading", "Event"};
+inline AtUse get_ident{"threading", "get_ident"};
 
 // What this module defines, looked up in it at each call as Python's global
 // lookup does.
