@@ -233,7 +233,13 @@ py::object box_or_violin_plot(py::object df, py::object x, py::object y, py::obj
     py::list data;
     for (py::handle cls : x_counts.attr("index")) {
         py::object mask = x_series.attr("eq")(cls);
-        py::dict trace("type"_a = plot_type, "x"_a = shown_values(x_series[mask]), "y"_a = y_series[mask],
+        py::object class_values = x_series[mask];
+        // Every x of the box is its class: a text is escaped once, not per row.
+        py::object xs = py::isinstance<py::str>(cls)
+                            ? names::np.attr("full")(py::len(class_values), figure_text(py::reinterpret_borrow<py::object>(cls)),
+                                                     "dtype"_a = "object")
+                            : class_values;
+        py::dict trace("type"_a = plot_type, "x"_a = xs, "y"_a = y_series[mask],
                        "name"_a = figure_text(py::reinterpret_borrow<py::object>(cls)));
         add_point_and_violin_keys(trace, plot_type);
         data.append(trace);
