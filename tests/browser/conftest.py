@@ -462,6 +462,8 @@ class LabNotebook:
         MVX_README_SCREENSHOT to where it goes; other runs skip it."""
         path = os.environ.get("MVX_README_SCREENSHOT")
         if path:
+            # An output holds the output areas of its widgets too: the outermost.
+            locator = locator.first
             locator.scroll_into_view_if_needed()
             locator.screenshot(path=path)
 
