@@ -43,6 +43,18 @@ def _pick(lab, output, search, label):
     picker.get_by_role("button", name=label, exact=True).click()
 
 
+def _add_formula_column(lab, output, name, formula):
+    """Pick "Formula column op", type the new column's name and the formula,
+    and submit it with Enter."""
+    _pick(lab, output, "column op", "Formula column op")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill(name)
+    entry = side.locator("input.morvantis-autocomplete-input")
+    entry.fill(formula)
+    entry.press("Enter")
+
+
 def _headers(grid):
     return [text.split("\n")[0] for text in grid.locator("thead th").all_inner_texts()]
 
@@ -91,12 +103,7 @@ def test_custom_code_and_a_formula_in_the_interface(lab_notebook, console_errors
 
     # A formula over bare column names, submitted with Enter.
     side.locator(".morvantis-close-button").first.click()
-    _pick(lab, output, "column op", "Formula column op")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("double")
-    formula = side.locator("input.morvantis-autocomplete-input")
-    formula.fill("rating * 2")
-    formula.press("Enter")
+    _add_formula_column(lab, output, "double", "rating * 2")
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", FILTER, FORMULA_LINE, "df"])
     _wait_for(lab, lambda: "double" in _headers(grid))
     expect(shape).to_have_text("3 rows × 5 columns")

@@ -16,7 +16,7 @@ import nbformat
 import pandas as pd
 import pytest
 from conftest import KERNEL_TIMEOUT, LabNotebook
-from test_custom_code_in_lab import _code_lines, _pick
+from test_custom_code_in_lab import _add_formula_column, _code_lines, _pick
 from test_features_in_lab import _open_transformation as _open_named_transformation
 from test_journey_in_lab import _choose_column, _wait_for
 from test_text_ops_in_lab import _open_transformation, _type
@@ -159,12 +159,7 @@ def _custom_code_formula_undo_redo(lab, index):
     _wait_for(lab, lambda: _code_lines(lab, index) == ["df", DROPNA, "df"], timeout=30_000)
     expect(shape).to_contain_text(f"{KNOWN_AGE} × 14 columns")
 
-    _pick(lab, output, "column op", "Formula column op")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("family")
-    formula = side.locator("input.morvantis-autocomplete-input")
-    formula.fill("SibSp + Parch + 1")
-    formula.press("Enter")
+    _add_formula_column(lab, output, "family", "SibSp + Parch + 1")
     with_formula = ["df", DROPNA, FORMULA_STEP, "df"]
     _wait_for(lab, lambda: _code_lines(lab, index) == with_formula, timeout=30_000)
 
