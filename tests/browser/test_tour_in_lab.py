@@ -221,20 +221,27 @@ def test_the_whole_tour_then_restart_and_run_all(page, jupyter_lab, every_cell_i
 
 
 def test_the_toolbar_and_the_picker_offer_every_view_and_transformation(lab_notebook, console_errors):
-    from morvantis.plugins import get_main_tab_transformations
-    from morvantis.wrangler import TAB_VIEWS, _transformation_description
+    from morvantis.wrangler import TAB_VIEWS
 
-    lab = lab_notebook(['import pandas as pd\nimport morvantis as mvx\ndf = pd.DataFrame({"a": ["x"]})', "df"])
+    # What the kernel offers (this test process has the plug-ins of other tests too).
+    offered_in_kernel = (
+        "import json\n"
+        "from morvantis.plugins import get_main_tab_transformations\n"
+        "from morvantis.wrangler import _transformation_description\n"
+        "print(json.dumps([[label, _transformation_description(cls)] for label, cls in get_main_tab_transformations()]))"
+    )
+    lab = lab_notebook(['import pandas as pd\nimport morvantis as mvx\ndf = pd.DataFrame({"a": ["x"]})', "df",
+                        offered_in_kernel])
     lab.run(0)
     lab.run(1)
     output, _grid = _interface(lab, 1)
     toolbar = output.locator(".morvantis-wrangler-toolbar button")
     assert [text.strip() for text in toolbar.all_inner_texts()] == ["Undo", "Redo", *(label for label, *_ in TAB_VIEWS)]
+    lab.run(2)
+    offered = json.loads(lab.output(2).locator(".jp-OutputArea-output").inner_text())
+    assert len(offered) > 20
     entries = output.locator(".morvantis-transformation-entry")
-    offered = get_main_tab_transformations()
     expect(entries).to_have_count(len(offered))
     shown = [entry.split("\n", 1) for entry in entries.all_inner_texts()]
-    assert [(label.strip(), text.strip()) for label, text in shown] == [
-        (label, _transformation_description(cls)) for label, cls in offered
-    ]
+    assert [[label.strip(), text.strip()] for label, text in shown] == offered
     assert console_errors == []
