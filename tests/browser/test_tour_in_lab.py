@@ -95,12 +95,15 @@ def _no_errors_shown(lab):
 def _rendered(lab, index, source):
     """Wait until the view a cell displays is drawn."""
     output = lab.output(index)
+    # After "Run All" on two loaded cores the views of twenty cells are built
+    # one after another in the background: allow them time.
     if source.startswith(("mvx.preview(", "mvx.missing_values(")):
-        output.locator(".morvantis-preview-grid canvas").first.wait_for(timeout=60_000)
+        output.locator(".morvantis-preview-grid canvas").first.wait_for(timeout=120_000)
     elif source.startswith("mvx.") and not source.startswith("mvx.SampleFrame("):
-        output.locator(".morvantis-function-hint").first.wait_for(timeout=60_000)
+        # The view's content is there (its tab may be behind the main tab's).
+        output.locator(".morvantis-function-hint").first.wait_for(state="attached", timeout=120_000)
     elif "BinnedChartWidget(" in source:
-        output.locator(".js-plotly-plot").first.wait_for(timeout=60_000)
+        output.locator(".js-plotly-plot").first.wait_for(timeout=120_000)
 
 
 # --- the clicks the tour's text asks for ---------------------------------------
