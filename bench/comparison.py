@@ -17,7 +17,6 @@ rows, seeded); the views draw no sample of their own for the scores.
 import argparse
 import gc
 import json
-import statistics
 import sys
 import time
 from pathlib import Path
@@ -27,6 +26,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent))  # the checkout's package
 
 from data import make_frame  # noqa: E402
+import standalone  # noqa: E402
 
 PATTERN_COLUMNS = ["price", "city", "is_active"]
 
@@ -103,20 +103,8 @@ def measure(name, rows, reps):
     _environment.DEACTIVATE_ASYNC_CALLS = True
     df = make_frame(rows)
     core, baseline = _figure(name, df)
-    if name == "correlations":
-        core(), baseline()  # warm-up; the score figures are warmed up by their first pair
-    core_times, base_times = [], []
-    for rep in range(reps):
-        for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
-            (core_times if function is core else base_times).append(function())
-    return {
-        "value": statistics.median(core_times),
-        "baseline": statistics.median(base_times),
-        "value_spread": [min(core_times), max(core_times)],
-        "baseline_spread": [min(base_times), max(base_times)],
-        "unit": "s",
-        "reps": reps,
-    }
+    # The score figures are warmed up by their first pair.
+    return standalone.interleaved(core, baseline, reps, warm_up=name == "correlations")
 
 
 def main():

@@ -38,12 +38,13 @@ def run(description, figure, measure, default_reps, lines):
     return 0
 
 
-def interleaved(core, baseline, reps, **details):
+def interleaved(core, baseline, reps, warm_up=True, **details):
     """Time ``core`` and ``baseline`` (each returns its seconds) ``reps``
     times, alternating which goes first so that drift on a shared machine hits
-    both alike, after one warm-up call of each; the result record with the
-    medians and spreads, and ``details``."""
-    core(), baseline()  # warm-up
+    both alike, after one warm-up call of each unless ``warm_up`` is false;
+    the result record with the medians and spreads, and ``details``."""
+    if warm_up:
+        core(), baseline()
     core_times, base_times = [], []
     for rep in range(reps):
         for function in ((core, baseline) if rep % 2 == 0 else (baseline, core)):
