@@ -32,6 +32,7 @@ import time
 import urllib.error
 import urllib.request
 from pathlib import Path
+from urllib.parse import urlsplit
 
 import pytest
 
@@ -296,13 +297,38 @@ def console_errors():
     return []
 
 
+# The server answers its kernel list with 500 when the list is asked for while
+# a kernel is still starting (the new kernel has no last activity yet); its log
+# shows the KeyError. JupyterLab asks again a moment later and the user sees
+# nothing, so that one answer is not held against the page: only when the
+# server's log names this very request with that fault.
+def _server_listing_race(url):
+    parts = urlsplit(url)
+    if parts.path != "/api/kernels":
+        return False
+    request_line = f"Uncaught exception GET /api/kernels?{parts.query} "
+    for log_path in _SERVER_LOGS:
+        try:
+            lines = log_path.read_text(errors="replace").splitlines()
+        except OSError:
+            continue
+        for index, line in enumerate(lines):
+            if request_line in line:
+                return any("KeyError: 'last_activity'" in later for later in lines[index:index + 60])
+    return False
+
+
 def _console_message(console_errors, message):
     if message.type == "error" or is_version_warning(message.text):
+        if message.text.startswith("Failed to load resource") and _server_listing_race(
+            (message.location or {}).get("url", "")
+        ):
+            return
         console_errors.append(message.text)
 
 
 def _failed_response(console_errors, response):
-    if response.status >= 500:
+    if response.status >= 500 and not _server_listing_race(response.url):
         console_errors.append(f"server error {response.status}: {response.request.method} {response.url}")
 
 
