@@ -11,6 +11,7 @@ appear here without changes to this module.
 import html
 import importlib
 import inspect
+import time
 
 import ipywidgets as widgets
 
@@ -234,6 +235,7 @@ class Wrangler(TabViewable):
         self._layout = self._build_layout()
         self._shown_df = None
         self._shown_steps = None
+        self._retired_views = []  # (when, view): replaced steps views not closed yet
         self._show_current_state()
         frame_keeper.register_wrangler(self)
 
@@ -284,11 +286,27 @@ class Wrangler(TabViewable):
         self.set_title(keeper.get_current_df_name())
         replaced = self.steps_outlet.children
         self.steps_outlet.children = [keeper.render_steps()]
-        for view in replaced:  # a snapshot: nothing else shows it
-            _close_with_children(view)
+        self._retire(replaced)
         self.undo_button.disabled = not keeper.undo_is_possible()
         self.redo_button.disabled = not keeper.redo_is_possible()
         return True
+
+    def _retire(self, views):
+        """Close the steps views replaced a while ago and keep ``views`` for
+        later. A replaced view is not closed at once: a page that loads every
+        widget's state anew (after a kernel restart, while "Run All" builds
+        views) resolves states taken before the change for some time, and a
+        widget closed under it fails to load there. The interface's close
+        closes the ones still kept."""
+        now = time.monotonic()
+        kept = []
+        for retired_at, view in self._retired_views:
+            if now - retired_at >= RETIRED_VIEW_GRACE:
+                _close_with_children(view)  # a snapshot: nothing else shows it
+            else:
+                kept.append((retired_at, view))
+        kept.extend((now, view) for view in views)
+        self._retired_views = kept
 
     def _undo_clicked(self, _button):
         log_action("general", "Wrangler", "click undo button")
@@ -358,6 +376,10 @@ class Wrangler(TabViewable):
             log_error("general", self, message, error=error)
             self.side_window_outlet.show_error(message)
             self.side_window_outlet.show()
+
+
+# Seconds a replaced steps view stays open (see Wrangler._retire).
+RETIRED_VIEW_GRACE = 10.0
 
 
 def _close_with_children(widget):

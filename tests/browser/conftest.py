@@ -249,6 +249,25 @@ def jupyter_lab(tmp_path_factory):
         _stop(process)
 
 
+@pytest.fixture(autouse=True)
+def _shut_down_kernels_after_test(request):
+    """Each test leaves no kernel running: a page of JupyterLab connects to
+    every running kernel, and idle kernels of earlier tests would add up."""
+    yield
+    if "jupyter_lab" not in request.fixturenames:
+        return
+    url, token, _notebook_dir = request.getfixturevalue("jupyter_lab")
+    headers = {"Authorization": f"token {token}"}
+    try:
+        with urllib.request.urlopen(urllib.request.Request(f"{url}/api/kernels", headers=headers), timeout=30) as answer:
+            kernels = json.load(answer)
+        for kernel in kernels:
+            request_ = urllib.request.Request(f"{url}/api/kernels/{kernel['id']}", headers=headers, method="DELETE")
+            urllib.request.urlopen(request_, timeout=60).close()
+    except (urllib.error.URLError, OSError, ValueError) as error:
+        print(f"could not shut the test's kernels down: {error}")
+
+
 # --------------------------------------------------------------------------
 # Chromium through Playwright
 # --------------------------------------------------------------------------
