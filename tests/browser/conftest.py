@@ -161,12 +161,17 @@ def _stop(process):
 _SERVER_LOGS = []
 
 
-def pytest_terminal_summary(terminalreporter):
+def _server_log_lines():
+    """(path, lines) of each server log of this run that can be read."""
     for log_path in _SERVER_LOGS:
         try:
-            lines = log_path.read_text(errors="replace").splitlines()
+            yield log_path, log_path.read_text(errors="replace").splitlines()
         except OSError:
             continue
+
+
+def pytest_terminal_summary(terminalreporter):
+    for log_path, lines in _server_log_lines():
         errors = [index for index, line in enumerate(lines) if line.startswith("[E ") or " 500 " in line]
         if errors:
             terminalreporter.section(f"JupyterLab server errors ({log_path.name})")
@@ -326,11 +331,7 @@ def _server_listing_race(url):
     if parts.path != "/api/kernels":
         return False
     request_line = f"Uncaught exception GET /api/kernels?{parts.query} "
-    for log_path in _SERVER_LOGS:
-        try:
-            lines = log_path.read_text(errors="replace").splitlines()
-        except OSError:
-            continue
+    for _log_path, lines in _server_log_lines():
         for index, line in enumerate(lines):
             if request_line in line:
                 return any("KeyError: 'last_activity'" in later for later in lines[index:index + 60])
