@@ -15,6 +15,7 @@ import time
 
 import ipywidgets as widgets
 
+from morvantis.helper.actions import run_in_order
 from morvantis.helper.gui_outlets import Window, get_error_message
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
@@ -310,11 +311,14 @@ class Wrangler(TabViewable):
 
     def _undo_clicked(self, _button):
         log_action("general", "Wrangler", "click undo button")
-        self._run_safely(self.frame_keeper.undo, self.frame_keeper.undo_is_possible)
+        # In turn with the steps clicked before: it undoes the step last then.
+        keeper = self.frame_keeper
+        run_in_order(keeper, self._run_safely, keeper.undo, keeper.undo_is_possible)
 
     def _redo_clicked(self, _button):
         log_action("general", "Wrangler", "click redo button")
-        self._run_safely(self.frame_keeper.redo, self.frame_keeper.redo_is_possible)
+        keeper = self.frame_keeper
+        run_in_order(keeper, self._run_safely, keeper.redo, keeper.redo_is_possible)
 
     # --- views in tabs of their own --------------------------------------------
 

@@ -742,7 +742,7 @@ def test_normalization_rows_carry_no_text_from_the_data():
     assert not any("script" in row or "<i>" in row for row in rows(keeper.render_steps()))
 
 
-def test_edit_last_step_logs_then_opens_the_last_step_in_the_side_window(keeper, usage_log):
+def test_edit_last_step_logs_then_opens_the_last_step_in_the_side_window(keeper, usage_log, sync_mode):
     log = []
     keeper.register_wrangler(Receiver(log, "tab"))
     add_step(keeper)
@@ -785,7 +785,7 @@ def test_edit_last_step_never_opens_a_step_whose_input_was_released(df, undo_lev
     assert all(step.shown_in == [] for step in keeper.transformations)
 
 
-def test_a_stale_edit_button_opens_the_last_step_while_its_input_is_kept_even_if_undo_is_not(df, undo_levels):
+def test_a_stale_edit_button_opens_the_last_step_while_its_input_is_kept_even_if_undo_is_not(df, undo_levels, sync_mode):
     undo_levels(1)
     keeper = FrameKeeper(df, {"df": df})
     keeper.register_wrangler(Receiver([], "tab"))

@@ -11,6 +11,7 @@ from morvantis._ui_builder import _registered_widgets
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations import column_type_changer as ctc
+from morvantis.transformations import user_snippet as us
 
 
 def single_column_step(keeper, target):
@@ -42,6 +43,22 @@ def test_released_steps_free_their_dataframes(sync_mode, make_step):
     # although their step objects (with their selectors) are still listed.
     assert alive == [False, False, False, False, True, True]
     assert keeper.get_current_df()["value"].dtype == np.dtype("float32")
+
+
+@pytest.mark.parametrize("code", ["df.assign(s{n}={n})", "df = df.assign(s{n}={n})"], ids=["expression", "statements"])
+def test_snippet_steps_free_their_dataframes_too(sync_mode, code):
+    config.set_option("global.undo_levels", 1)
+    keeper = FrameKeeper(pd.DataFrame({"value": np.arange(1000)}), {}, df_name="df")
+    steps, results = [], []  # the forms stay open, as in the interface
+    for n in range(6):
+        step = us.UserSnippet(frame_keeper=keeper)
+        step.input_.value = code.format(n=n)
+        step.execute()
+        steps.append(step)
+        results.append(weakref.ref(step.result["result_df"]))
+    gc.collect()
+    assert [ref() is not None for ref in results] == [False, False, False, False, True, True]
+    assert list(keeper.get_current_df().columns) == ["value", *(f"s{n}" for n in range(6))]
 
 
 # --- long sessions: steps, undos, redos and edits --------------------------------

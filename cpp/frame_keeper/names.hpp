@@ -24,6 +24,7 @@ inline Global guess_dataframe_name{"morvantis.helper", "guess_dataframe_name"};
 inline Global string_to_code{"morvantis.helper", "string_to_code"};
 inline Global Button{"morvantis.widgets", "Button"};
 inline Global get_option{"morvantis.config", "get_option"};
+inline Global in_order{"morvantis.helper.actions", "in_order"};
 
 // Imported inside the constructor, only when it is needed.
 inline AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};

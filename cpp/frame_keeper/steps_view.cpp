@@ -44,7 +44,9 @@ py::object maybe_add_user_transformation_descriptions(Self self, py::object desc
         button.attr("on_click")(pyglue::local_function("FrameKeeper._maybe_add_user_transformation_descriptions",
                                                        "_log_edit_last_step_click", &log_edit_last_step_click, nullptr,
                                                        py::arg("button")));
-        button.attr("on_click")(self.attr("_open_edit_last_transformation"));
+        // Opened in turn with the other actions on this DataFrame: after a step
+        // that still runs, the step that is last then is opened.
+        button.attr("on_click")(names::in_order(self, self.attr("_open_edit_last_transformation")));
         descriptions.attr("append")(button);
     }
     return descriptions;

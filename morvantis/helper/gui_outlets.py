@@ -8,12 +8,12 @@ which ``show_loader_and_maybe_error_modal`` uses while a view executes.
 
 import functools
 import html
-import threading
 import traceback
 
 import ipywidgets as widgets
 
 from morvantis import _environment
+from morvantis.helper.actions import run_in_order
 from morvantis.helper.error import MorvantisError
 from morvantis.helper.utils import log_error, notification, report_background_exception
 
@@ -267,13 +267,24 @@ def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
         outlet.hide_loader()
 
 
+def _orderer_of(view):
+    from morvantis.helper.panel_kinds import Transformation
+
+    if isinstance(view, Transformation) and getattr(view, "frame_keeper", None) is not None:
+        return view.frame_keeper
+    return view
+
+
 def show_loader_and_maybe_error_modal(function):
     """Decorate a view method that executes: run it in the background while the
     view's window shows a loading indicator, and show an exception in the
     window's error area instead of raising it.
 
-    With ``DEACTIVATE_ASYNC_CALLS`` set, the method runs on the caller's thread
-    before the call returns (errors are still shown, not raised).
+    The method runs in the queue of the view's ``FrameKeeper`` (see
+    ``morvantis.helper.actions``): after every action clicked before it, on
+    their result. With ``DEACTIVATE_ASYNC_CALLS`` set, the method runs on the
+    caller's thread before the call returns (errors are still shown, not
+    raised).
     """
 
     @functools.wraps(function)
@@ -286,13 +297,9 @@ def show_loader_and_maybe_error_modal(function):
         if _environment.DEACTIVATE_ASYNC_CALLS:
             _run_with_loader_and_error_window(*run_args)
             return None
-        thread = threading.Thread(
-            target=_run_with_loader_and_error_window,
-            args=run_args,
-            name="morvantis-execute",
-            daemon=True,
-        )
-        thread.start()
-        return thread  # callers ignore it; tests join it
+        # Every action on one DataFrame's manager waits for the one before; a
+        # loader makes a new manager each time and orders its own runs.
+        ticket = run_in_order(_orderer_of(view), _run_with_loader_and_error_window, *run_args)
+        return ticket  # callers ignore it; tests join it
 
     return wrapper

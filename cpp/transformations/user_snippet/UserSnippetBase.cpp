@@ -111,7 +111,12 @@ bool is_valid_transformation(Self self) {
 }
 
 py::object get_result_df(Self self) {
-    if (pyglue::truthy(self.attr("code_is_expression"))) return self.attr("_result_df");
+    if (pyglue::truthy(self.attr("code_is_expression"))) {
+        // Handed over, not kept: the history decides how long a result lives.
+        py::object result = self.attr("_result_df");
+        self.attr("_result_df") = py::none();
+        return result;
+    }
     py::object name = self.attr("_get_old_df_name")();
     py::dict ns = code_namespace(self, self.attr("get_df")().attr("copy")());
     names::exec(self.attr("input_").attr("value"), ns);

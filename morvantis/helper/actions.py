@@ -1,0 +1,105 @@
+"""Actions on one DataFrame's manager run one at a time, in click order.
+
+A step's execute, undo, redo, "Edit last step" and a loader's execute all
+change the manager's history. Each runs on the result of the one before: a
+click while an action runs waits its turn, so the frame, the user's variable,
+the cell's code and the history always agree.
+
+Actions run on one worker thread per manager, started when work arrives and
+gone when the queue is empty. With ``DEACTIVATE_ASYNC_CALLS`` an action runs
+on the caller's thread before the call returns, and its exception reaches the
+caller. An action that another action starts (on the worker) runs at once.
+"""
+
+import collections
+import threading
+
+from morvantis import _environment
+from morvantis.helper.utils import report_background_exception, start_background_thread
+
+_QUEUE_ATTRIBUTE = "_mvx_action_queue"
+_queues_lock = threading.Lock()
+
+
+class Ticket:
+    """An action's place in the queue; ``join`` waits until it has run."""
+
+    def __init__(self):
+        self._done = threading.Event()
+
+    def join(self, timeout=None):
+        self._done.wait(timeout)
+
+    def is_alive(self):
+        return not self._done.is_set()
+
+
+class ActionQueue:
+    """The actions of one manager, run one after another."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._pending = collections.deque()
+        self._worker = None
+
+    def submit(self, action, *args, **kwargs):
+        """Run ``action(*args, **kwargs)`` after every action submitted before
+        it; return its ``Ticket``. An exception of the action is reported
+        (usage log and the cell's error output), never lost."""
+        ticket = Ticket()
+        if _environment.DEACTIVATE_ASYNC_CALLS or threading.current_thread() is self._worker:
+            try:
+                action(*args, **kwargs)
+            finally:
+                ticket._done.set()
+            return ticket
+        with self._lock:
+            self._pending.append((action, args, kwargs, ticket))
+            if self._worker is None:
+                self._worker = start_background_thread(self._run, "morvantis-execute")
+        return ticket
+
+    def is_busy(self):
+        with self._lock:
+            return self._worker is not None
+
+    def _run(self):
+        while True:
+            with self._lock:
+                if not self._pending:
+                    self._worker = None
+                    return
+                action, args, kwargs, ticket = self._pending.popleft()
+            try:
+                action(*args, **kwargs)
+            except BaseException as exception:  # noqa: B036 - reported, not swallowed
+                report_background_exception(action, exception)
+            finally:
+                ticket._done.set()
+
+
+def queue_of(frame_keeper):
+    """The action queue of ``frame_keeper`` (made at the first action)."""
+    queue = frame_keeper.__dict__.get(_QUEUE_ATTRIBUTE)
+    if queue is None:
+        with _queues_lock:
+            queue = frame_keeper.__dict__.setdefault(_QUEUE_ATTRIBUTE, ActionQueue())
+    return queue
+
+
+def run_in_order(frame_keeper, action, *args, **kwargs):
+    """Run ``action`` in ``frame_keeper``'s queue (see ``ActionQueue.submit``);
+    without a manager, in a queue of its own."""
+    queue = ActionQueue() if frame_keeper is None else queue_of(frame_keeper)
+    return queue.submit(action, *args, **kwargs)
+
+
+def in_order(frame_keeper, action):
+    """A callback that runs ``action`` with its arguments in ``frame_keeper``'s queue."""
+
+    def queued(*args, **kwargs):
+        return run_in_order(frame_keeper, action, *args, **kwargs)
+
+    queued.__name__ = getattr(action, "__name__", "queued")
+    queued.__doc__ = getattr(action, "__doc__", None)
+    return queued
