@@ -11,16 +11,16 @@ appear here without changes to this module.
 import html
 import importlib
 import inspect
-import time
 
 import ipywidgets as widgets
 
 from morvantis.helper.actions import run_in_order
-from morvantis.helper.gui_outlets import Window, get_error_message
+from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
 from morvantis.plugins import get_main_tab_transformations
 from morvantis.widgets import Button, CloseButton, Text
+from morvantis.widgets._ownership import close_tree, replace_children
 from morvantis.widgets.data_grid import DataGrid
 
 NO_MATCH_TEXT = "No transformation matches your search."
@@ -51,6 +51,19 @@ class _ClosableWindow(Window):
         header.add_class(self.css_class + "-header")
         self.children = [header, self.loader_outlet, self.error_outlet, self.content_outlet]
         self.hide()
+
+    def view_lives_on(self, view):
+        """Whether a view the window drops lives on with another owner; the
+        window closes the widgets of those that do not. Its owner decides."""
+        return True
+
+    def _drop_entries(self, entries):
+        super()._drop_entries(entries)
+        shown = self.displayed_views()
+        for entry in entries:
+            view = entry["view"]
+            if not any(view is other for other in shown) and not self.view_lives_on(view):
+                close_tree(view)
 
     def close_views(self):
         """Drop every view of the window and hide it."""
@@ -218,6 +231,7 @@ class Wrangler(TabViewable):
         super().__init__(frame_keeper=frame_keeper, parent_tabs=parent_tabs, **kwargs)
         self.grid = DataGrid()
         self.side_window_outlet = SideWindow()
+        self.side_window_outlet.view_lives_on = self._step_lives_on
         self.side_window_outlet.layout.observe(self._side_window_toggled, names="display")
         self.full_parent_modal_outlet = FullParentModal()
         self.transformation_picker = TransformationPicker(
@@ -236,7 +250,6 @@ class Wrangler(TabViewable):
         self._layout = self._build_layout()
         self._shown_df = None
         self._shown_steps = None
-        self._retired_views = []  # (when, view): replaced steps views not closed yet
         self._show_current_state()
         frame_keeper.register_wrangler(self)
 
@@ -285,29 +298,17 @@ class Wrangler(TabViewable):
         self._shown_df, self._shown_steps = df, steps
         self.grid.set_df(df)
         self.set_title(keeper.get_current_df_name())
-        replaced = self.steps_outlet.children
-        self.steps_outlet.children = [keeper.render_steps()]
-        self._retire(replaced)
+        replace_children(self.steps_outlet, [keeper.render_steps()])
         self.undo_button.disabled = not keeper.undo_is_possible()
         self.redo_button.disabled = not keeper.redo_is_possible()
         return True
 
-    def _retire(self, views):
-        """Close the steps views replaced a while ago and keep ``views`` for
-        later. A replaced view is not closed at once: a page that loads every
-        widget's state anew (after a kernel restart, while "Run All" builds
-        views) resolves states taken before the change for some time, and a
-        widget closed under it fails to load there. The interface's close
-        closes the ones still kept."""
-        now = time.monotonic()
-        kept = []
-        for retired_at, view in self._retired_views:
-            if now - retired_at >= RETIRED_VIEW_GRACE:
-                _close_with_children(view)  # a snapshot: nothing else shows it
-            else:
-                kept.append((retired_at, view))
-        kept.extend((now, view) for view in views)
-        self._retired_views = kept
+    def _step_lives_on(self, step):
+        """A form the side window drops lives on while it stands in the
+        history (to be edited again) or while its execute waits or runs."""
+        keeper = self.frame_keeper
+        listed = [*keeper.transformations, *keeper.redo_transformations]
+        return any(step is other for other in listed) or has_pending_actions(step)
 
     def _undo_clicked(self, _button):
         log_action("general", "Wrangler", "click undo button")
@@ -380,18 +381,6 @@ class Wrangler(TabViewable):
             log_error("general", self, message, error=error)
             self.side_window_outlet.show_error(message)
             self.side_window_outlet.show()
-
-
-# Seconds a replaced steps view stays open (see Wrangler._retire).
-RETIRED_VIEW_GRACE = 10.0
-
-
-def _close_with_children(widget):
-    parts = [*getattr(widget, "children", ()), getattr(widget, "layout", None), getattr(widget, "style", None)]
-    for part in parts:
-        if isinstance(part, widgets.Widget):
-            _close_with_children(part)
-    widget.close()
 
 
 def _same_objects(first, second):

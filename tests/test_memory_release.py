@@ -7,7 +7,7 @@ import pandas as pd
 import pytest
 
 from morvantis import config
-from morvantis._ui_builder import _registered_widgets
+from ipywidgets.widgets.widget import _instances as _registered
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations import column_type_changer as ctc
@@ -160,7 +160,7 @@ def _session_in_the_interface(df):
     what it made."""
     from morvantis.wrangler import create_dataframe_ui
 
-    before = set(_registered_widgets())
+    before = set(_registered)
     root = create_dataframe_ui(df, symbols={"df": df}, df_name="df")
     keeper = root.frame_keeper
     wrangler = keeper.wrangler
@@ -173,7 +173,7 @@ def _session_in_the_interface(df):
     wrangler.undo_button.click()
     wrangler.open_transformation(mcr.MultiColumnRetype)  # left open
     abandoned = ctc.ColumnTypeChanger(frame_keeper=keeper, column="value")  # a form never shown
-    made = set(_registered_widgets()) - before
+    made = set(_registered) - before
     refs = {
         "frame_keeper": weakref.ref(keeper),
         "wrangler": weakref.ref(wrangler),
@@ -205,8 +205,30 @@ def test_closing_the_interface_frees_its_manager_copies_and_widgets(sync_mode, h
     gc.collect()
     # A widget that is not closed stays registered, and so alive.
     assert [name for name, ref in refs.items() if ref() is not None] == []
-    left = [_registered_widgets()[key] for key in made & set(_registered_widgets())]
-    assert len(left) <= len(made) // 20, left
+    left = [_registered[key] for key in made & set(_registered)]
+    assert left == []
+
+
+def test_closing_visits_only_the_interface_however_many_other_widgets_are_open(sync_mode, monkeypatch):
+    import ipywidgets
+
+    from morvantis.widgets import _ownership
+
+    visited = []
+    owned_by = _ownership._owned_by
+    monkeypatch.setattr(_ownership, "_owned_by", lambda obj: visited.append(obj) or owned_by(obj))
+    df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
+    counts = []
+    for others in (0, 20_000):
+        crowd = [ipywidgets.Layout() for _ in range(others)]
+        root, _refs, made = _session_in_the_interface(df)
+        visited.clear()
+        root.close()
+        counts.append(len(visited))
+        assert not made & set(_registered)
+        for widget in crowd:
+            widget.close()
+    assert counts[0] == counts[1] and counts[0] < 4 * len(made)
 
 
 def test_closing_one_interface_leaves_another_working(sync_mode):
@@ -215,7 +237,7 @@ def test_closing_one_interface_leaves_another_working(sync_mode):
     second, refs, made = _session_in_the_interface(df)
     first.close()
     gc.collect()
-    assert made <= set(_registered_widgets())
+    assert made <= set(_registered)
     wrangler = second.frame_keeper.wrangler
     wrangler.redo_button.click()
     assert str(second.frame_keeper.get_current_df()["value"].dtype) == "int32"

@@ -272,36 +272,30 @@ def test_a_picked_transformation_changes_the_grid_and_undo_and_redo_follow(texts
     assert not wrangler.undo_button.disabled and wrangler.redo_button.disabled
 
 
-def test_a_replaced_steps_view_is_closed_only_after_a_grace_time(texts, monkeypatch):
-    # A page reloading every widget's state (after a kernel restart) may still
-    # resolve the old view for a while: it stays open until a later change
-    # finds it older than the grace time.
-    import morvantis.wrangler as wrangler_module
+def test_a_replaced_steps_view_leaves_its_box_and_then_closes(texts, fake_frontend, monkeypatch):
+    # The page must never be told to show a widget that is gone: the box lets
+    # go of the old view before the old view closes.
+    import ipywidgets
 
     wrangler = texts
-    now = [1000.0]
-    monkeypatch.setattr(wrangler_module.time, "monotonic", lambda: now[0])
     first = wrangler.steps_outlet.children[0]
+    events = []
+    close = ipywidgets.Widget.close
+    monkeypatch.setattr(ipywidgets.Widget, "close", lambda widget: events.append(("close", widget)) or close(widget))
+    wrangler.steps_outlet.observe(lambda change: events.append(("children", change["new"])), names="children")
     step = open_column_type_change(wrangler)
     step.test_set_column_name("visitors")
     step.test_set_target_dtype("int64")
     step.execute_button.click()
     second = wrangler.steps_outlet.children[0]
-    assert second is not first and first.comm is not None
-
-    now[0] += wrangler_module.RETIRED_VIEW_GRACE - 1
-    wrangler.undo_button.click()
-    assert first.comm is not None and second.comm is not None
-
-    now[0] += 1
-    wrangler.redo_button.click()
+    assert second is not first
     assert first.comm is None and first.layout.comm is None
-    assert second.comm is not None  # retired a second ago
-    # Closing the interface closes the views still kept.
-    from morvantis._ui_builder import close_interface
-
-    close_interface(wrangler.parent_tabs)
-    assert second.comm is None and all(part.comm is None for part in second.children)
+    shown_at = events.index(("children", (second,)))
+    assert shown_at < events.index(("close", first))
+    for _ in range(20):  # a long session keeps one steps view
+        wrangler.undo_button.click()
+        wrangler.redo_button.click()
+    assert len(wrangler.steps_outlet.children) == 1 and second.comm is None
 
 
 @pytest.mark.parametrize(

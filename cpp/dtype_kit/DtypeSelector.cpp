@@ -81,7 +81,8 @@ void DtypeSelector_update_options_section(SelectorSelf self, py::object focus_af
         children.append(self.attr("dropdown"));
     }
     children.append(self.attr("option_section"));
-    self.attr("children") = children;
+    // The panel of the choice before is shown no more: it closes.
+    names::replace_children(self, children);
 }
 
 std::string DtypeSelector_get_description(SelectorSelf self) {

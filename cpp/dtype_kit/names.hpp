@@ -8,4 +8,5 @@ using pyglue::Global;
 
 inline Global VBox{"ipywidgets", "VBox"};
 inline Global HTML{"ipywidgets", "HTML"};
+inline Global replace_children{"morvantis.widgets._ownership", "replace_children"};
 }  // namespace dtype_kit::names

@@ -16,6 +16,9 @@ from morvantis import _environment
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.error import MorvantisError
 from morvantis.helper.utils import log_error, notification, report_background_exception
+from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
+
+_PENDING = "_mvx_pending_actions"
 
 LOADING_HTML = '<i class="fa fa-spinner fa-spin"></i> Loading ...'
 
@@ -50,8 +53,9 @@ class Window(widgets.VBox):
     # --- views ---------------------------------------------------------------
 
     def show_view(self, view):
-        self._stack = [{"view": view, "title": "", "content": None}]
+        dropped, self._stack = self._stack, [{"view": view, "title": "", "content": None}]
         self._show_top()
+        self._drop_entries(dropped)
 
     def push_view(self, view):
         self._stack.append({"view": view, "title": "", "content": None})
@@ -59,9 +63,9 @@ class Window(widgets.VBox):
 
     def pop_view(self):
         """Remove the view on top and show the one beneath it again."""
-        if self._stack:
-            self._stack.pop()
+        dropped = [self._stack.pop()] if self._stack else []
         self._show_top()
+        self._drop_entries(dropped)
 
     def does_display(self, view):
         return bool(self._stack) and self._stack[-1]["view"] is view
@@ -76,9 +80,26 @@ class Window(widgets.VBox):
         self._show_title(title)
 
     def set_content(self, widget):
+        replaced = None
         if self._stack:
-            self._stack[-1]["content"] = widget
+            replaced, self._stack[-1]["content"] = self._stack[-1]["content"], widget
         self.content_outlet.children = [widget] if widget is not None else []
+        if replaced is not None and replaced is not widget:
+            # What the view shows again, and what it holds for later, stays open.
+            close_tree(replaced, keep=tree_ids(widget, self._stack[-1]["view"]))
+
+    def _drop_entries(self, entries):
+        """Close the content boxes of views the window no longer shows. The
+        views live on with their owners (a step with the history), and so do
+        the widgets they hold; what only the box held is closed."""
+        shown = {id(entry["view"]) for entry in self._stack}
+        for entry in entries:
+            if entry["content"] is not None and id(entry["view"]) not in shown:
+                close_tree(entry["content"], keep=tree_ids(entry["view"]))
+
+    def _mvx_owned_widgets(self):
+        """The views of the window and their content, shown or beneath."""
+        return [part for entry in self._stack for part in (entry["view"], entry["content"]) if part is not None]
 
     def _show_top(self):
         entry = self._stack[-1] if self._stack else {"title": "", "content": None}
@@ -114,11 +135,11 @@ class Window(widgets.VBox):
     def show_error(self, message_html):
         close_button = widgets.Button(description="Close", icon="times")
         close_button.on_click(lambda _button: self.hide_error())
-        self.error_outlet.children = [notification(message_html, type="error"), close_button]
+        replace_children(self.error_outlet, [notification(message_html, type="error"), close_button])
         _set_displayed(self.error_outlet, True)
 
     def hide_error(self):
-        self.error_outlet.children = []
+        replace_children(self.error_outlet, [])
         _set_displayed(self.error_outlet, False)
 
 
@@ -267,6 +288,18 @@ def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
         outlet.hide_loader()
 
 
+def _run_pending(function, view, args, kwargs, outlet):
+    try:
+        _run_with_loader_and_error_window(function, view, args, kwargs, outlet)
+    finally:
+        view.__dict__[_PENDING] -= 1
+
+
+def has_pending_actions(view):
+    """Whether an execute of ``view`` waits in its queue or runs."""
+    return getattr(view, "__dict__", {}).get(_PENDING, 0) > 0
+
+
 def _orderer_of(view):
     from morvantis.helper.panel_kinds import Transformation
 
@@ -294,12 +327,13 @@ def show_loader_and_maybe_error_modal(function):
             outlet = WindowToBeOverriden()
         outlet.show_loader()
         run_args = (function, view, args, kwargs, outlet)
-        if _environment.DEACTIVATE_ASYNC_CALLS:
+        if _environment.DEACTIVATE_ASYNC_CALLS or not hasattr(view, "__dict__"):
             _run_with_loader_and_error_window(*run_args)
             return None
+        view.__dict__[_PENDING] = view.__dict__.get(_PENDING, 0) + 1
         # Every action on one DataFrame's manager waits for the one before; a
         # loader makes a new manager each time and orders its own runs.
-        ticket = run_in_order(_orderer_of(view), _run_with_loader_and_error_window, *run_args)
+        ticket = run_in_order(_orderer_of(view), _run_pending, *run_args)
         return ticket  # callers ignore it; tests join it
 
     return wrapper

@@ -139,34 +139,6 @@ def exec_code(code, symbols, result_name=None, manipulate_symbols=False):
 # --- Background calls -------------------------------------------------------------
 
 
-# While background work runs, a thread that waits for the interpreter lock
-# gets it after this many seconds at most (Python's default is 5 ms): the
-# kernel's main thread, say in the middle of a display, is not kept waiting
-# by a long background build.
-BACKGROUND_SWITCH_INTERVAL = 0.0002
-
-_background_lock = threading.Lock()
-_background_running = 0
-_switch_interval_before = None
-
-
-def _background_started():
-    global _background_running, _switch_interval_before
-    with _background_lock:
-        if _background_running == 0:
-            _switch_interval_before = sys.getswitchinterval()
-            sys.setswitchinterval(min(_switch_interval_before, BACKGROUND_SWITCH_INTERVAL))
-        _background_running += 1
-
-
-def _background_finished():
-    global _background_running
-    with _background_lock:
-        _background_running -= 1
-        if _background_running == 0:
-            sys.setswitchinterval(_switch_interval_before)
-
-
 # How background work gives way to the main thread (see yield_to_main_thread).
 YIELD_WINDOW = 0.001
 YIELD_BUSY_SHARE = 0.25
@@ -272,8 +244,7 @@ def execute_asynchronously(function, *args, **kwargs):
     Returns at once. When ``DEACTIVATE_ASYNC_CALLS`` is set the call runs right
     away on the caller's thread and its exceptions reach the caller. In the
     background an exception is not lost: it is written to the usage log and its
-    traceback to stderr, which the notebook shows. While the call runs, other
-    threads wait at most ``BACKGROUND_SWITCH_INTERVAL`` for the interpreter.
+    traceback to stderr, which the notebook shows.
     """
     if _environment.DEACTIVATE_ASYNC_CALLS:
         function(*args, **kwargs)
@@ -294,23 +265,9 @@ def execute_asynchronously(function, *args, **kwargs):
 
 def start_background_thread(target, name, args=()):
     """Start ``target(*args)`` on a new daemon thread called ``name`` and
-    return the thread. While it runs, the interpreter switches between threads
-    every ``BACKGROUND_SWITCH_INTERVAL`` at most, so that the kernel's main
-    thread and its message thread are not kept waiting for it."""
-
-    def run():
-        try:
-            target(*args)
-        finally:
-            _background_finished()
-
-    thread = threading.Thread(target=run, name=name, daemon=True)
-    _background_started()
-    try:
-        thread.start()
-    except BaseException:
-        _background_finished()
-        raise
+    return the thread."""
+    thread = threading.Thread(target=target, args=args, name=name, daemon=True)
+    thread.start()
     return thread
 
 

@@ -11,9 +11,12 @@ Closing follows these links only, so it takes time in proportion to the
 widgets closed, however many other widgets the kernel holds.
 """
 
+import weakref
+
 import ipywidgets
 
 _OWNED = "_mvx_owned"
+_WEAKLY_OWNED = "_mvx_views"
 _WIDGET_VIEW = "application/vnd.jupyter.widget-view+json"
 
 
@@ -26,6 +29,21 @@ def own(owner, *widgets):
         if widget is not None:
             owned.append(widget)
     return widgets[0] if widgets else None
+
+
+def own_weakly(owner, view):
+    """Count ``view`` among the views made for ``owner`` (a DataFrame's
+    manager) while it lives; ``weakly_owned(owner)`` lists them. A form
+    that was made but never shown still closes with its manager's interface."""
+    views = owner.__dict__.get(_WEAKLY_OWNED)
+    if views is None:
+        views = owner.__dict__.setdefault(_WEAKLY_OWNED, weakref.WeakSet())
+    views.add(view)
+
+
+def weakly_owned(owner):
+    """The views made for ``owner`` that are still alive."""
+    return list(owner.__dict__.get(_WEAKLY_OWNED, ()))
 
 
 def disown(owner, widget):
@@ -42,11 +60,12 @@ def close_owned(owner):
         close_tree(widget)
 
 
-def close_tree(widget):
-    """Close ``widget`` and every widget it owns, depth first; widgets that
-    are closed already are passed by."""
+def close_tree(widget, keep=frozenset()):
+    """Close ``widget`` (or the widgets a view owns) and every widget it owns;
+    widgets that are closed already are passed by. What ``keep`` holds (ids,
+    see ``tree_ids``) stays open with everything it owns."""
     pending = [widget]
-    seen = set()
+    seen = set(keep)
     while pending:
         current = pending.pop()
         if id(current) in seen:
@@ -56,9 +75,18 @@ def close_tree(widget):
         if isinstance(current, ipywidgets.Widget):
             if current.comm is not None:
                 current.close()
-        # An object of the package that is no widget closes its own.
-        elif callable(getattr(current, "close_owned_widgets", None)):
-            current.close_owned_widgets()
+
+
+def tree_ids(*roots):
+    """The ids of ``roots`` and of everything they own, for ``close_tree``'s keep."""
+    pending = [root for root in roots if root is not None]
+    seen = set()
+    while pending:
+        current = pending.pop()
+        if id(current) not in seen:
+            seen.add(id(current))
+            pending.extend(_owned_by(current))
+    return seen
 
 
 def replace_children(box, children):
@@ -72,8 +100,38 @@ def replace_children(box, children):
         close_tree(child)
 
 
+def close_shallow(widget):
+    """Close ``widget`` with its layout and style, not the widgets it shows:
+    for a box whose children live on in another box."""
+    for part in (widget, getattr(widget, "layout", None), getattr(widget, "style", None)):
+        if isinstance(part, ipywidgets.Widget) and part.comm is not None:
+            part.close()
+
+
+# The attributes through which a view refers to what owns it, not to what it
+# owns: the window it is shown in, its tabs, its DataFrame's manager.
+_OWNER_ATTRIBUTES = frozenset({"outlet", "parent_tabs", "tab_section", "section", "wrangler", "frame_keeper"})
+
+
 def _owned_by(obj):
-    owned = list(getattr(obj, "__dict__", {}).get(_OWNED, ()))
+    attributes = getattr(obj, "__dict__", {})
+    owned = list(attributes.get(_OWNED, ()))
+    # A window or section names what it owns beyond its children (the views
+    # stacked beneath the one shown, say).
+    extra = getattr(obj, "_mvx_owned_widgets", None)
+    if callable(extra):
+        owned.extend(extra())
+    if not isinstance(obj, ipywidgets.Widget):
+        # A view (or a part of one) owns the widgets and parts it holds.
+        for name, value in attributes.items():
+            if name in _OWNER_ATTRIBUTES:
+                continue
+            if isinstance(value, dict):
+                value = list(value.values())
+            for item in value if isinstance(value, (list, tuple)) else (value,):
+                if isinstance(item, ipywidgets.Widget) or _is_view_part(item):
+                    owned.append(item)
+        return owned
     if isinstance(obj, ipywidgets.Widget):
         for name in obj.keys:
             if name.startswith("_") and name not in ("_titles",):
@@ -86,6 +144,18 @@ def _owned_by(obj):
         if isinstance(obj, ipywidgets.Output):
             owned.extend(_widgets_shown_in(obj))
     return owned
+
+
+def _is_view_part(obj):
+    """Whether ``obj`` is an object of the package that holds widgets for a
+    view (an embeddable, a step); the DataFrame's manager is not one."""
+    module = getattr(type(obj), "__module__", "") or ""
+    return (
+        module.split(".", 1)[0] == "morvantis"
+        and not isinstance(obj, type)
+        and hasattr(obj, "__dict__")
+        and type(obj).__name__ != "FrameKeeper"
+    )
 
 
 def _widgets_shown_in(output):

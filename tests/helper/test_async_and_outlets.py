@@ -92,16 +92,13 @@ def test_background_work_pauses_while_the_main_thread_works_and_not_for_good(mon
         assert waited == pytest.approx(utils.YIELD_WINDOW)
 
 
-def test_background_work_gives_the_switch_interval_back():
+def test_background_work_leaves_the_switch_interval_alone():
     import sys
-
-    from morvantis.helper import utils
 
     interval = sys.getswitchinterval()
     seen = []
     execute_asynchronously(lambda: seen.append(sys.getswitchinterval())).join(5)
-    assert seen == [pytest.approx(utils.BACKGROUND_SWITCH_INTERVAL)]
-    assert sys.getswitchinterval() == interval  # given back when the work ended
+    assert seen == [interval]  # a process-wide setting is the user's
 
 
 def _yield_in_background(max_wait):
@@ -155,31 +152,6 @@ def test_priority_off_the_main_thread_changes_nothing():
     thread.start()
     thread.join(5)
     assert seen == [False]
-
-
-@pytest.mark.parametrize("priority, gave_way", [(False, 1), (True, 3)])
-def test_a_build_gives_way_at_each_widget_while_the_main_thread_has_priority(monkeypatch, priority, gave_way):
-    import contextlib
-
-    import ipywidgets
-
-    from morvantis import _ui_builder
-    from morvantis.helper import utils
-
-    monkeypatch.setattr(_ui_builder, "GIVE_WAY_EVERY", 60.0)
-    calls, made = [], []
-
-    def build():
-        with _ui_builder._giving_way_to_the_main_thread(lambda: calls.append("gave way")):
-            made.extend(ipywidgets.Layout() for _ in range(3))
-
-    with utils.main_thread_priority() if priority else contextlib.nullcontext():
-        thread = threading.Thread(target=build)
-        thread.start()
-        thread.join(5)
-    for widget in made:
-        widget.close()
-    assert len(calls) == gave_way
 
 
 # --- windows ------------------------------------------------------------------------

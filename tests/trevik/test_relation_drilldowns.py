@@ -10,7 +10,7 @@ import pandas as pd
 import pytest
 
 import morvantis.trevik.__modules__ as M
-from morvantis._ui_builder import _widgets_reachable_from
+from morvantis.widgets._ownership import close_tree
 
 pytestmark = pytest.mark.usefixtures("sync_mode")
 
@@ -109,8 +109,7 @@ def header_of(view):
 
 
 def close_all(view):
-    for widget in _widgets_reachable_from([view], set()):
-        widget.close()
+    close_tree(view)
 
 
 # --- the uniques table ---------------------------------------------------------------

@@ -10,7 +10,7 @@ import pandas as pd
 import pytest
 
 import morvantis.trevik.__modules__ as M
-from morvantis._ui_builder import _widgets_reachable_from
+from morvantis.widgets._ownership import close_tree
 
 pytestmark = pytest.mark.usefixtures("sync_mode")
 
@@ -62,8 +62,7 @@ def plotly_bin(values, bins):
 
 def close_all(view):
     """Close every widget the view reaches, its callbacks' captures included."""
-    for widget in _widgets_reachable_from([view], set()):
-        widget.close()
+    close_tree(view)
 
 
 def layout_of(figure, *keys):

@@ -70,13 +70,21 @@ void remove_tab(Self self, py::object tab_window) {
         }
     }
     tab_window.attr("outlet").attr("children") = py::list();
+    bool registered = true;
     try {
         self.attr("tab_windows").attr("remove")(tab_window);
     } catch (py::error_already_set &e) {
         // A window that is not (or no longer) registered has nothing to remove.
         if (!e.matches(PyExc_Exception)) throw;
+        registered = false;
     }
     self.attr("render")();
+    if (registered) {
+        // The section made the window and its tab: once neither is shown,
+        // they close with the view they held.
+        names::close_tree(tab_window.attr("tab"));
+        names::close_tree(tab_window);
+    }
 }
 
 void add_tab(Self self, py::object viewable, py::object closable) {

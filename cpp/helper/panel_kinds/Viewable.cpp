@@ -28,6 +28,9 @@ void init(Self self, py::args any_positional_arguments, py::object frame_keeper,
         frame_keeper = names::FrameKeeper(df, "symbols"_a = symbols);
     }
     self.attr("frame_keeper") = frame_keeper;
+    // Made for this DataFrame: it closes with the DataFrame's interface,
+    // shown or not.
+    if (!frame_keeper.is_none()) names::own_weakly(frame_keeper, self);
     self.attr("kwargs") = kwargs;
     self.attr("spacer") = names::VSpace("lg");
     self.attr("_did_render_callbacks") = names::CallbackDispatcher();
