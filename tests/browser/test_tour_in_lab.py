@@ -84,15 +84,10 @@ def _open_tour(page, jupyter_lab, snapshot_folder):
     return lab, notebook.cells
 
 
-# What the page logs when a widget's state names a model it does not have.
-LOST_MODEL = ("widget model not found", "Could not process update msg")
-
-
-def _no_errors_shown(lab, known_fault=False):
+def _no_errors_shown(lab):
     panel = lab.page.locator(".jp-NotebookPanel:not(.lm-mod-hidden)")
     text = panel.text_content()  # read from the document, also of cells scrolled away
-    if not known_fault:
-        assert "Error displaying widget" not in text
+    assert "Error displaying widget" not in text
     assert "Traceback" not in text
     stderr = panel.locator(STDERR)
     assert stderr.count() == 0, stderr.all_text_contents()
@@ -220,24 +215,14 @@ def test_the_whole_tour_then_restart_and_run_all(page, jupyter_lab, every_cell_i
         pd.testing.assert_frame_equal(pd.read_pickle(after[name]), pd.read_pickle(path), obj=name)
     assert "family" in pd.read_pickle(before["df"]).columns
 
-    not_drawn = []
     for index, cell in enumerate(cells):
         if cell.cell_type == "code":
-            try:
-                _rendered(lab, index, lab.source(index), timeout=10_000 if not_drawn else 120_000)
-            except PlaywrightTimeout:
-                not_drawn.append(index)
+            _rendered(lab, index, lab.source(index))
     lab.settle()
     lab.screenshot("tour_2_run_all")
-    _no_errors_shown(lab, known_fault=bool(not_drawn))
-    lost_models = [error for error in console_errors if any(text in error for text in LOST_MODEL)]
-    assert [error for error in console_errors if error not in lost_models] == []
+    _no_errors_shown(lab)
+    assert console_errors == []
     print(f"walk and rerun: {time.monotonic() - started:.0f} s")
-    if not_drawn or lost_models:
-        # Seen on two loaded cores only: the page, reloading every widget's
-        # state after the restart while the cells build views, misses a model.
-        pytest.xfail(f"after Restart and Run All the page lost widget models: cells {not_drawn} not drawn, "
-                     f"{len(lost_models)} console errors")
 
 
 def test_the_toolbar_and_the_picker_offer_every_view_and_transformation(lab_notebook, console_errors):
