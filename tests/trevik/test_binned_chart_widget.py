@@ -226,7 +226,9 @@ def test_values_near_the_largest_float_say_why_there_is_no_histogram(values, low
     )
 
 
-@pytest.mark.parametrize("values, widest", [([0.0, 8e20], int(1e20)), ([-4e307, 4e307], int(1e307))])
+@pytest.mark.parametrize(
+    "values, widest", [([0.0, 8e20], int(1e20)), ([-4e307, 4e307], int(1e307))], ids=["8e20", "4e307"]
+)
 def test_huge_values_are_binned_and_drawn(values, widest):
     # a whole width beyond a 64-bit integer stays whole: the slider's bounds keep their order
     w = widget_of(values)
