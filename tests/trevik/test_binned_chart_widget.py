@@ -119,7 +119,9 @@ def test_bin_width_handler(w, new_width, accepted, bins):
     assert w.bin_width_input.value == state["bin_width_value"]  # a refused width is written back
 
 
-@pytest.mark.parametrize("low, high", [(50, 50), (60, 40), (math.nan, 40), (0, math.inf), (-math.inf, 40)])
+@pytest.mark.parametrize(
+    "low, high", [(50, 50), (60, 40), (math.nan, 40), (0, math.inf), (-math.inf, 40), (-1e308, 1e308)]
+)
 def test_refused_limits_change_nothing_and_show_the_old_ones(w, low, high):
     set_limits(w, low, high)
     state = w._state
@@ -209,6 +211,33 @@ def test_a_column_without_values_shows_a_clear_escaped_error(values):
         w.init_embeddable(pd.DataFrame({"a": [np.nan]}), "a")
 
 
+@pytest.mark.parametrize(
+    "values, low, high",
+    [([1e308, -1e308, 0.0, 5.0], "-1e+308", "1e+308"), ([1e308, 1.7e308], "1e+308", "1.7e+308"),
+     ([-5e307, 5e307], "-5e+307", "5e+307")],
+)
+def test_values_near_the_largest_float_say_why_there_is_no_histogram(values, low, high):
+    w = widget_of(values, column="v")
+    (note,) = w.children
+    assert note.value == (
+        f'<pre class="morvantis-view-error">ValueError: The values of the column &#x27;v&#x27; run from {low} to '
+        f"{high}, too close to the largest floating-point number (about 1.8e+308) to measure bins between them, "
+        "so there is no histogram to draw.</pre>"
+    )
+
+
+@pytest.mark.parametrize(
+    "values, widest", [([0.0, 8e20], int(1e20)), ([-4e307, 4e307], int(1e307))], ids=["8e20", "4e307"]
+)
+def test_huge_values_are_binned_and_drawn(values, widest):
+    # a whole width beyond a 64-bit integer stays whole: the slider's bounds keep their order
+    w = widget_of(values)
+    assert w._state["bin_width_max"] == widest and type(w._state["bin_width_max"]) is int
+    assert w.bin_width_slider.min < w.bin_width_slider.max
+    assert w.loader_outlet.children == ()  # no error in the spinner's place
+    assert w.fig_widget.outputs[0]["data"]["image/svg+xml"].startswith("<?xml")
+
+
 # --------------------------------------------------------------- zoom history
 
 
@@ -257,7 +286,7 @@ def test_reset_and_zooming_back_to_the_start(w):
     assert state["zoom_history"] == [[0, 97]] and state["number_of_bins"] == bins
 
 
-@pytest.mark.parametrize("xrange", [[40, 40], [40.0, 40.0], [math.nan, 5], [60, 40], [None, 5]])
+@pytest.mark.parametrize("xrange", [[40, 40], [40.0, 40.0], [math.nan, 5], [60, 40], [None, 5], [-1e308, 1e308]])
 def test_a_zoom_without_a_range_is_ignored(w, xrange):
     w._zoom_histogram(None, xrange)
     state = w._state

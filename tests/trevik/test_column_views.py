@@ -320,6 +320,19 @@ def test_numeric_distribution_puts_the_histogram_left(monkeypatch):
     assert [type(w).__name__ for w in row.children[1].children[0].children] == ["Output", "Output"]
 
 
+def test_a_column_near_the_largest_float_says_why_it_has_no_histogram_and_keeps_its_statistics():
+    view = M.column_summary(pd.DataFrame({"v": [1e308, -1e308, 0.0, 5.0]}), "v")
+    (row,) = overview_distribution(view).children[0].children
+    histogram, statistics = row.children
+    assert "there is no histogram to draw" in histogram.children[0].value
+    tables = [w.outputs[0]["data"]["text/html"] for w in walk(statistics) if isinstance(w, ipywidgets.Output)]
+    assert len(tables) == 2
+    for label, value in [("Min", f"-{1e308:f}"), ("Mean", "1.250000"), ("Max", f"{1e308:f}"), ("StdDev", "inf")]:
+        assert re.search(f"<b>{label}</b></td>\\s*<td [^>]*>{value}</td>", tables[0])
+    assert "linear-gradient" not in tables[0]  # no bar can measure these values
+    assert "<b>Negative values</b>" in tables[1] and "linear-gradient" in tables[1]
+
+
 def test_datetime_distribution_samples_to_the_row_limit(monkeypatch):
     from morvantis import config
 

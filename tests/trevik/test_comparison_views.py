@@ -258,6 +258,34 @@ def test_compare_names_the_first_missing_column(calls, x, y, named):
     assert calls == []
 
 
+def list_frame():
+    return pd.DataFrame(
+        {"l": [[1, 2], [3], [], None], "d": [{"k": 1}, {"k": [2]}, {}, None], "n": [1.0, 2.0, 3.0, 4.0]}
+    )
+
+
+def uncomparable(label, kind):
+    return (
+        f"<b>Error when trying to show the Bivariate Plot:</b><br>The column '{label}' holds values of the type "
+        f"{kind}, which cannot be grouped or counted, so it cannot be compared with another column."
+    )
+
+
+@pytest.mark.parametrize(
+    "x, y, named, kind", [("l", "d", "l", "list"), ("l", "n", "l", "list"), ("n", "d", "d", "dict"), ("d", "l", "d", "dict")]
+)
+def test_columns_of_lists_or_dicts_get_a_notice_in_place_of_the_comparison(x, y, named, kind):
+    assert texts(M.plot(list_frame(), x, y)) == [uncomparable(named, kind)]
+
+
+def test_the_bivariate_tab_of_a_list_column_shows_the_notice():
+    view = M.column_summary(list_frame(), "l")
+    tabs = of_type(view, "Tab")[0]
+    tabs.selected_index = tabs.titles.index("Bivariate plots")
+    assert uncomparable("l", "list") in texts(tabs.children[tabs.selected_index])
+    assert M.plot(list_frame(), "l", "l") is not None  # one column alone is its summary, as before
+
+
 def test_compare_of_a_column_with_itself_is_its_summary(calls):
     box = M.compare(class_frame(), "cat10", "cat10", frame_keeper=FK)
     assert calls.names() == ["_column_summary"] and calls[0][1][1:] == ("cat10",) and calls[0][2] == {"frame_keeper": FK}
@@ -337,6 +365,29 @@ def test_dropdown_changes_rebuild_the_comparison_from_both_values(calls, monkeyp
     assert [args[1:] for _, args, _ in calls] == [("a", "b"), ("a", "c"), ("b", "c")]
     assert len(box.children[4].children) == 1 and box.children[4].children[0].children[0].value == "view compare"
     assert box.children[0].code == "mvx.bivariate_plot(df)"
+
+
+def missing(label, context="Bivariate Plot"):
+    return (
+        f"<b>Error when trying to show the {context}:</b><br>The column '{html.escape(label)}' "
+        "does not exist in the dataframe (anymore)."
+    )
+
+
+@pytest.mark.parametrize("kwargs, dropdowns", [({"col_a": "typo", "col_b": "a"}, (None, "a")),
+                                               ({"col_a": "a", "col_b": "typo"}, ("a", None))])
+def test_a_name_that_is_no_column_reaches_compare_as_given(calls, kwargs, dropdowns):
+    df = pd.DataFrame({"a": [1, 2], "b": [3, 4], "c": [5, 6]})
+    box = M.bivariate_plot(df, **kwargs)
+    dd_a, dd_b = box.children[1].children[1], box.children[2].children[1]
+    assert (dd_a.value, dd_b.value) == dropdowns  # the dropdown of the name offers no choice
+    assert texts(box.children[4]) == [missing("typo")]
+    # the other dropdown changes: the name as given still takes the empty one's place
+    (dd_b if dropdowns[1] else dd_a).test_pick("b")
+    assert texts(box.children[4]) == [missing("typo")]
+    assert calls == []
+    (dd_a if dropdowns[1] else dd_b).test_pick("c")  # a column chosen in its place
+    assert len(calls) == 1 and set(calls[0][1][1:]) == {"b", "c"}
 
 
 @pytest.mark.parametrize("columns", [["only"], []])
@@ -483,6 +534,12 @@ def test_predictors_without_features_and_a_repeated_reducer_keyword():
         M.predictors(df, target="y", max_columns=3)
 
 
+@pytest.mark.parametrize("target", ["nope", NASTY, 0])
+def test_a_target_that_is_no_column_gets_the_missing_column_notice(target):
+    box = M.predictors(score_frame(), target=target)
+    assert texts(box) == [missing(str(target), "Predictors")]
+
+
 def test_a_nasty_target_is_escaped_in_the_header_and_rows():
     df = pd.DataFrame({NASTY: np.arange(20.0), "f": np.arange(20.0) * 2})
     _reducer, view = predictors_list(df, NASTY)
@@ -548,6 +605,17 @@ def test_patterns_scores_n_times_columns_and_draws_the_heatmap():
     assert texts(outlet) == ["Click on a heatmap cell to inspect the relationship"]
     with pytest.raises(TypeError):
         inspect.unwrap(M.patterns)(df, render_content_after_init=True)
+
+
+def test_an_argument_given_twice_is_named_in_the_message_the_user_sees():
+    # the views pass max_columns to their column chooser themselves
+    df = score_frame(30)[["x", "y", "cat"]]
+    assert texts(M.patterns(df, max_columns=3)) == [
+        '<pre class="morvantis-view-error">TypeError: Got multiple values for keyword argument '
+        "&#x27;max_columns&#x27;</pre>"
+    ]
+    with pytest.raises(TypeError, match=r"^Got multiple values for keyword argument 'max_columns'$"):
+        M.predictors(df, target="y", max_columns=3)
 
 
 def test_patterns_with_an_empty_choice_draws_an_empty_heatmap():

@@ -444,6 +444,24 @@ def test_without_code_the_panel_goes_straight_to_the_traceback(view, monkeypatch
     assert texts[3:6] == ["\n\n\n\n", "Full stack trace:\n", "-" * 29 + "\n"]
 
 
+@pytest.mark.parametrize(
+    "config_class, text, code",
+    [
+        (cp.FillValue, "0 0", "pd.pivot_table(df, index=['city'], fill_value=0 0).style"),
+        (cp.SetPrecision, "2)", "pd.pivot_table(df, index=['city']).style.set_precision(2))"),
+    ],
+)
+def test_code_that_does_not_compile_shows_the_stack_trace_panel(view, usage_log, config_class, text, code):
+    # a compile error has no traceback: the panel comes all the same, never "Loading ..." for good
+    view.test_set_rows(["city"])
+    choose(view, config_class, text)
+    texts = panel_texts(shown(view))
+    assert texts[2].startswith("SyntaxError: ")
+    assert texts[4:6] == ["Code that produced the error:\n", "-" * 29 + "\n"] and texts[6] == code
+    assert texts[-1].startswith("  File") and "SyntaxError" in texts[-1]
+    assert [(e.category, e.action) for e in usage_log if e.kind == "error"] == [("catched error", "show error output")]
+
+
 def test_a_column_in_rows_and_values_gets_the_multiple_dimension_message(view, usage_log):
     view.test_set_rows(["city"])
     choose(view, cp.Values, "city")

@@ -3,6 +3,9 @@
 // summary table that heads every column overview.
 #include "trevik/__modules__/modules.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace trevik_modules {
 
 namespace {
@@ -33,6 +36,31 @@ py::object column_numeric_distribution(py::object df, py::object series_name, py
     return outlet;
 }
 
+namespace {
+
+// Whether the bars can measure `values`: a bar spans from the lowest value (or
+// 0) to the highest (or 0), a distance that must stay a finite float. Missing
+// values draw no bar and do not count.
+bool bars_fit(const py::list &values) {
+    double low = 0, high = 0;
+    for (py::handle value : values) {
+        PyObject *number = PyNumber_Float(value.ptr());
+        if (!number) {
+            PyErr_Clear();  // pd.NA and the like: no bar
+            continue;
+        }
+        double x = PyFloat_AS_DOUBLE(number);
+        Py_DECREF(number);
+        if (std::isnan(x)) continue;
+        if (std::isinf(x)) return false;
+        low = std::min(low, x);
+        high = std::max(high, x);
+    }
+    return std::isfinite(high - low);
+}
+
+}  // namespace
+
 py::object styled_statistics(py::list labels, py::list values, const char *value_column) {
     py::object table = names::pd.attr("Series")(values, "index"_a = labels).attr("to_frame")().attr("reset_index")();
     py::dict mapping;
@@ -43,11 +71,13 @@ py::object styled_statistics(py::list labels, py::list values, const char *value
     value_subset.append(value_column);
     py::list label_subset;
     label_subset.append("");
-    py::object styler = table.attr("style")
-                            .attr("bar")("subset"_a = value_subset, "color"_a = Own("COLOR_BLUE_LIGHT").get(),
-                                         "align"_a = "mid")
-                            .attr("format")("<b>{}</b>", "subset"_a = label_subset)
-                            .attr("set_properties")(**white_background());
+    py::object styler = table.attr("style");
+    // Values near the largest float (a column of +-1e308) keep their table
+    // without bars.
+    if (bars_fit(values))
+        styler = styler.attr("bar")("subset"_a = value_subset, "color"_a = Own("COLOR_BLUE_LIGHT").get(),
+                                    "align"_a = "mid");
+    styler = styler.attr("format")("<b>{}</b>", "subset"_a = label_subset).attr("set_properties")(**white_background());
     return hide_index(styler);
 }
 

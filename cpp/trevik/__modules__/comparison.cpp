@@ -15,6 +15,35 @@ py::dict tab(py::object title, py::object content) { return py::dict("title"_a =
 // The tab title of a column: its label as text (the view gets the label itself).
 py::object title_of(const py::object &label) { return names::format(label, ""); }
 
+// The type name of the first value of `series` that cannot be hashed (a list,
+// a dict, a set), or "" when there is none. Every relation view groups or
+// counts the values, which such values do not allow.
+std::string unhashable_kind(const py::object &series) {
+    if (pyglue::str(series.attr("dtype").attr("kind")) != "O") return "";
+    for (py::handle value : series.attr("to_numpy")()) {
+        if (PyObject_Hash(value.ptr()) != -1) continue;
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+        PyErr_Clear();
+        return pyglue::str(py::type::of(value).attr("__name__"));
+    }
+    return "";
+}
+
+// A notice for the first of x and y whose values cannot be compared, or None.
+py::object uncomparable_notice(const py::object &df, const py::object &x, const py::object &y) {
+    for (const py::object &column : {x, y}) {
+        std::string kind = unhashable_kind(df[column]);
+        if (kind.empty()) continue;
+        return names::notification("<b>Error when trying to show the Bivariate Plot:</b><br>The column '" +
+                                       pyglue::html_escape(column) + "' holds values of the type " +
+                                       pyglue::html_escape(kind) +
+                                       ", which cannot be grouped or counted, so it cannot be compared with "
+                                       "another column.",
+                                   "type"_a = "error");
+    }
+    return py::none();
+}
+
 }  // namespace
 
 py::object plot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
@@ -48,6 +77,8 @@ py::object compare(py::object df, py::object x, py::object y, py::object directi
     if (pyglue::truthy(Own("columns_do_not_exist")(df, columns)))
         return Own("columns_missing_error")(df, columns, "Error when trying to show the Bivariate Plot:");
     if (x.equal(y)) return Own("_column_summary")(df, x, **kwargs);
+    py::object notice = uncomparable_notice(df, x, y);
+    if (!notice.is_none()) return notice;
 
     py::object x_desc = Own("semantic_column_class")(df[x], "exclude_numeric"_a = x_not_numeric);
     py::object y_desc = Own("semantic_column_class")(df[y], "exclude_numeric"_a = y_not_numeric);
@@ -148,9 +179,20 @@ void update_comparison_outlet(const py::object &df, const py::dict &kwargs, cons
     lazy[1]();
 }
 
+// A name that is no column cannot be chosen in the dropdown: it then shows no
+// choice (and no soft value either, which would pretend one).
 py::object create_dropdown(py::object values, py::object default_value) {
+    if (!pyglue::contains(values, default_value))
+        return names::Singleselect("options"_a = values, "placeholder"_a = "Choose column", "width"_a = "md");
     return names::Singleselect("value"_a = default_value, "options"_a = values, "placeholder"_a = "Choose column",
                                "width"_a = "md", "set_soft_value"_a = true);
+}
+
+// The dropdown's choice, or the name given for it when that is no column, so
+// that the comparison reports the name as the user wrote it.
+py::object chosen_or_given(const py::object &dropdown, const py::object &given) {
+    py::object value = dropdown.attr("value");
+    return value.is_none() ? given : value;
 }
 
 py::object dropdown_row(const char *text, const py::object &dropdown) {
@@ -192,12 +234,14 @@ py::object bivariate_plot(py::object df, py::object col_a, py::object col_b, py:
         [=](py::object) {
             py::object a = weak_a(), b = weak_b();
             if (a.is_none() || b.is_none()) return;
-            update_comparison_outlet(df, kw, comparison_outlet, a.attr("value"), b.attr("value"));
+            update_comparison_outlet(df, kw, comparison_outlet, chosen_or_given(a, col_a),
+                                     chosen_or_given(b, col_b));
         },
         "Compare the columns that both dropdowns show now.", py::arg("dropdown"));
     for (const py::object &dropdown : {dd_col_a, dd_col_b})
         dropdown.attr("observe")(dropdown_changed, "names"_a = "value");
-    update_comparison_outlet(df, kw, comparison_outlet, dd_col_a.attr("value"), dd_col_b.attr("value"));
+    update_comparison_outlet(df, kw, comparison_outlet, chosen_or_given(dd_col_a, col_a),
+                             chosen_or_given(dd_col_b, col_b));
 
     py::object spacer = names::widgets.attr("HTML")("<br>");
     return py::make_tuple(function_hint, dropdown_row("Plot", dd_col_a), dropdown_row("and", dd_col_b), spacer,

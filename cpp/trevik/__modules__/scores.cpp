@@ -85,6 +85,8 @@ py::object model_score_html_statement(py::object df, py::object target, py::obje
 py::object predictors(py::object df, py::object target, py::kwargs kwargs) {
     py::list dropped;
     dropped.append(target);
+    if (pyglue::truthy(Own("columns_do_not_exist")(df, dropped)))
+        return Own("columns_missing_error")(df, dropped, "Error when trying to show the Predictors:");
     py::object features_df = df.attr("head")(10).attr("drop")("columns"_a = dropped);
     py::dict kw(kwargs);
     py::object render_list = pyglue::local_function(

@@ -77,6 +77,11 @@ long long number_of_bins(double range_size, double width);
 // The bin edges start + i * width for i in 0..number_of_bins.
 std::vector<double> bin_edges(double start, double width, long long number_of_bins);
 
+// Whether bins can be measured between two limits: the range, the bins over
+// it and the drawing's margins and ticks beyond it stay below the largest
+// float: |low| + |high| below half of it (+-1e308 are not).
+bool measurable_limits(double low, double high);
+
 // ---- zoom_history.cpp
 
 struct Limits {

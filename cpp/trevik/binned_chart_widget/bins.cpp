@@ -88,6 +88,8 @@ long long number_of_bins(double range_size, double width) {
     return std::max(1LL, static_cast<long long>(bins));
 }
 
+bool measurable_limits(double low, double high) { return std::isfinite(2 * (std::fabs(low) + std::fabs(high))); }
+
 std::vector<double> bin_edges(double start, double width, long long count) {
     std::vector<double> edges;
     edges.reserve(static_cast<size_t>(std::max(0LL, count) + 1));

@@ -59,6 +59,12 @@ void init_embeddable(Self self, py::object df, py::object column, py::kwargs /*k
     py::object default_min = python_number(series.attr("min")());
     py::object default_max = python_number(series.attr("max")());
     if (default_min.equal(default_max)) default_max = default_min + py::int_(1);
+    if (!measurable_limits(number_from(default_min).value(), number_from(default_max).value())) {
+        pyglue::raise(PyExc_ValueError, "The values of the column " + pyglue::repr(column) + " run from " +
+                                            pyglue::repr(default_min) + " to " + pyglue::repr(default_max) +
+                                            ", too close to the largest floating-point number (about 1.8e+308) "
+                                            "to measure bins between them, so there is no histogram to draw.");
+    }
     py::object span = py::reinterpret_steal<py::object>(PyNumber_Absolute((default_max - default_min).ptr()));
     if (!span) throw py::error_already_set();
     const bool static_picture = static_cast<long long>(py::len(series)) > MAX_INTERACTIVE_VALUES ||
@@ -154,8 +160,11 @@ void update_gui(Self self, py::object rendering_id) {
 
 py::object get_max_bin_width(Self, py::object range_size) {
     Width width = max_bin_width(py::cast<double>(range_size));
-    if (width.integral) return py::int_(static_cast<long long>(width.value));
-    return py::float_(width.value);
+    if (!width.integral) return py::float_(width.value);
+    // A whole width can be far beyond a long long (values near 1e308).
+    py::object whole = py::reinterpret_steal<py::object>(PyLong_FromDouble(width.value));
+    if (!whole) throw py::error_already_set();
+    return whole;
 }
 
 py::object get_min_bin_width(Self, py::object range_size) {
@@ -192,6 +201,7 @@ void change_limits(Self self, py::object /*change*/) {
     py::object high = self.attr("max_value_input").attr("value");
     if (!is_finite_number(low) || !is_finite_number(high)) return;
     if (!(low < high)) return;
+    if (!measurable_limits(number_from(low).value(), number_from(high).value())) return;
     py::dict state = state_of(self);
     state["limit_min"] = python_number(low);
     state["limit_max"] = python_number(high);
@@ -216,6 +226,7 @@ void zoom_histogram(Self self, py::object /*xaxis*/, py::object xrange) {
     if (!is_finite_number(start) || !is_finite_number(end)) return;
     double range = std::fabs(number_from(end).value() - number_from(start).value());
     if (range == 0) return;  // no range to show
+    if (!measurable_limits(number_from(start).value(), number_from(end).value())) return;
     py::float_ relative(range);
     py::object low = python_number(self.attr("round_relatively")(python_number(start), relative));
     py::object high = python_number(self.attr("round_relatively")(python_number(end), relative));

@@ -84,11 +84,13 @@ py::object evaluate_pivot(py::object self) {
     return shown;
 }
 
-// The exception of `e`, carrying its traceback.
+// The exception of `e`, carrying its traceback. Code that does not compile
+// fails before any frame runs: its exception has no traceback to carry.
 py::object exception_of(py::error_already_set &e) {
     py::object exception = e.value();
-    if (py::object(exception.attr("__traceback__")).is_none() && !e.trace().is_none()) {
-        exception.attr("__traceback__") = e.trace();
+    py::handle trace = e.trace();
+    if (trace && !trace.is_none() && py::object(exception.attr("__traceback__")).is_none()) {
+        exception.attr("__traceback__") = trace;
     }
     return exception;
 }
