@@ -15,7 +15,7 @@ void AdvancedSection_init(AdvancedSectionSelf self, py::object column, py::objec
     self.attr("embeddable_kwargs") = py::dict("html"_a = "<b>This is a separator. Please select another data type</b>");
 }
 
-py::object AdvancedSection_get_options_embeddable(AdvancedSectionSelf) { return own_global("HTMLEmbeddable"); }
+py::object AdvancedSection_get_options_embeddable(AdvancedSectionSelf) { return names::HTMLEmbeddable.get(); }
 
 void define_AdvancedSection(pyglue::Module &mod) {
     pyglue::Class<AdvancedSection>(mod, "AdvancedSection", {mod.get("DefaultHandler")},

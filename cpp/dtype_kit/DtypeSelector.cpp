@@ -1,8 +1,8 @@
 // DtypeSelector: the target dropdown of the datatype table (or, for a preset
 // target, its label in bold) above the option panel of the chosen conversion.
 // It turns the choice into the converting expression, the step description and
-// the usage-log details. Each module writes the class outline, with its own
-// __init__; these are the methods both share.
+// the usage-log details. Each module defines the class with its own __init__
+// through define_DtypeSelector_outline; these are the methods both share.
 #include "dtype_kit.hpp"
 
 namespace py = pybind11;
@@ -12,20 +12,20 @@ namespace dtype_kit {
 
 namespace {
 
-py::object table_entry(py::handle key) { return own_global("DTYPE_TRANSFORMATION")[key]; }
+py::object table_entry(py::handle key) { return names::DTYPE_TRANSFORMATION.get()[key]; }
 
 }  // namespace
 
 void check_source_dtype(py::handle selector, py::handle source_dtype) {
     std::string source_text = text(source_dtype);
-    if (!own_global("DTYPE_TRANSFORMATION").contains(py::str(source_text))) {
+    if (!names::DTYPE_TRANSFORMATION.get().contains(py::str(source_text))) {
         kit.names.log_error("missing feature", selector, py::str("unavailable column dtype: " + source_text));
     }
 }
 
 void make_dropdown(py::handle selector, py::object focus_after_init, py::object value) {
     selector.attr("dropdown") =
-        kit.names.Singleselect("options"_a = own_global("DTYPE_CHOICES"), "value"_a = value, "set_soft_value"_a = true,
+        kit.names.Singleselect("options"_a = names::DTYPE_CHOICES.get(), "value"_a = value, "set_soft_value"_a = true,
                                "focus_after_init"_a = focus_after_init, "width"_a = "md",
                                "on_change"_a = selector.attr("_dropdown_did_change"));
 }
@@ -33,7 +33,7 @@ void make_dropdown(py::handle selector, py::object focus_after_init, py::object 
 py::object kept_target(py::handle previous) {
     if (previous.is_none()) return py::none();
     py::object chosen = previous.attr("dropdown").attr("value");
-    for (auto choice : own_global("DTYPE_CHOICES")) {
+    for (auto choice : names::DTYPE_CHOICES.get()) {
         if (py::object(choice[py::int_(1)]).equal(chosen)) return chosen;
     }
     return py::none();

@@ -8,7 +8,7 @@ using namespace pybind11::literals;
 namespace dtype_kit {
 
 py::object ToString_get_options_embeddable(py::object self) {
-    return own_global(is_datetime_source(self) ? "DatetimeToStringOptionsEmbeddable" : "NoOptionsEmbeddable");
+    return is_datetime_source(self) ? names::DatetimeToStringOptionsEmbeddable.get() : names::NoOptionsEmbeddable.get();
 }
 
 py::object ToString_get_code(py::object self, py::object option_section) {

@@ -15,7 +15,7 @@ void show_selector(py::handle step, py::object selector) {
 
 bool separator_chosen(py::handle step) {
     py::object chosen = step.attr("dtype_selector").attr("dropdown").attr("value");
-    return chosen.equal(own_global("ADVANCED_SECTION_SEPARATOR"));
+    return chosen.equal(names::ADVANCED_SECTION_SEPARATOR.get());
 }
 
 py::object step_get_description(py::object self) { return self.attr("dtype_selector").attr("get_description")(); }

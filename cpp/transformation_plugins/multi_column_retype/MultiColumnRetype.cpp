@@ -48,7 +48,7 @@ void MultiColumnRetype_init(Self self, py::args args, py::kwargs kwargs) {
 // chosen so far.
 void MultiColumnRetype_update_dtype_selector(Self self, py::args, py::kwargs) {
     py::object previous = py::hasattr(self, "dtype_selector") ? py::object(self.attr("dtype_selector")) : py::none();
-    dtype_kit::show_selector(self, dtype_kit::own_global("DtypeSelector")(
+    dtype_kit::show_selector(self, dtype_kit::names::DtypeSelector(
                                        "transformation"_a = self, "df"_a = self.attr("get_df")(),
                                        "columns"_a = self.attr("columns_input").attr("value"),
                                        "previous"_a = previous));

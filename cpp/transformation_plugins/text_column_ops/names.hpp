@@ -9,11 +9,11 @@ using pyglue::Global;
 namespace py = pybind11;
 
 inline Global TransformationPlugin{"morvantis.plugins", "TransformationPlugin"};
-inline Global DF_OLD{"morvantis.plugins", "DF_OLD"};
 inline Global Text{"morvantis.plugins", "Text"};
 inline Global Singleselect{"morvantis.plugins", "Singleselect"};
 inline Global Multiselect{"morvantis.plugins", "Multiselect"};
 
+inline Global DF_OLD{"morvantis.helper", "DF_OLD"};
 inline Global Transformation{"morvantis.helper", "Transformation"};
 inline Global safe_cast{"morvantis.helper", "safe_cast"};
 inline Global notification{"morvantis.helper", "notification"};

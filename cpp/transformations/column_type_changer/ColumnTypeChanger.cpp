@@ -59,7 +59,7 @@ void ColumnTypeChanger_init(Self self, py::args args, py::object column, py::kwa
 }
 
 void ColumnTypeChanger_update_dtype_selector(Self self, py::object focus_after_init) {
-    dtype_kit::show_selector(self, dtype_kit::own_global("DtypeSelector")(
+    dtype_kit::show_selector(self, dtype_kit::names::DtypeSelector(
                                        self, self.attr("get_df")(), self.attr("column"),
                                        "target_dtype"_a = class_setting(self, "target_dtype"),
                                        "focus_after_init"_a = focus_after_init));

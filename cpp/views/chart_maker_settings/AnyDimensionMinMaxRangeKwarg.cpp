@@ -23,7 +23,7 @@ void init(Self self, py::args args, py::kwargs kwargs) {
 void render(Self self) { self.attr("set_content")(self.attr("range_box"), self.attr("usage_info")); }
 
 py::object get_code(Self self) {
-    return kwarg_code(self, "(" + pyglue::str(self.attr("min_number").attr("value")) + ", " +
+    return keyword_code(kwarg_of(self), "(" + pyglue::str(self.attr("min_number").attr("value")) + ", " +
                                 pyglue::str(self.attr("max_number").attr("value")) + ")");
 }
 

@@ -6,9 +6,6 @@ namespace chart_maker_settings {
 namespace {
 
 using Self = pyglue::Self<Configuration>;
-pyglue::Own DataframeConfig{"DataframeConfig"};
-pyglue::Own config_class_belongs_to_any_family{"config_class_belongs_to_any_family"};
-pyglue::Own config_classes_belong_to_same_family{"config_classes_belong_to_same_family"};
 
 void abstract(py::object) { raise_not_implemented(); }
 void init_configuration(Self) {}
@@ -70,14 +67,14 @@ void adjust_to_new_df(Self self) {
 }
 
 bool depends_on_df_state(Self self) {
-    return PyObject_IsSubclass(py::type::of(self).ptr(), DataframeConfig.get().ptr()) == 1;
+    return pyglue::is_subclass(py::type::of(self), names::DataframeConfig);
 }
 
-py::object belongs_to_a_config_family(Self self) { return config_class_belongs_to_any_family(py::type::of(self)); }
+py::object belongs_to_a_config_family(Self self) { return names::config_class_belongs_to_any_family(py::type::of(self)); }
 
 bool is_similar_to(Self cls, py::object config) {
     py::object other = pyglue::truthy(names::inspect.attr("isclass")(config)) ? config : py::type::of(config);
-    const bool same_family = pyglue::truthy(config_classes_belong_to_same_family(cls, other));
+    const bool same_family = pyglue::truthy(names::config_classes_belong_to_same_family(cls, other));
     return other.is(cls) || same_family;
 }
 

@@ -7,7 +7,6 @@ namespace chart_maker_settings {
 namespace {
 
 using Self = pyglue::Self<PlotCreatorBlock>;
-pyglue::Own LABEL_WIDTH{"LABEL_WIDTH"};
 
 // The delete button's callback: hands the block to its owner's remove_config.
 py::object delete_callback(py::handle block) {
@@ -28,7 +27,7 @@ void init(Self self, py::args args, py::object plot_creator, py::object focus_af
     self.attr("add_class")("morvantis-overflow-visible");
     self.attr("add_tag")(py::type::of(self).attr("__name__"));
     self.attr("name_label") = names::widgets.attr("HTML")(
-        py::str(self.attr("name")), "layout"_a = names::widgets.attr("Layout")("width"_a = LABEL_WIDTH.get()));
+        py::str(self.attr("name")), "layout"_a = names::widgets.attr("Layout")("width"_a = names::LABEL_WIDTH.get()));
     self.attr("delete_button") = names::CloseButton("on_click"_a = delete_callback(self));
     self.attr("needs_to_be_refreshed_label") = names::notification("!", "type"_a = "warning");
 }

@@ -29,7 +29,7 @@ void remove_sampling(Self self) {
 }
 
 py::str warning_text(py::object row_limit) {
-    const std::string limit = pyglue::str(py::module_::import("builtins").attr("format")(row_limit, ","));
+    const std::string limit = pyglue::format(row_limit, ",");
     return py::str("Your dataframe has more than " + limit +
                    " rows which can lead to long loading times for the plots. Therefore, we randomly sampled " + limit +
                    " rows. If you want you can remove the sampling. Alternatively, you might want to filter or "
@@ -62,10 +62,10 @@ void render(Self self) {
 // (after an undo, or a raised limit) would fail when the code runs.
 py::object get_code(Self self) {
     self.attr("recommend_sampling") = self.attr("_recommend_sampling")();
-    if (!is_active(self)) return Code("df_adjustments"_a = py::list());
+    if (!is_active(self)) return names::Code("df_adjustments"_a = py::list());
     const std::string n = pyglue::str(names::get_option("plotly.row_limit"));
     const std::string seed = pyglue::str(names::get_option("global.random_seed"));
-    return Code("df_adjustments"_a =
+    return names::Code("df_adjustments"_a =
                     py::list(py::make_tuple(".sample(n=" + n + ", replace=False, random_state=" + seed + ").sort_index()")));
 }
 

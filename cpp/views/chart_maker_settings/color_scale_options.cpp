@@ -8,28 +8,25 @@ namespace {
 struct GenericColorTheme;
 using ThemeSelf = pyglue::Self<GenericColorTheme>;
 
-pyglue::Own Color{"Color"};
-pyglue::Own DISCRETE_COLOR_SCALE{"DISCRETE_COLOR_SCALE"};
-pyglue::Own CONTINUOUS_COLOR_SCALE{"CONTINUOUS_COLOR_SCALE"};
 
 py::list scale_type_options(py::object) {
-    return py::list(py::make_tuple(*DISCRETE_COLOR_SCALE, *CONTINUOUS_COLOR_SCALE));
+    return py::list(py::make_tuple(*names::DISCRETE_COLOR_SCALE, *names::CONTINUOUS_COLOR_SCALE));
 }
 
 // The cast of the colour column, written as the display form of the mapping.
 py::object scale_type_code(py::object self) {
-    py::object color_config = self.attr("plot_creator").attr("maybe_get_similar_config")(*Color);
+    py::object color_config = self.attr("plot_creator").attr("maybe_get_similar_config")(*names::Color);
     py::object color_column = color_config.attr("get_columns")()[py::int_(0)];
-    const bool discrete = !pyglue::not_equal(self.attr("singleselect").attr("value"), *DISCRETE_COLOR_SCALE);
+    const bool discrete = !pyglue::not_equal(self.attr("singleselect").attr("value"), *names::DISCRETE_COLOR_SCALE);
     py::dict dtype_dict;
     dtype_dict[color_column] = py::str(discrete ? "string" : "float");
-    return Code("df_adjustments"_a = py::str(".astype(" + pyglue::str(py::repr(dtype_dict)) + ")"));
+    return names::Code("df_adjustments"_a = py::str(".astype(" + pyglue::str(py::repr(dtype_dict)) + ")"));
 }
 
 bool scale_type_is_valid(py::object self) {
     const bool valid_value = !self.attr("singleselect").attr("value").is_none();
     const bool color_column_exists =
-        pyglue::truthy(self.attr("plot_creator").attr("has_similar_and_valid_config")(*Color));
+        pyglue::truthy(self.attr("plot_creator").attr("has_similar_and_valid_config")(*names::Color));
     return valid_value && color_column_exists;
 }
 
@@ -51,7 +48,7 @@ py::object continuous_scales(py::object) { return names::plotly_color_themes.att
 py::object continuous_theme_code(py::object self) {
     std::string theme = pyglue::str(self.attr("singleselect").attr("value"));
     if (pyglue::truthy(self.attr("reverse_scale").attr("value"))) theme += "_r";
-    return Code("kwargs"_a = py::str("color_continuous_scale=" + pyglue::str(names::string_to_code(theme))));
+    return names::Code("kwargs"_a = py::str("color_continuous_scale=" + pyglue::str(names::string_to_code(theme))));
 }
 
 }  // namespace

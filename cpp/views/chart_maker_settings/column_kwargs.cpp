@@ -33,7 +33,7 @@ void multiple_init(MultipleSelf self, py::args args, py::kwargs kwargs) {
 void multiple_render(MultipleSelf self) { self.attr("set_content")(self.attr("columns")); }
 
 py::object multiple_get_code(MultipleSelf self) {
-    return kwarg_code(self, pyglue::str(self.attr("columns").attr("value")));
+    return keyword_code(kwarg_of(self), pyglue::str(self.attr("columns").attr("value")));
 }
 
 bool multiple_is_valid(MultipleSelf self) { return py::len(self.attr("columns").attr("value")) > 0; }

@@ -31,7 +31,9 @@ void family_init_subclass(FamilySelf cls, py::kwargs) {
     py::object keep_quiet = pyglue::local_function("ConfigFamily.__init_subclass__", "__init_subclass__",
                                                    &member_init_subclass, "Members keep the family's key.",
                                                    py::arg("cls"));
-    cls.attr("__init_subclass__") = py::module_::import("builtins").attr("classmethod")(keep_quiet);
+    PyObject *hook = PyClassMethod_New(keep_quiet.ptr());
+    if (hook == nullptr) throw py::error_already_set();
+    cls.attr("__init_subclass__") = py::reinterpret_steal<py::object>(hook);
 }
 
 }  // namespace

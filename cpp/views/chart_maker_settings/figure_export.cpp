@@ -44,7 +44,7 @@ py::object image_get_code(py::object self) {
 }
 
 py::object json_get_code(py::object self) {
-    const std::string figure = pyglue::str(FIGURE.get());
+    const std::string figure = pyglue::str(names::FIGURE.get());
     py::str text("\n            import plotly.io as pio\n            pio.write_json(" + figure + ", " +
                  file_name_literal(self) + ")\n            ");
     return statement_code(pyglue::str(names::textwrap.attr("dedent")(text).attr("strip")()));

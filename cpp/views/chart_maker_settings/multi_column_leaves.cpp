@@ -6,7 +6,6 @@
 namespace chart_maker_settings {
 namespace {
 
-pyglue::Own ALL_COLUMNS{"ALL_COLUMNS"};
 
 py::list current_columns(py::object self) {
     return py::list(self.attr("plot_creator").attr("frame_keeper").attr("get_current_df")().attr("columns"));
@@ -14,8 +13,8 @@ py::list current_columns(py::object self) {
 
 py::object multiple_y_get_code(py::object self) {
     py::object columns = self.attr("columns").attr("value");
-    if (py::len(columns) == 1) return kwarg_code(self, pyglue::str(names::string_to_code(columns[py::int_(0)])));
-    return kwarg_code(self, pyglue::str(py::repr(py::list(columns))));
+    if (py::len(columns) == 1) return keyword_code(kwarg_of(self), pyglue::str(names::string_to_code(columns[py::int_(0)])));
+    return keyword_code(kwarg_of(self), pyglue::str(py::repr(py::list(columns))));
 }
 
 // Only the columns that the chooser offers are taken over: a single member
@@ -32,14 +31,14 @@ void multiple_y_apply_family_state(py::object self, py::object config) {
 
 py::object hover_get_code(py::object self) {
     py::list chosen(self.attr("columns").attr("value"));
-    if (py::len(chosen) == 0) return Code();
-    if (pyglue::contains(chosen, *ALL_COLUMNS)) chosen = current_columns(self);
-    return kwarg_code(self, pyglue::str(py::repr(chosen)));
+    if (py::len(chosen) == 0) return names::Code();
+    if (pyglue::contains(chosen, *names::ALL_COLUMNS)) chosen = current_columns(self);
+    return keyword_code(kwarg_of(self), pyglue::str(py::repr(chosen)));
 }
 
 py::list hover_options(py::object self) {
     py::list options;
-    options.append(py::make_tuple("[All columns in dataframe]", *ALL_COLUMNS));
+    options.append(py::make_tuple("[All columns in dataframe]", *names::ALL_COLUMNS));
     for (py::handle label : current_columns(self)) options.append(py::make_tuple(label, label));
     return options;
 }

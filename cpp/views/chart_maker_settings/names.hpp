@@ -35,4 +35,23 @@ inline Global IndentationDictItem{"morvantis.widget_combinations", "IndentationD
 inline Global SideBySideDictItem{"morvantis.widget_combinations", "SideBySideDictItem"};
 inline Global plotly_color_themes{"morvantis.views", "plotly_color_themes"};
 inline Global plotly_marker_options{"morvantis.views", "plotly_marker_options"};
+
+// The names the module's body defines, read from its namespace when used; the
+// module checks when it has loaded that each is bound.
+using pyglue::OwnName;
+inline OwnName PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
+inline OwnName LABEL_WIDTH{"LABEL_WIDTH"};
+inline OwnName ALL_COLUMNS{"ALL_COLUMNS"};
+inline OwnName FIGURE{"FIGURE"};  // the placeholder of the figure's variable in generated code
+inline OwnName Code{"Code"};
+inline OwnName config_class_belongs_to_any_family{"config_class_belongs_to_any_family"};
+inline OwnName config_classes_belong_to_same_family{"config_classes_belong_to_same_family"};
+inline OwnName DataframeConfig{"DataframeConfig"};
+inline OwnName COLOR_SEQUENCE_DEFAULT_THEME{"COLOR_SEQUENCE_DEFAULT_THEME"};
+inline OwnName COLOR_SEQUENCE_CUSTOM_LIST{"COLOR_SEQUENCE_CUSTOM_LIST"};
+inline OwnName COLOR_MAP_BY_CUSTOM_DICT{"COLOR_MAP_BY_CUSTOM_DICT"};
+inline OwnName COLOR_MAP_BY_VARIABLE{"COLOR_MAP_BY_VARIABLE"};
+inline OwnName DISCRETE_COLOR_SCALE{"DISCRETE_COLOR_SCALE"};
+inline OwnName CONTINUOUS_COLOR_SCALE{"CONTINUOUS_COLOR_SCALE"};
+inline OwnName Color{"Color"};
 }  // namespace chart_maker_settings::names

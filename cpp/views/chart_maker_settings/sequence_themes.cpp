@@ -7,9 +7,6 @@ namespace chart_maker_settings {
 namespace {
 
 using namespace figure_options;
-pyglue::Own COLOR_SEQUENCE_DEFAULT_THEME{"COLOR_SEQUENCE_DEFAULT_THEME"};
-pyglue::Own COLOR_SEQUENCE_CUSTOM_LIST{"COLOR_SEQUENCE_CUSTOM_LIST"};
-pyglue::Own PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
 
 void changed_the_mode(py::handle block) { block.attr("_user_changed_the_mode")(); }
 
@@ -24,8 +21,8 @@ void color_init_configuration(py::object self) {
         },
         nullptr, py::arg("_"));
     self.attr("mode") = names::Singleselect(
-        "options"_a = py::list(py::make_tuple(COLOR_SEQUENCE_DEFAULT_THEME.get(), COLOR_SEQUENCE_CUSTOM_LIST.get())),
-        "value"_a = COLOR_SEQUENCE_DEFAULT_THEME.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
+        "options"_a = py::list(py::make_tuple(names::COLOR_SEQUENCE_DEFAULT_THEME.get(), names::COLOR_SEQUENCE_CUSTOM_LIST.get())),
+        "value"_a = names::COLOR_SEQUENCE_DEFAULT_THEME.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
         "on_change"_a = mode_changed);
     self.attr("mode_outlet") = names::widgets.attr("VBox")();
     self.attr("mode_outlet").attr("add_class")("morvantis-overflow-visible");
@@ -43,7 +40,7 @@ void color_init_configuration(py::object self) {
 }
 
 bool default_theme_is_selected(py::object self) {
-    return !pyglue::not_equal(self.attr("mode").attr("value"), COLOR_SEQUENCE_DEFAULT_THEME.get());
+    return !pyglue::not_equal(self.attr("mode").attr("value"), names::COLOR_SEQUENCE_DEFAULT_THEME.get());
 }
 
 void user_changed_the_mode(py::object self) {
@@ -78,7 +75,7 @@ bool color_is_valid(py::object self) {
 struct LineTypeTheme {
     static constexpr const char *input = "line_dash_sequence";
     static constexpr const char *qualname = "LineTypeTheme.init_configuration";
-    static py::object options() { return PLOTLY_LINESTYLE_OPTIONS.get(); }
+    static py::object options() { return names::PLOTLY_LINESTYLE_OPTIONS.get(); }
 };
 struct MarkTheme {
     static constexpr const char *input = "symbol_sequence";

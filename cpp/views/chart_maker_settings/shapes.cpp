@@ -8,7 +8,6 @@ namespace chart_maker_settings {
 namespace {
 
 using namespace figure_options;
-pyglue::Own PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
 
 const char *const RECTANGLE_QUALNAME = "ShapeDrawRectangle.init_configuration";
 const char *const LINE_QUALNAME = "ShapeDrawLine.init_configuration";
@@ -39,7 +38,7 @@ void line_init_configuration(py::object self) {
     self.attr("color") = small_text(self, LINE_QUALNAME, py::str("green"), "color", "sm");
     self.attr("opacity") = small_text(self, LINE_QUALNAME, opacity_text(self), "opacity");
     self.attr("linestyle") = names::Singleselect(
-        "options"_a = PLOTLY_LINESTYLE_OPTIONS.get(), "placeholder"_a = "Choose style", "set_soft_value"_a = true,
+        "options"_a = names::PLOTLY_LINESTYLE_OPTIONS.get(), "placeholder"_a = "Choose style", "set_soft_value"_a = true,
         "width"_a = "xxs", "on_change"_a = request_update_callback(self, LINE_QUALNAME));
     self.attr("linewidth") = small_text(self, LINE_QUALNAME, py::str("1"), "line width");
 }

@@ -24,7 +24,7 @@ void render(Self self) { self.attr("set_content")(self.attr("singleselect")); }
 py::object get_code(Self self) {
     py::object value = self.attr("singleselect").attr("value");
     if (pyglue::truthy(self.attr("has_string_value"))) value = names::string_to_code(value);
-    return kwarg_code(self, pyglue::str(value));
+    return keyword_code(kwarg_of(self), pyglue::str(value));
 }
 
 bool is_valid(Self self) { return !self.attr("singleselect").attr("value").is_none(); }

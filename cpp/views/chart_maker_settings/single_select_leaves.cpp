@@ -25,8 +25,6 @@ py::list texts(std::initializer_list<const char *> options) {
     return out;
 }
 
-pyglue::Own FIGURE{"FIGURE"};
-
 py::object text(const char *value) { return py::str(value); }
 
 py::list notch_options(py::object) {
@@ -67,8 +65,8 @@ py::list branch_values_options(py::object) {
 
 // Markers on every trace of the created figure.
 py::object add_markers_code(py::object) {
-    return Code("figure_adjustments"_a =
-                    py::str(pyglue::str(*FIGURE) + ".update_traces(mode='lines+markers')"));
+    return names::Code("figure_adjustments"_a =
+                           py::str(pyglue::str(*names::FIGURE) + ".update_traces(mode='lines+markers')"));
 }
 
 bool add_markers_is_valid(py::object self) { return pyglue::truthy(self.attr("singleselect").attr("value")); }

@@ -19,7 +19,7 @@ void render(Self self) { self.attr("set_content")(self.attr("textfield")); }
 py::object get_code(Self self) {
     py::object text = self.attr("textfield").attr("value");
     if (pyglue::truthy(self.attr("has_string_value"))) text = names::string_to_code(text);
-    return kwarg_code(self, pyglue::str(text));
+    return keyword_code(kwarg_of(self), pyglue::str(text));
 }
 
 bool is_valid(Self self) { return py::len(self.attr("textfield").attr("value")) > 0; }

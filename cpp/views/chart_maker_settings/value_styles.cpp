@@ -7,9 +7,6 @@ namespace chart_maker_settings {
 namespace {
 
 using namespace figure_options;
-pyglue::Own COLOR_MAP_BY_CUSTOM_DICT{"COLOR_MAP_BY_CUSTOM_DICT"};
-pyglue::Own COLOR_MAP_BY_VARIABLE{"COLOR_MAP_BY_VARIABLE"};
-pyglue::Own PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
 
 const char *const USAGE_INFO =
     "\n        E.g. set the color <i>red</i> to value <i>male</i> in column <i>Gender</i><br>"
@@ -53,8 +50,8 @@ void color_init_configuration(py::object self) {
         },
         nullptr, py::arg("_"));
     self.attr("mode") = names::Singleselect(
-        "options"_a = py::list(py::make_tuple(COLOR_MAP_BY_CUSTOM_DICT.get(), COLOR_MAP_BY_VARIABLE.get())),
-        "value"_a = COLOR_MAP_BY_CUSTOM_DICT.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
+        "options"_a = py::list(py::make_tuple(names::COLOR_MAP_BY_CUSTOM_DICT.get(), names::COLOR_MAP_BY_VARIABLE.get())),
+        "value"_a = names::COLOR_MAP_BY_CUSTOM_DICT.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
         "on_change"_a = mode_changed);
     self.attr("mode_outlet") = names::widgets.attr("VBox")();
     self.attr("mode_outlet").attr("add_class")("morvantis-overflow-visible");
@@ -72,7 +69,7 @@ void color_init_configuration(py::object self) {
 }
 
 bool custom_color_map_is_selected(py::object self) {
-    return !pyglue::not_equal(self.attr("mode").attr("value"), COLOR_MAP_BY_CUSTOM_DICT.get());
+    return !pyglue::not_equal(self.attr("mode").attr("value"), names::COLOR_MAP_BY_CUSTOM_DICT.get());
 }
 
 void user_changed_the_mode(py::object self) {
@@ -109,7 +106,7 @@ bool color_is_valid(py::object self) {
 struct LineTypeStyleForValue {
     static constexpr const char *input = "line_dash_map";
     static constexpr const char *qualname = "LineTypeStyleForValue.init_configuration";
-    static py::object options() { return PLOTLY_LINESTYLE_OPTIONS.get(); }
+    static py::object options() { return names::PLOTLY_LINESTYLE_OPTIONS.get(); }
 };
 struct MarkStyleForValue {
     static constexpr const char *input = "symbol_map";
