@@ -36,7 +36,7 @@ void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object
         columns = first;
     }
     self.attr("columns") = columns;
-    self.attr("has_na") = dtype_kit::names::has_na(df[columns]);
+    self.attr(dtype_kit::attrs::has_na) = dtype_kit::names::has_na(df[columns]);
     py::object old_dtype = get_source_dtype(df, columns);
     self.attr("old_column_dtype") = old_dtype;
     dtype_kit::check_source_dtype(self, old_dtype);

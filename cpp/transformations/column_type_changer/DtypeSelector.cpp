@@ -15,16 +15,16 @@ void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object
     self.attr("transformation") = transformation;
     self.attr("df") = df;
     self.attr("column") = column;
-    self.attr("target_dtype") = target_dtype;
+    self.attr(dtype_kit::attrs::target_dtype) = target_dtype;
     // Read once per selector: every handler built for it gets the same two.
     py::object series = df[column];
-    self.attr("has_na") = dtype_kit::names::has_na(series);
+    self.attr(dtype_kit::attrs::has_na) = dtype_kit::names::has_na(series);
     py::object old_dtype = series.attr("dtype");
     self.attr("old_column_dtype") = old_dtype;
     dtype_kit::check_source_dtype(self, old_dtype);
     dtype_kit::make_dropdown(self, focus_after_init);
     // Always assigned: None keeps the dropdown's soft value.
-    self.attr("dropdown").attr("value") = target_dtype;
+    self.attr(dtype_kit::attrs::dropdown).attr("value") = target_dtype;
     // The section shown after construction is never focused.
     self.attr("_update_options_section")("focus_after_init"_a = false);
 }

@@ -13,7 +13,7 @@ void init_configuration(Self self) {
 }
 
 bool recommend_sampling(Self self) {
-    py::object df = self.attr("plot_creator").attr("frame_keeper").attr("get_current_df")();
+    py::object df = self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr(attrs::get_current_df)();
     py::object rows = df.attr("shape")[py::int_(0)];
     return rows > names::get_option("plotly.row_limit");
 }
@@ -25,7 +25,7 @@ bool is_active(Self self) {
 void remove_sampling(Self self) {
     self.attr("user_accepts_sampling") = py::bool_(false);
     self.attr("render")();
-    self.attr("plot_creator").attr("force_figure_update")();
+    self.attr(attrs::plot_creator).attr("force_figure_update")();
 }
 
 py::str warning_text(py::object row_limit) {
@@ -77,7 +77,7 @@ void define_Sampling(pyglue::Module &mod) {
     pyglue::Class<Sampling>(mod, "Sampling", {mod.get("Configuration")},
                             "Plots a random sample of the DataFrame's rows when it has more rows than the option "
                             "\"plotly.row_limit\"; the user may remove the sampling.")
-        .attr("show_in_config_selector", py::bool_(false))
+        .attr(attrs::show_in_config_selector, py::bool_(false))
         .method("init_configuration", &init_configuration, "Recommend sampling for a large DataFrame.")
         .method("_recommend_sampling", &recommend_sampling,
                 "Whether the current DataFrame has more rows than the row limit.")

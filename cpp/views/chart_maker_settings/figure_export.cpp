@@ -58,7 +58,7 @@ void define_figure_export_options(pyglue::Module &mod) {
                     "each time the figure code runs.")
         .attr("name", py::str("Figure: export as static image"))
         .attr("description", py::str("Save image as png, jpeg, jpg, svg, pdf, web, eps"))
-        .attr("can_be_added_multiple_times", py::bool_(true))
+        .attr(attrs::can_be_added_multiple_times, py::bool_(true))
         .method("init_configuration", &image_init_configuration, "Build the file-name input and the two hint lines.")
         .method("render", &render, "Show the file-name input, the Enter hint and the file types.")
         .method("get_code", &image_get_code, "The statement that writes the image under the typed name.")

@@ -12,7 +12,7 @@ py::object request_update_callback(py::handle block, const std::string &outer_qu
         outer_qualname, "request_update",
         [ref](py::object) {
             py::object self = ref();
-            if (!self.is_none()) self.attr("plot_creator").attr("request_figure_update")();
+            if (!self.is_none()) self.attr(attrs::plot_creator).attr(attrs::request_figure_update)();
         },
         nullptr, py::arg("_"));
 }
@@ -70,6 +70,6 @@ py::object keyword_code(const std::string &keyword, const std::string &value_tex
     return names::Code("kwargs"_a = py::str(keyword + "=" + value_text));
 }
 
-std::string kwarg_of(py::handle block) { return pyglue::str(block.attr("kwarg")); }
+std::string kwarg_of(py::handle block) { return pyglue::str(block.attr(attrs::kwarg)); }
 
 }  // namespace chart_maker_settings

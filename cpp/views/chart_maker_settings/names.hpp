@@ -55,3 +55,32 @@ inline OwnName DISCRETE_COLOR_SCALE{"DISCRETE_COLOR_SCALE"};
 inline OwnName CONTINUOUS_COLOR_SCALE{"CONTINUOUS_COLOR_SCALE"};
 inline OwnName Color{"Color"};
 }  // namespace chart_maker_settings::names
+
+// Attribute names that several files of the module read or set, each written once.
+namespace chart_maker_settings::attrs {
+inline constexpr const char *plot_creator = "plot_creator";
+inline constexpr const char *kwarg = "kwarg";
+inline constexpr const char *focus_after_init = "focus_after_init";
+inline constexpr const char *frame_keeper = "frame_keeper";
+inline constexpr const char *singleselect = "singleselect";
+inline constexpr const char *get_current_df = "get_current_df";
+inline constexpr const char *usage_info = "usage_info";
+inline constexpr const char *default_value = "default_value";
+inline constexpr const char *get_columns = "get_columns";
+inline constexpr const char *get_options = "get_options";
+inline constexpr const char *request_figure_update = "request_figure_update";
+inline constexpr const char *can_be_added_multiple_times = "can_be_added_multiple_times";
+inline constexpr const char *textfield = "textfield";
+inline constexpr const char *show_needs_to_be_refreshed_label = "show_needs_to_be_refreshed_label";
+inline constexpr const char *has_similar_and_valid_config = "has_similar_and_valid_config";
+inline constexpr const char *reverse_scale = "reverse_scale";
+inline constexpr const char *config_family = "config_family";
+inline constexpr const char *has_string_value = "has_string_value";
+inline constexpr const char *_user_changed_the_mode = "_user_changed_the_mode";
+inline constexpr const char *mode = "mode";
+inline constexpr const char *mode_outlet = "mode_outlet";
+inline constexpr const char *_update_mode_outlet = "_update_mode_outlet";
+inline constexpr const char *show_in_config_selector = "show_in_config_selector";
+inline constexpr const char *get_figure_type = "get_figure_type";
+inline constexpr const char *apply_family_state = "apply_family_state";
+}  // namespace chart_maker_settings::attrs
