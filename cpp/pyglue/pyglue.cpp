@@ -214,7 +214,7 @@ std::vector<py::object> family(Module &mod, std::vector<py::object> bases, const
     std::vector<py::object> out;
     for (const Row &row : rows) {
         Class<> cls(mod, row.name, bases, row.doc);
-        for (auto item : row.settings) cls.attr(pyglue::str(item.first).c_str(), py::reinterpret_borrow<py::object>(item.second));
+        for (auto item : row.settings) cls.attr(str(item.first).c_str(), to_object(item.second));
         out.push_back(cls.finish());
     }
     return out;
