@@ -2,11 +2,12 @@
 // Python classes and functions in C++.  A module reads like the Python it
 // replaces:
 //
-//   // names.hpp of the module: every imported name, once
+//   // names.hpp of the module: every imported name and every name of its own, once
 //   namespace frame_keeper::names {
 //   inline pyglue::Global pd{pyglue::whole_module, "pandas", "pd"};    // import pandas as pd
 //   inline pyglue::Global HTML{"ipywidgets", "HTML"};                  // from ipywidgets import HTML
 //   inline pyglue::AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
+//   inline pyglue::OwnName FrameKeeper{"FrameKeeper"};                 // defined by the body below
 //   }
 //
 //   // FrameKeeper.cpp: the class outline, one chain of named functions
@@ -23,6 +24,7 @@
 //   PYBIND11_MODULE(frame_keeper, m, py::multiple_interpreters::not_supported()) {
 //       pyglue::Module mod(m);                          // binds the table of names
 //       define_FrameKeeper(mod);
+//       mod.check_own_names();                          // each OwnName is bound
 //   }
 //
 // Every function is an object of the package's one function type
