@@ -9,7 +9,6 @@ PIP := $(PY) -m pip
 STAMPS := .stamps
 BUILD_TOOLS := "scikit-build-core==0.11.6" "pybind11==3.0.1" "cmake==3.31.6" "ninja==1.13.0"
 CPP_SOURCES := $(shell find cpp -name '*.cpp' -o -name '*.hpp' 2>/dev/null)
-PY_SOURCES := $(shell find morvantis -name '*.py' 2>/dev/null)
 FRONTEND_SOURCES := $(shell find frontend/src frontend/style -type f 2>/dev/null) frontend/package.json frontend/package-lock.json frontend/tsconfig.json tools/build_frontend.sh
 PYTEST_ARGS ?=
 

@@ -207,3 +207,19 @@ def test_own_names_are_looked_up_at_use_and_class_decorators_apply(monkeypatch):
         _probe.make_plain()
     # The class statement's decorator stack: the module binds what it returned.
     assert _probe.ProbeBox.marks == ["decorated"]
+
+
+def test_a_property_with_getter_and_setter():
+    plain = _probe.Plain(symbols={"a": 1, "b": 2, "c": 3})
+    plain.size = 1
+    assert plain.symbols == {"a": 1} and plain.size == 1
+
+
+def test_a_declared_own_name_the_module_does_not_bind_fails_the_check(monkeypatch):
+    # The check the module runs when it loads: a declared name missing from the
+    # module's namespace (as a misspelt one would be) raises ImportError.
+    _probe.recheck_own_names()
+    monkeypatch.delattr(_probe, "Plain")
+    with pytest.raises(ImportError) as info:
+        _probe.recheck_own_names()
+    assert str(info.value) == "module 'morvantis._probe' declares its own name 'Plain', which its body does not define"

@@ -37,7 +37,11 @@ py::object mark(std::string label) {
 int cube(int x) { return x * x * x; }
 
 // A Plain made through the module's own name, looked up when called.
-py::object make_plain() { return pyglue::Own("Plain")(); }
+py::object make_plain() { return names::Plain(); }
+
+// Checks again that the module binds each name it declares as its own, as
+// it does when it loads.
+void recheck_own_names() { pyglue::check_own_names(py::module_::import("morvantis._probe")); }
 
 // ------------------------------------------------------------ Plain
 
@@ -64,6 +68,13 @@ void Plain_init_subclass(PlainSelf cls, py::kwargs kwargs) {
 
 size_t Plain_size(PlainSelf self) { return py::len(self.attr("symbols")); }
 
+// Keeps the first `size` symbols, in the order they were bound.
+void Plain_set_size(PlainSelf self, size_t size) {
+    py::object symbols = self.attr("symbols");
+    py::list keys(symbols);
+    for (size_t i = size; i < py::len(keys); ++i) symbols.attr("pop")(keys[i]);
+}
+
 int Plain_slow_square(PlainSelf, int x) { return x * x; }
 
 void define_Plain(pyglue::Module &mod) {
@@ -73,7 +84,7 @@ void define_Plain(pyglue::Module &mod) {
         .static_method("twice", &Plain_twice, "Twice x.", py::arg("x"))
         .attr("registered", py::list())
         .class_method("__init_subclass__", &Plain_init_subclass, "Register every subclass by name.")
-        .getter("size", &Plain_size, "How many symbols are bound.")
+        .getter_setter("size", &Plain_size, &Plain_set_size, "How many symbols are bound.")
         .method("slow_square", &Plain_slow_square, "x squared, cached.", py::arg("x"))
         .decorate(names::lru_cache(py::none()))
         .finish();
@@ -119,4 +130,6 @@ PYBIND11_MODULE(_probe, m, py::multiple_interpreters::not_supported()) {
                        {"Small", "A plain class that holds little.", py::dict("size_limit"_a = 1)},
                        {"Large", "A plain class that holds much.", py::dict("size_limit"_a = 100, "label"_a = "L")},
                    });
+    mod.def("recheck_own_names", &recheck_own_names, "Check again that the module binds its own names.");
+    mod.check_own_names();
 }

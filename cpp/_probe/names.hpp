@@ -14,4 +14,6 @@ inline Global show{"builtins", "repr", "show"};
 inline Global answer{pyglue::computed, "ANSWER", [] { return pyglue::py::object(pyglue::py::int_(42)); }};
 // A switch read from its module at every call.
 inline AtUse DEACTIVATE_ASYNC_CALLS{"morvantis._environment", "DEACTIVATE_ASYNC_CALLS"};
+// A name the module's body defines, looked up in it when used.
+inline pyglue::OwnName Plain{"Plain"};
 }  // namespace probe::names

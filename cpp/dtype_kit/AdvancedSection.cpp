@@ -12,10 +12,10 @@ using AdvancedSectionSelf = pyglue::Self<AdvancedSection>;
 void AdvancedSection_init(AdvancedSectionSelf self, py::object column, py::object source_dtype, py::args args,
                           py::kwargs kwargs) {
     self.super().attr("__init__")(column, source_dtype, *args, **kwargs);
-    self.attr("embeddable_kwargs") = py::dict("html"_a = "<b>This is a separator. Please select another data type</b>");
+    self.attr(attrs::embeddable_kwargs) = py::dict("html"_a = "<b>This is a separator. Please select another data type</b>");
 }
 
-py::object AdvancedSection_get_options_embeddable(AdvancedSectionSelf) { return own_global("HTMLEmbeddable"); }
+py::object AdvancedSection_get_options_embeddable(AdvancedSectionSelf) { return names::HTMLEmbeddable.get(); }
 
 void define_AdvancedSection(pyglue::Module &mod) {
     pyglue::Class<AdvancedSection>(mod, "AdvancedSection", {mod.get("DefaultHandler")},

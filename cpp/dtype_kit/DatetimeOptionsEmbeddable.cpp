@@ -12,17 +12,17 @@ using DatetimeOptionsSelf = pyglue::Self<DatetimeOptionsEmbeddable>;
 void DatetimeOptionsEmbeddable_init(DatetimeOptionsSelf self, py::object focus_after_init, py::object transformation,
                                     py::kwargs) {
     self.super().attr("__init__")();
-    self.attr("string_format_text") =
+    self.attr(attrs::string_format_text) =
         kit.names.Text("value"_a = "", "placeholder"_a = "Format string (optional)",
                        "focus_after_init"_a = focus_after_init, "width"_a = "lg", "execute"_a = transformation);
     self.attr("children") =
-        py::make_tuple(self.attr("string_format_text"), names::HTML(kit.names.DATETIME_FORMAT_HELP_TEXT.get()));
+        py::make_tuple(self.attr(attrs::string_format_text), names::HTML(kit.names.DATETIME_FORMAT_HELP_TEXT.get()));
 }
 
 // Any non-empty text counts as a format, blanks included; the handler writes it
 // as a literal.
 py::dict DatetimeOptionsEmbeddable_get_kwargs(DatetimeOptionsSelf self) {
-    py::object typed = self.attr("string_format_text").attr("value");
+    py::object typed = self.attr(attrs::string_format_text).attr("value");
     if (truthy(typed)) return py::dict("format"_a = typed);
     return py::dict("infer_datetime_format"_a = true);
 }

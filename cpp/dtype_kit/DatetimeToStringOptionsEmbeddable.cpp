@@ -8,7 +8,7 @@ using namespace pybind11::literals;
 namespace dtype_kit {
 
 py::dict DatetimeToStringOptionsEmbeddable_get_kwargs(py::object self) {
-    py::object typed = self.attr("string_format_text").attr("value");
+    py::object typed = self.attr(attrs::string_format_text).attr("value");
     if (truthy(typed)) return py::dict("date_format"_a = typed);
     return py::dict();
 }

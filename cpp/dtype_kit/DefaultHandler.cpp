@@ -3,6 +3,7 @@
 // no widgets and decides from the column, its current dtype and whether it
 // holds missing values.
 #include "handler_code.hpp"
+#include "shared/class_markers.hpp"
 
 #include <vector>
 
@@ -12,9 +13,9 @@ namespace dtype_kit {
 
 void DefaultHandler_init(py::object self, py::object column, py::object source_dtype, py::object has_na) {
     self.attr(kit.options.column_parameter) = column;
-    self.attr("source_dtype") = source_dtype;
-    self.attr("has_na") = has_na;
-    self.attr("embeddable_kwargs") = py::dict();
+    self.attr(attrs::source_dtype) = source_dtype;
+    self.attr(attrs::has_na) = has_na;
+    self.attr(attrs::embeddable_kwargs) = py::dict();
 }
 
 // key=value entries joined by ", ": booleans as True/False, texts as code
@@ -38,7 +39,7 @@ std::string DefaultHandler_kwargs_to_string(py::object, py::object kwargs) {
     return pyglue::join(entries, ", ");
 }
 
-py::object DefaultHandler_get_options_embeddable(py::object) { return own_global("NoOptionsEmbeddable"); }
+py::object DefaultHandler_get_options_embeddable(py::object) { return names::NoOptionsEmbeddable.get(); }
 
 py::object DefaultHandler_get_code(py::object self, py::object option_section, py::args, py::kwargs) {
     std::string options = options_text(self, option_section);
@@ -52,7 +53,7 @@ void define_DefaultHandler(pyglue::Module &mod) {
                     "one target datatype. A subclass sets `default_code_template` (two %s slots: the column and\n"
                     "the options text) or overrides get_code, and names its option panel in\n"
                     "get_options_embeddable.")
-        .attr("default_code_template", py::str("TO BE OVERRIDEN"))
+        .attr(attrs::default_code_template, py::str(TO_BE_OVERRIDEN))
         .method("__init__", &DefaultHandler_init,
                 "Keep what is converted, its current dtype and whether it holds missing values.", py::arg(column),
                 py::arg("source_dtype"), py::arg("has_na"))

@@ -12,9 +12,9 @@ py::object ToInt64_get_code(py::object self, py::object option_section, py::args
     std::string options = options_text(self, option_section);
     std::string d = df_old();
     std::string template_;
-    if (truthy(self.attr("has_na"))) {
+    if (truthy(self.attr(attrs::has_na))) {
         template_ = d + "[%s].astype('Int64'%s)";
-    } else if (truthy((*kit.names.is_bool_dtype)(self.attr("source_dtype")))) {
+    } else if (truthy((*kit.names.is_bool_dtype)(self.attr(attrs::source_dtype)))) {
         template_ = d + "[%s].astype(int%s)";
     } else {
         template_ = "pd.to_numeric(" + d + "[%s], downcast='integer', errors='coerce'%s)";

@@ -13,7 +13,7 @@ std::string ToNullableInt_get_code(py::object self, py::object option_section, p
     py::object bit_size = class_setting(self, "bit_size");
     std::string size = text(bit_size);
     std::string type_name;
-    if (truthy(self.attr("has_na"))) {
+    if (truthy(self.attr(attrs::has_na))) {
         type_name = "Int" + size;
     } else if (!kit.options.numeric_downcast && bit_size.equal(py::int_(64))) {
         type_name = "int";

@@ -8,11 +8,11 @@ using namespace pybind11::literals;
 namespace dtype_kit {
 
 py::object ToString_get_options_embeddable(py::object self) {
-    return own_global(is_datetime_source(self) ? "DatetimeToStringOptionsEmbeddable" : "NoOptionsEmbeddable");
+    return is_datetime_source(self) ? names::DatetimeToStringOptionsEmbeddable.get() : names::NoOptionsEmbeddable.get();
 }
 
 py::object ToString_get_code(py::object self, py::object option_section) {
-    py::object typed = option_section.attr("get_kwargs")().attr("get")("date_format", "");
+    py::object typed = option_section.attr(attrs::get_kwargs)().attr("get")("date_format", "");
     if (kit.options.strftime_as_string) {
         py::object literal = kit.names.string_to_code(typed);
         if (is_datetime_source(self) && truthy(typed)) {

@@ -76,7 +76,7 @@ struct NoOptionsEmbeddable;
 struct HTMLEmbeddable;
 struct DatetimeOptionsEmbeddable;
 struct AdvancedSection;
-struct DtypeSelector;  // each module writes its outline, with its own __init__
+struct DtypeSelector;  // each module gives its own __init__ to define_DtypeSelector_outline
 
 // ---------------------------------------------------------------- helpers
 
@@ -87,11 +87,6 @@ using pyglue::truthy;
 
 // A settings class attribute, read through the instance's class.
 inline py::object class_setting(py::handle self, const char *name) { return py::type::of(self).attr(name); }
-
-// A global the module defines during its load (a class, the datatype table, its
-// choices, the separator key), read from the module at each use as a function
-// body reads a global.
-py::object own_global(const char *name);
 
 // The source literal of a value for generated code (string_to_code).
 std::string code_literal(py::handle value);
@@ -141,6 +136,26 @@ void DtypeSelector_update_options_section(SelectorSelf self, py::object focus_af
 std::string DtypeSelector_get_description(SelectorSelf self);
 py::object DtypeSelector_get_code(SelectorSelf self);
 py::dict DtypeSelector_get_metainfos(SelectorSelf self);
+
+// The class outline of a module's DtypeSelector: the module's own __init__
+// (its function, docstring and parameters), then the shared methods.  `doc`
+// and `get_code_doc` say what the module's selector converts.
+template <typename Init, typename... Params>
+void define_DtypeSelector_outline(pyglue::Module &mod, const char *doc, const char *get_code_doc, Init init,
+                                  const char *init_doc, const Params &...params) {
+    pyglue::Class<DtypeSelector>(mod, "DtypeSelector", {names::VBox}, doc)
+        .method("__init__", init, init_doc, params...)
+        .method("_dropdown_did_change", &DtypeSelector_dropdown_did_change, "Rebuild the panel for the new choice.",
+                py::arg("dropdown"))
+        .method("_update_options_section", &DtypeSelector_update_options_section,
+                "Build the handler and the option panel of the chosen target.",
+                py::arg("focus_after_init") = py::none())
+        .method("get_description", &DtypeSelector_get_description, "The step's description, as HTML.")
+        .method("get_code", &DtypeSelector_get_code, get_code_doc)
+        .method("get_metainfos", &DtypeSelector_get_metainfos, "The usage-log details: source and target datatype.")
+        .weak_attribute("df")
+        .finish();
+}
 
 // ---------------------------------------------------------------- steps
 

@@ -16,7 +16,7 @@ inline std::string column_code(py::handle handler) {
 
 // The options text of the handler for the panel's current options.
 inline std::string options_text(py::handle handler, py::handle option_section) {
-    return text(handler.attr("kwargs_to_string")(option_section.attr("get_kwargs")()));
+    return text(handler.attr("kwargs_to_string")(option_section.attr(attrs::get_kwargs)()));
 }
 
 // template % (column, options text), with Python's own formatting (and its
@@ -26,7 +26,7 @@ inline py::object fill(const py::str &template_, py::handle handler, const std::
 }
 
 inline bool is_datetime_source(py::handle handler) {
-    return truthy(kit.names.is_datetime64_any_dtype(handler.attr("source_dtype")));
+    return truthy(kit.names.is_datetime64_any_dtype(handler.attr(attrs::source_dtype)));
 }
 
 // The text DF_OLD holds now, for the handlers that write their code themselves.

@@ -8,8 +8,6 @@ using namespace pybind11::literals;
 
 namespace dtype_kit {
 
-py::object own_global(const char *name) { return pyglue::AtUse(pyglue::current_module_name().c_str(), name).get(); }
-
 std::string code_literal(py::handle value) { return text(kit.names.string_to_code(value)); }
 
 std::string escape_html_text(py::handle value) { return pyglue::html_escape(value, /*quote=*/false); }

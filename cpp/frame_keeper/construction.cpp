@@ -28,7 +28,7 @@ void init(Self self, py::object df, py::object symbols, py::object setup_code, p
           py::object initial_user_code) {
     self.attr("_initial_user_code") = text_or_empty(initial_user_code);
     self.attr("_setup_code") =
-        setup_code.is_none() ? py::object(py::str("")) : add(setup_code.attr("strip")(), py::str("\n"));
+        setup_code.is_none() ? py::str("") : to_str(code_text(setup_code.attr("strip")()) + "\n");
 
     // An empty map, given or defaulted, stands for the notebook namespace.
     py::object namespace_ = symbols;

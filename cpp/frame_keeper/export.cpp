@@ -62,20 +62,20 @@ void maybe_update_user_symbols(Self self) {
 }
 
 py::object get_transformations_code(Self self) {
-    py::object code = self.attr("_maybe_add_initial_normalization_code")(py::str(""));
-    code = names::replace_code_placeholder(code, "old_df_name"_a = self.attr("_original_df_name"));
+    py::object initial = self.attr("_maybe_add_initial_normalization_code")(py::str(""));
+    std::string code =
+        code_text(names::replace_code_placeholder(initial, "old_df_name"_a = self.attr("_original_df_name")));
     for (py::handle step : self.attr("transformations")) {
         py::object record = record_of(step);
-        py::object piece = add(record[step_record::CODE], py::str("\n"));
-        piece = names::replace_code_placeholder(piece, "old_df_name"_a = record[step_record::OLD_DF_NAME],
-                                                "new_df_name"_a = record[step_record::NEW_DF_NAME]);
+        std::string piece = code_text(names::replace_code_placeholder(
+            to_str(code_text(record[step_record::CODE]) + "\n"), "old_df_name"_a = record[step_record::OLD_DF_NAME],
+            "new_df_name"_a = record[step_record::NEW_DF_NAME]));
         if (truthy(names::get_option("global.export_transformation_descriptions"))) {
-            piece = concat({py::str("# Step: "), comment_text(record[step_record::DESCRIPTION]), py::str("\n"), piece,
-                            py::str("\n")});
+            piece = "# Step: " + code_text(comment_text(record[step_record::DESCRIPTION])) + "\n" + piece + "\n";
         }
-        code = add(code, piece);
+        code += piece;
     }
-    return code;
+    return to_str(code);
 }
 
 void update_live_code_export(Self self) {
@@ -84,19 +84,19 @@ void update_live_code_export(Self self) {
 }
 
 void update_jupyter_cell(Self self) {
-    py::object code = py::str("");
+    std::string code;
     if (truthy(self.attr("show_live_code_export"))) {
-        code = add(self.attr("_setup_code"), self.attr("get_transformations_code")());
-        if (truthy(code)) {
-            code = add(code, py::str(self.attr("get_current_df_name")()));
-            code = add(py::str(missing_imports(self.attr("symbols"), code)), code);
+        code = code_text(self.attr("_setup_code")) + code_text(self.attr("get_transformations_code")());
+        if (!code.empty()) {
+            code += code_text(py::str(self.attr("get_current_df_name")()));
+            code = missing_imports(self.attr("symbols"), to_str(code)) + code;
         }
     }
     py::object wrangler = self.attr("wrangler");
     if (wrangler.is_none()) return;
     py::dict message;
     message["type"] = "mvx_live_code_export";
-    message["code_export"] = code;
+    message["code_export"] = to_str(code);
     message["initial_user_code"] = self.attr("_initial_user_code");
     wrangler.attr("grid").attr("send")(message);
 }

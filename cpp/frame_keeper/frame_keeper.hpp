@@ -23,9 +23,11 @@ constexpr long LAST_LIST_ITEM = -1;
 
 // bool(obj), with Python's truth test.
 using pyglue::truthy;
-// a + b with Python semantics (texts are concatenated without leaving Python).
-py::object add(py::handle a, py::handle b);
-py::object concat(std::initializer_list<py::handle> parts);
+// Code and descriptions are assembled as C++ strings: code_text reads a Python
+// str (anything else raises TypeError), to_str makes one; both keep every
+// character, lone surrogates included.
+std::string code_text(py::handle text);
+py::str to_str(const std::string &text);
 // isinstance(obj, type)
 using pyglue::is_instance;
 // obj in container

@@ -11,16 +11,22 @@ namespace frame_keeper {
 
 // ------------------------------------------------------------ Python helpers
 
-py::object add(py::handle a, py::handle b) {
-    PyObject *result = PyNumber_Add(a.ptr(), b.ptr());
-    if (result == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(result);
+std::string code_text(py::handle text) {
+    if (!PyUnicode_Check(text.ptr())) {
+        pyglue::raise(PyExc_TypeError,
+                      std::string("expected str, not ") + Py_TYPE(text.ptr())->tp_name);
+    }
+    // "surrogatepass": a lone surrogate (a label read from a file with
+    // "surrogateescape") comes through unchanged both ways.
+    py::object bytes = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+    if (!bytes) throw py::error_already_set();
+    return std::string(PyBytes_AS_STRING(bytes.ptr()), PyBytes_GET_SIZE(bytes.ptr()));
 }
 
-py::object concat(std::initializer_list<py::handle> parts) {
-    py::object out = py::str("");
-    for (py::handle part : parts) out = add(out, part);
-    return out;
+py::str to_str(const std::string &text) {
+    PyObject *result = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogatepass");
+    if (result == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(result);
 }
 
 py::object shallow_copy(py::handle mapping) {

@@ -128,30 +128,30 @@ py::object set_labels(py::object df, py::handle labels) {
     return df;
 }
 
-py::object to_frame_line(py::handle name, py::handle) { return concat({name, py::str(" = "), name, py::str(".to_frame()")}); }
+std::string to_frame_line(const std::string &name, py::handle) { return name + " = " + name + ".to_frame()"; }
 // The flattening line has two spellings: the step code joins with '_', the
 // initial export with "_".  Both are code that notebooks already hold and that
 // callers compare as text, so each keeps its own quotes.
-py::object flatten_step_line(py::handle name, py::handle) {
-    return concat({name, py::str(".columns = ['_'.join([str(index) for index in multi_index]) for multi_index in "), name,
-                   py::str(".columns.ravel()]")});
+std::string flatten_step_line(const std::string &name, py::handle) {
+    return name + ".columns = ['_'.join([str(index) for index in multi_index]) for multi_index in " + name +
+           ".columns.ravel()]";
 }
-py::object flatten_initial_line(py::handle name, py::handle) {
-    return concat({name, py::str(".columns = [\"_\".join([str(index) for index in multi_index]) for multi_index in "),
-                   name, py::str(".columns.ravel()]")});
+std::string flatten_initial_line(const std::string &name, py::handle) {
+    return name + ".columns = [\"_\".join([str(index) for index in multi_index]) for multi_index in " + name +
+           ".columns.ravel()]";
 }
 // The statement that resets the index, first renaming it to `index_names`
 // unless that is None.
-py::object reset_index_line(py::handle name, py::handle index_names) {
-    if (index_names.is_none()) return concat({name, py::str(" = "), name, py::str(".reset_index()")});
-    return concat({name, py::str(" = "), name, py::str(".rename_axis(index="), names::string_to_code(index_names),
-                   py::str(").reset_index()")});
+std::string reset_index_line(const std::string &name, py::handle index_names) {
+    if (index_names.is_none()) return name + " = " + name + ".reset_index()";
+    return name + " = " + name + ".rename_axis(index=" + code_text(names::string_to_code(index_names)) +
+           ").reset_index()";
 }
-py::object labels_as_texts_line(py::handle name, py::handle) {
-    return concat({name, py::str(".columns = [str(column) for column in "), name, py::str(".columns]")});
+std::string labels_as_texts_line(const std::string &name, py::handle) {
+    return name + ".columns = [str(column) for column in " + name + ".columns]";
 }
-py::object set_labels_line(py::handle name, py::handle labels) {
-    return concat({name, py::str(".columns = "), names::string_to_code(labels)});
+std::string set_labels_line(const std::string &name, py::handle labels) {
+    return name + ".columns = " + code_text(names::string_to_code(labels));
 }
 
 struct Normalization {
@@ -163,8 +163,8 @@ struct Normalization {
     py::object (*detail)(py::handle self, py::handle df);
     bool changes_labels;  // a step's frame is copied first, never changed in place
     py::object (*apply)(py::object df, py::handle detail);
-    py::object (*step_code_line)(py::handle name, py::handle detail);
-    py::object (*initial_export_line)(py::handle name, py::handle detail);
+    std::string (*step_code_line)(const std::string &name, py::handle detail);
+    std::string (*initial_export_line)(const std::string &name, py::handle detail);
     const char *steps_view_text;
 };
 
@@ -218,8 +218,8 @@ bool normalize_step(py::handle self, Row row, py::handle record) {
     if (n.changes_labels) df = df.attr("copy")();
     py::object detail = n.detail(self, df);
     record[step_record::RESULT_DF] = n.apply(df, detail);
-    record[step_record::CODE] =
-        concat({record[step_record::CODE], py::str("\n"), n.step_code_line(names::DF_NEW.get(), detail)});
+    record[step_record::CODE] = to_str(code_text(record[step_record::CODE]) + "\n" +
+                                       n.step_code_line(code_text(names::DF_NEW.get()), detail));
     return true;
 }
 
@@ -234,7 +234,7 @@ void maybe_normalize_transformation(Self self, py::object transformation) {
     }
     if (did_normalize) {
         transformation[step_record::DESCRIPTION] =
-            add(transformation[step_record::DESCRIPTION], py::str(NORMALIZED_SUFFIX));
+            to_str(code_text(transformation[step_record::DESCRIPTION]) + NORMALIZED_SUFFIX);
     }
 }
 
@@ -258,13 +258,14 @@ bool df_was_normalized(Self self) {
 }
 
 py::object maybe_add_initial_normalization_code(Self self, py::object code) {
-    py::object df = names::DF_OLD.get();
+    const std::string df = code_text(names::DF_OLD.get());
+    std::string text = code_text(code);
     for (const Normalization &n : NORMALIZATIONS) {
         if (!truthy(self.attr(n.flag))) continue;
         py::object detail = n.detail_field ? py::object(self.attr(n.detail_field)) : py::object(py::none());
-        code = concat({code, n.initial_export_line(df, detail), py::str("\n")});
+        text += n.initial_export_line(df, detail) + "\n";
     }
-    return code;
+    return to_str(text);
 }
 
 py::object maybe_add_normalization_descriptions(Self self, py::object descriptions) {

@@ -83,6 +83,27 @@ std::vector<Global *> &declared_globals() {
     static std::vector<Global *> all;
     return all;
 }
+std::vector<const OwnName *> &declared_own_names() {
+    static std::vector<const OwnName *> all;
+    return all;
+}
+
+// The value `name` has in a module namespace now (`key`, when given, is
+// `name` interned); NameError when unbound, as Python's global lookup.
+py::object bound_value(PyObject *ns, const char *name, PyObject *key = nullptr) {
+    if (ns == nullptr) raise(PyExc_RuntimeError, std::string("name '") + name + "' used before its module loaded");
+    py::object made;
+    if (key == nullptr) {
+        made = py::str(name);
+        key = made.ptr();
+    }
+    PyObject *value = PyDict_GetItemWithError(ns, key);
+    if (value == nullptr) {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        raise(PyExc_NameError, std::string("name '") + name + "' is not defined");
+    }
+    return py::reinterpret_borrow<py::object>(value);
+}
 }  // namespace
 
 const std::string &current_module_name() { return module_name_slot(); }
@@ -123,23 +144,11 @@ void Global::bind_all(py::module_ &module) {
         if (g->make_) g->bind(module);
 }
 
-py::object Global::get() const {
-    if (namespace_ == nullptr) raise(PyExc_RuntimeError, std::string("name '") + as_ + "' used before its module loaded");
-    PyObject *value = PyDict_GetItemWithError(namespace_, key_);
-    if (value == nullptr) {
-        if (PyErr_Occurred()) throw py::error_already_set();
-        raise(PyExc_NameError, std::string("name '") + as_ + "' is not defined");
-    }
-    return py::reinterpret_borrow<py::object>(value);
-}
+py::object Global::get() const { return bound_value(namespace_, as_, key_); }
 
-py::object Own::get() const {
-    PyObject *ns = module_namespace_slot();
-    if (ns == nullptr) raise(PyExc_RuntimeError, std::string("name '") + name_ + "' used before its module loaded");
-    PyObject *value = PyDict_GetItemString(ns, name_);
-    if (value == nullptr) raise(PyExc_NameError, std::string("name '") + name_ + "' is not defined");
-    return py::reinterpret_borrow<py::object>(value);
-}
+py::object Own::get() const { return bound_value(module_namespace_slot(), name_); }
+
+OwnName::OwnName(const char *name) : Own(name) { declared_own_names().push_back(this); }
 
 py::object AtUse::get() const { return attr_now(module_, name_); }
 
@@ -152,7 +161,16 @@ Module::Module(py::module_ &m) : m_(m), name_(py::str(m.attr("__name__"))) {
     Global::bind_all(m_);
 }
 
-py::object Module::from_import(const char *module, const char *name) const { return attr_now(module, name); }
+void check_own_names(py::handle module) {
+    for (const OwnName *own : declared_own_names()) {
+        if (!py::hasattr(module, own->name())) {
+            raise(PyExc_ImportError, "module '" + str(module.attr("__name__")) + "' declares its own name '" +
+                                         own->name() + "', which its body does not define");
+        }
+    }
+}
+
+void Module::check_own_names() const { pyglue::check_own_names(m_); }
 
 py::object attr_now(const char *module, const char *name) {
     py::module_ mod = py::module_::import(module);
@@ -172,16 +190,11 @@ py::object attr_now(const char *module, const char *name) {
 
 namespace detail {
 
-py::dict prepare_namespace(const std::string &name, const py::tuple &bases) {
-    // The namespace comes from the metaclass's __prepare__, as for a class statement.
-    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name), bases);
-    return py::dict(prepared[py::int_(1)]);
-}
-
-py::object make_class(const std::string &name, const py::tuple &bases, const py::dict &ns) {
-    py::object prepared = py::module_::import("types").attr("prepare_class")(py::str(name), bases);
-    py::object meta = prepared[py::int_(0)];
-    return meta(py::str(name), bases, ns);
+std::pair<py::object, py::dict> prepare_class(const std::string &name, const py::tuple &bases) {
+    static Ref prepare;
+    if (!prepare) prepare.set(py::module_::import("types").attr("prepare_class"));
+    py::tuple prepared = prepare.obj()(py::str(name), bases);
+    return {prepared[0], py::dict(prepared[1])};
 }
 
 py::object weak_get(py::handle self, const std::string &slot) {
@@ -198,29 +211,18 @@ void weak_set(py::handle self, const std::string &slot, py::handle value) {
 }  // namespace detail
 
 std::vector<py::object> family(Module &mod, std::vector<py::object> bases, const std::vector<Row> &rows) {
-    py::tuple b(bases.size());
-    for (size_t i = 0; i < bases.size(); ++i) b[i] = bases[i];
     std::vector<py::object> out;
     for (const Row &row : rows) {
-        py::dict ns = detail::prepare_namespace(row.name, b);
-        ns["__module__"] = py::str(mod.name());
-        ns["__qualname__"] = py::str(row.name);
-        if (row.doc) ns["__doc__"] = py::str(row.doc);
-        for (auto item : row.settings) ns[item.first] = item.second;
-        py::object cls = detail::make_class(row.name, b, ns);
-        mod.module().attr(row.name) = cls;
-        out.push_back(cls);
+        Class<> cls(mod, row.name, bases, row.doc);
+        for (auto item : row.settings) cls.attr(str(item.first).c_str(), to_object(item.second));
+        out.push_back(cls.finish());
     }
     return out;
 }
 
 py::object super(py::handle cls, py::handle self) {
-    static Ref super_type;
-    if (!super_type) super_type.set(py::module_::import("builtins").attr("super"));
-    return super_type.get()(cls, self);
+    return to_object(reinterpret_cast<PyObject *>(&PySuper_Type))(cls, self);
 }
-
-bool flag_now(const char *module, const char *name) { return py::bool_(attr_now(module, name)); }
 
 namespace {
 bool checked(int result) {
@@ -231,6 +233,7 @@ bool checked(int result) {
 
 bool truthy(py::handle obj) { return checked(PyObject_IsTrue(obj.ptr())); }
 bool is_instance(py::handle obj, py::handle type) { return checked(PyObject_IsInstance(obj.ptr(), type.ptr())); }
+bool is_subclass(py::handle cls, py::handle type) { return checked(PyObject_IsSubclass(cls.ptr(), type.ptr())); }
 bool contains(py::handle container, py::handle item) { return checked(PySequence_Contains(container.ptr(), item.ptr())); }
 bool not_equal(py::handle a, py::handle b) { return checked(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE)); }
 
@@ -255,6 +258,12 @@ std::string html_escape(py::handle text_like, bool quote) { return html_escape(s
 std::string str(py::handle obj) { return py::str(obj).cast<std::string>(); }
 
 std::string repr(py::handle obj) { return py::repr(obj).cast<std::string>(); }
+
+std::string format(py::handle obj, const char *spec) {
+    PyObject *text = PyObject_Format(obj.ptr(), py::str(spec).ptr());
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text).cast<std::string>();
+}
 
 std::string join(const std::vector<std::string> &parts, const std::string &sep) {
     std::string out;

@@ -2,11 +2,12 @@
 // Python classes and functions in C++.  A module reads like the Python it
 // replaces:
 //
-//   // names.hpp of the module: every imported name, once
+//   // names.hpp of the module: every imported name and every name of its own, once
 //   namespace frame_keeper::names {
 //   inline pyglue::Global pd{pyglue::whole_module, "pandas", "pd"};    // import pandas as pd
 //   inline pyglue::Global HTML{"ipywidgets", "HTML"};                  // from ipywidgets import HTML
 //   inline pyglue::AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
+//   inline pyglue::OwnName FrameKeeper{"FrameKeeper"};                 // defined by the body below
 //   }
 //
 //   // FrameKeeper.cpp: the class outline, one chain of named functions
@@ -23,6 +24,7 @@
 //   PYBIND11_MODULE(frame_keeper, m, py::multiple_interpreters::not_supported()) {
 //       pyglue::Module mod(m);                          // binds the table of names
 //       define_FrameKeeper(mod);
+//       mod.check_own_names();                          // each OwnName is bound
 //   }
 //
 // Every function is an object of the package's one function type
@@ -36,6 +38,7 @@
 #include <pybind11/stl.h>
 
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -63,9 +66,6 @@ py::object wrap_function(const py::cpp_function &fn, const std::string &name, co
 // Raises `type(message)` as a Python exception: the exact type and text.
 [[noreturn]] void raise(PyObject *type, const std::string &message);
 [[noreturn]] void raise(py::handle type, const std::string &message);
-
-// Whether the Python error `e` is an instance of `type`.
-inline bool matches(const py::error_already_set &e, PyObject *type) { return e.matches(type); }
 
 // ---------------------------------------------------------------- names
 
@@ -154,9 +154,24 @@ class Own : public NameAccess<Own> {
 public:
     constexpr explicit Own(const char *name) : name_(name) {}
     py::object get() const;
+    const char *name() const { return name_; }
 
 private:
     const char *name_;
+};
+
+// An Own declared once, as an inline variable of the module's names header:
+//
+//   inline OwnName Code{"Code"};
+//
+// Module::check_own_names(), called at the end of the module body, fails the
+// import for one the body did not bind, so a misspelt name fails when the
+// module loads, not when a user reaches the line that reads it.
+class OwnName : public Own {
+public:
+    explicit OwnName(const char *name);
+    OwnName(const OwnName &) = delete;
+    OwnName &operator=(const OwnName &) = delete;
 };
 
 // ---------------------------------------------------------------- modules
@@ -177,6 +192,10 @@ py::object apply_decorators(py::object function, const D &...decorators) {
 }
 
 class Module;
+
+// Raises ImportError unless `module` binds every OwnName declared in the files
+// of the compiled module (Module::check_own_names calls it for its module).
+void check_own_names(py::handle module);
 
 // A module function as it is being defined; `.decorate(...)` rebinds the
 // module's name to the decorated function, as a decorator stack does.
@@ -204,10 +223,6 @@ public:
     // Binds the module's table of names (every `Global` declared in its files).
     explicit Module(py::module_ &m);
 
-    // `from module import name`, at load: a missing module or name raises
-    // ImportError, so the loading of the compiled module fails.
-    py::object from_import(const char *module, const char *name) const;
-
     // A module function of the package function type.
     template <typename F, typename... Extra>
     Function def(const char *name, F &&f, const char *doc, const Extra &...extra) {
@@ -223,6 +238,10 @@ public:
     py::module_ &module() { return m_; }
     const std::string &name() const { return name_; }
 
+    // Raises ImportError unless the module binds every OwnName declared in
+    // its files; called once its body has run.
+    void check_own_names() const;
+
 private:
     py::module_ m_;
     std::string name_;
@@ -235,15 +254,6 @@ py::object local_function(const std::string &outer_qualname, const char *name, F
                           const Extra &...extra) {
     py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
     return wrap_function(fn, name, outer_qualname + ".<locals>." + name, current_module_name(), doc);
-}
-// The same with a docstring known only when it runs (for example copied from
-// the function a decorator wraps).
-template <typename F, typename... Extra>
-py::object local_function(const std::string &outer_qualname, const char *name, F &&f, py::handle doc,
-                          const Extra &...extra) {
-    py::object function = local_function(outer_qualname, name, std::forward<F>(f), nullptr, extra...);
-    function.attr("__doc__") = doc;
-    return function;
 }
 
 // Sets a module-global handle once and never releases it: compiled modules load
@@ -299,8 +309,9 @@ struct Row {
 namespace detail {
 py::object weak_get(py::handle self, const std::string &slot);
 void weak_set(py::handle self, const std::string &slot, py::handle value);
-py::dict prepare_namespace(const std::string &name, const py::tuple &bases);
-py::object make_class(const std::string &name, const py::tuple &bases, const py::dict &ns);
+// types.prepare_class(name, bases), as a class statement prepares: the
+// metaclass to call and the namespace its __prepare__ gives.
+std::pair<py::object, py::dict> prepare_class(const std::string &name, const py::tuple &bases);
 }  // namespace detail
 
 // The outline of a class.  `Tag` names the class for `Self<Tag>` (any
@@ -315,7 +326,7 @@ public:
         py::tuple b(bases.size());
         for (size_t i = 0; i < bases.size(); ++i) b[i] = bases[i];
         bases_ = b;
-        ns_ = prepare_namespace(name_, bases_);
+        std::tie(meta_, ns_) = detail::prepare_class(name_, bases_);
         ns_["__module__"] = py::str(mod_.name());
         ns_["__qualname__"] = py::str(qualname_);
         if (doc) ns_["__doc__"] = py::str(doc);
@@ -330,23 +341,19 @@ public:
     // A class method: `f` takes the class first.
     template <typename F, typename... Extra>
     Class &class_method(const char *name, F &&f, const char *doc, const Extra &...extra) {
-        return put(name, builtins_attr("classmethod")(make(name, std::forward<F>(f), doc, py::arg("cls"), extra...)));
+        return put(name, builtin_type(PyClassMethod_Type)(make(name, std::forward<F>(f), doc, py::arg("cls"), extra...)));
     }
     // A static method.
     template <typename F, typename... Extra>
     Class &static_method(const char *name, F &&f, const char *doc, const Extra &...extra) {
-        return put(name, builtins_attr("staticmethod")(make(name, std::forward<F>(f), doc, extra...)));
+        return put(name, builtin_type(PyStaticMethod_Type)(make(name, std::forward<F>(f), doc, extra...)));
     }
-    // A property with a getter (self) and an optional setter (self, value).
-    template <typename G>
-    Class &getter(const char *name, G &&get, const char *doc) {
-        return put(name, builtins_attr("property")(make(name, std::forward<G>(get), doc, py::arg("self"))));
-    }
+    // A property with a getter (self) and a setter (self, value).
     template <typename G, typename S>
     Class &getter_setter(const char *name, G &&get, S &&set, const char *doc) {
         py::object g = make(name, std::forward<G>(get), doc, py::arg("self"));
         py::object s = make(name, std::forward<S>(set), nullptr, py::arg("self"), py::arg("value"));
-        return put(name, builtins_attr("property")(g, s));
+        return put(name, builtin_type(PyProperty_Type)(g, s));
     }
     // Applies a decorator stack (written as in Python, outermost first) to the
     // member defined last.
@@ -369,7 +376,6 @@ public:
     // A class attribute.
     Class &attr(const char *name, py::object value) { return put(name, std::move(value)); }
 
-    py::dict &namespace_() { return ns_; }
     std::string qualname_of(const char *member) const { return qualname_ + "." + member; }
 
     // Creates the class through the metaclass of its bases, binds it in the
@@ -386,7 +392,7 @@ public:
 private:
     template <typename... D>
     py::object finish_decorated(Ref *ref, const D &...decorators) {
-        py::object cls = apply_decorators(make_class(name_, bases_, ns_), decorators...);
+        py::object cls = apply_decorators(meta_(py::str(name_), bases_, ns_), decorators...);
         if constexpr (!std::is_void_v<Tag>) {
             Py_XDECREF(ClassSlot<Tag>::cls);
             ClassSlot<Tag>::cls = cls.inc_ref().ptr();
@@ -406,19 +412,15 @@ private:
         py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
         return wrap_function(fn, name, qualname_of(name), mod_.name(), doc);
     }
-    static py::object builtins_attr(const char *name) { return py::module_::import("builtins").attr(name); }
-    static py::dict prepare_namespace(const std::string &name, const py::tuple &bases) {
-        return detail::prepare_namespace(name, bases);
-    }
-    static py::object make_class(const std::string &name, const py::tuple &bases, const py::dict &ns) {
-        return detail::make_class(name, bases, ns);
-    }
+    // classmethod, staticmethod and property are the interpreter's own types.
+    static py::object builtin_type(PyTypeObject &type) { return to_object(reinterpret_cast<PyObject *>(&type)); }
 
     Module &mod_;
     std::string name_;
     std::string qualname_;
     std::string last_;
     py::tuple bases_;
+    py::object meta_;
     py::dict ns_;
 };
 
@@ -442,15 +444,13 @@ py::object Self<Tag>::super() const {
 // switches, classes imported inside functions).
 py::object attr_now(const char *module, const char *name);
 
-// The current value of a switch, read from its module at every call.
-bool flag_now(const char *module, const char *name);
-
 // ---------------------------------------------------------------- tests
 
-// Python truth value, isinstance, `item in container` and `a != b`; a Python
-// error raised on the way propagates.
+// Python truth value, isinstance, issubclass, `item in container` and
+// `a != b`; a Python error raised on the way propagates.
 bool truthy(py::handle obj);
 bool is_instance(py::handle obj, py::handle type);
+bool is_subclass(py::handle cls, py::handle type);
 bool contains(py::handle container, py::handle item);
 bool not_equal(py::handle a, py::handle b);
 
@@ -464,6 +464,8 @@ std::string html_escape(py::handle text_like, bool quote = true);  // str(obj), 
 // str(obj) as UTF-8.
 std::string str(py::handle obj);
 std::string repr(py::handle obj);
+// format(obj, spec) as UTF-8.
+std::string format(py::handle obj, const char *spec);
 
 // Joins with a separator.
 std::string join(const std::vector<std::string> &parts, const std::string &sep);
@@ -488,4 +490,6 @@ template <>
 struct type_caster<pyglue::AtUse> : pyglue_name_caster<pyglue::AtUse> {};
 template <>
 struct type_caster<pyglue::Own> : pyglue_name_caster<pyglue::Own> {};
+template <>
+struct type_caster<pyglue::OwnName> : pyglue_name_caster<pyglue::OwnName> {};
 }  // namespace pybind11::detail

@@ -1,10 +1,19 @@
 """The read-only data grid of the analysis views' previews.
 
-``show_grid`` takes the grid options the views pass (column fitting, editing,
-column order, visible rows) and builds a grid that fetches only the rows the
-user scrolls to, so a frame of a million rows shows at once. The grid never
-edits: the views show data, they do not change it. Options without an
-equivalent here (column fitting, reordering) are accepted and have no effect.
+The analysis module binds this module under the name ``ipyslickgrid`` and
+calls ``show_grid`` as it would that grid package's: that package cannot be
+installed beside ipywidgets 8, so this module offers the calls the views make,
+on the grid of ipydatagrid.
+
+``show_grid`` builds a grid that fetches only the rows the user scrolls to, so
+a frame of a million rows shows at once. Of the grid options the views pass,
+"maxVisibleRows" sets the grid's height in rows (and so meets
+"minVisibleRows"). The others are kept in ``grid_options`` as given and change
+nothing: the grid never edits whatever "editable" says (the views show data,
+they do not change it), columns keep their own widths, which is what
+"forceFitColumns" false asks, and this grid has no column reordering for
+"enableColumnReorder" to switch. ``show_toolbar`` is accepted likewise: the
+grid has no toolbar.
 """
 
 import ipywidgets as widgets

@@ -6,6 +6,7 @@ the DataFrame made in the main tab."""
 import re
 
 import pytest
+from plot_creator_page import PlotCreatorTab, choice_text
 from test_features_in_lab import _open_transformation
 from test_journey_in_lab import _choose_column, _no_error_display, _wait_for
 
@@ -53,60 +54,6 @@ SCATTER_CODE_UNSAMPLED = expected_code("scatter", "", *KWARGS)
 LINE_CODE = expected_code("line", ".sort_values(by=['height'], ascending=[True])", *KWARGS)
 
 
-def _text(value):
-    # Choice widgets show spaces as no-break spaces.
-    return value.replace("\xa0", " ")
-
-
-class PlotCreatorTab:
-    """The plot creator's tab in the cell's output."""
-
-    def __init__(self, lab, output):
-        self.lab = lab
-        self.page = lab.page
-        self.root = output.locator(".morvantis-min-height-for-tab-viewables").filter(
-            has=self.page.locator("select option", has_text="Scatter")
-        )
-        self.figure_type = self.root.locator("select").first
-
-    def row(self, name):
-        """The row of the block whose name label reads `name`."""
-        label = self.page.locator(".widget-html", has_text=re.compile(rf"^{re.escape(name)}$"))
-        return self.root.locator(".widget-hbox").filter(has=label).last
-
-    def choose(self, name, column):
-        select = self.row(name).locator("select")
-        select.select_option(label=column.replace(" ", "\xa0"))
-        self.lab.settle()
-
-    def button(self, text):
-        return self.root.locator("button", has_text=re.compile(rf"^\s*{re.escape(text)}\s*$"))
-
-    def figure(self):
-        return self.root.locator(".js-plotly-plot")
-
-    def traces(self):
-        """Each trace of the shown figure as [mode, number of points]."""
-        return self.figure().evaluate("plot => plot._fullData.map(trace => [trace.mode, trace.x.length])")
-
-    def wait_for_traces(self, mode, count, points):
-        """Wait until the figure has `count` traces in `mode` with `points`
-        points together."""
-        def drawn():
-            traces = self.traces()
-            return (len(traces) == count and all(m == mode for m, _ in traces)
-                    and sum(n for _, n in traces) == points)
-
-        _wait_for(self.lab, drawn, timeout=30_000)
-        self.lab.settle()
-
-    def refresh_badges(self):
-        return self.root.locator(".widget-html", has_text=re.compile(r"^!$"))
-
-    def code(self):
-        return _text(self.root.locator(".morvantis-output-wrap-text pre").inner_text()).rstrip("\n")
-
-
 @pytest.fixture
 def clipboard(browser_context, jupyter_lab):
     """The page may write and read the clipboard, for this test only."""
@@ -133,7 +80,7 @@ def test_a_plot_from_the_main_tab(lab_notebook, page, clipboard, console_errors)
     creator = PlotCreatorTab(lab, output)
     creator.figure_type.wait_for(timeout=30_000)
     lab.settle()
-    assert _text(creator.figure_type.evaluate("s => s.selectedOptions[0].textContent")) == "Scatter plot"
+    assert choice_text(creator.figure_type.evaluate("s => s.selectedOptions[0].textContent")) == "Scatter plot"
     assert "Please choose: xAxis, yAxis" in creator.root.inner_text()
 
     creator.choose("xAxis", "height")

@@ -6,6 +6,7 @@ candlestick figure type."""
 import re
 
 import pytest
+from plot_creator_page import PlotCreatorTab
 from test_journey_in_lab import _no_error_display, _wait_for
 
 expect = pytest.importorskip("playwright.sync_api").expect
@@ -36,71 +37,6 @@ df = pd.DataFrame({
     "Low": [9.0 + i for i in range(30)],
     "Close": [11.0 + i for i in range(30)],
 })"""
-
-
-def _text(value):
-    # Choice widgets show spaces as no-break spaces.
-    return value.replace("\xa0", " ")
-
-
-class PlotCreatorTab:
-    """The plot creator's tab in the cell's output."""
-
-    def __init__(self, lab, output):
-        self.lab = lab
-        self.page = lab.page
-        self.root = output.locator(".morvantis-min-height-for-tab-viewables").filter(
-            has=self.page.locator("select option", has_text="Scatter")
-        )
-        self.figure_type = self.root.locator("select").first
-
-    def row(self, name):
-        """The row of the block whose name label reads `name`."""
-        label = self.page.locator(".widget-html", has_text=re.compile(rf"^{re.escape(name)}$"))
-        return self.root.locator(".widget-hbox").filter(has=label).last
-
-    def choose(self, name, option):
-        self.row(name).locator("select").first.select_option(label=option.replace(" ", "\xa0"))
-        self.lab.settle()
-
-    def add(self, name, description):
-        """Find an option through "Add property" and add it."""
-        search = self.row("Add property").locator("input")
-        search.fill(f"{name} - {description}")
-        search.press("Enter")
-        self.row(name).wait_for(timeout=15_000)
-        self.lab.settle()
-
-    def type(self, name, text, index=0):
-        field = self.row(name).locator("input[type=text], input:not([type])").nth(index)
-        field.fill(text)
-        field.press("Enter")
-        self.lab.settle()
-
-    def button(self, text):
-        return self.root.locator("button", has_text=re.compile(rf"^\s*{re.escape(text)}\s*$"))
-
-    def figure(self):
-        return self.root.locator(".js-plotly-plot")
-
-    def traces(self):
-        """Each trace of the shown figure as [type, mode, number of points]."""
-        return self.figure().evaluate(
-            "plot => plot._fullData.map(trace => [trace.type, trace.mode || null, trace.x.length])")
-
-    def layout(self, path):
-        return self.figure().evaluate(f"plot => plot._fullLayout.{path}")
-
-    def code(self):
-        pre = self.root.locator(".morvantis-output-wrap-text pre")
-        return _text(pre.inner_text()).rstrip("\n") if pre.count() else ""
-
-    def open(self, lab, output):
-        output.locator(".morvantis-show-ui-button").click()
-        output.locator(".morvantis-data-grid").wait_for(timeout=30_000)
-        output.locator(".morvantis-wrangler-toolbar button", has_text="Create plot").click()
-        self.figure_type.wait_for(timeout=30_000)
-        lab.settle()
 
 
 def _open_creator(lab_notebook, setup):

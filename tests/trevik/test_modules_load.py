@@ -3,36 +3,19 @@ and an import that builds no widget and reads no option."""
 
 import importlib
 import itertools
-import json
 import re
-import subprocess
-import sys
 from pathlib import Path
 
 import pytest
 
-LOADER = r"""
-import functools, json, sys
-import ipywidgets
-from ipywidgets.widgets import widget as widget_module
-import morvantis.config as config
-import morvantis.trevik.base as base
-
 DECORATORS = ["high_level_function", "user_exposed_function", "catch_empty_df", "log_function",
               "maybe_show_notifications", "embeddable_plain_blocking", "embeddable_plain_async",
               "embeddable_with_outlet_blocking", "embeddable_with_outlet_async"]
+LOADER = r"""
+import json
+from ipywidgets.widgets import widget as widget_module
+import morvantis.config as config
 
-def recording(name):
-    def decorator(function):
-        @functools.wraps(function)
-        def wrapper(*args, **kwargs):
-            return function(*args, **kwargs)
-        wrapper.stack = [name] + list(getattr(function, "stack", []))
-        return wrapper
-    return decorator
-
-for name in DECORATORS:
-    setattr(base, name, recording(name))
 options_read = []
 config.get_option = lambda key: options_read.append(key)
 widgets_before = len(widget_module._instances)
@@ -60,9 +43,8 @@ print(json.dumps({
 
 
 @pytest.fixture(scope="module")
-def loaded():
-    result = subprocess.run([sys.executable, "-c", LOADER], capture_output=True, text=True, check=True)
-    return json.loads(result.stdout.strip().splitlines()[-1])
+def loaded(load_with_recorded_decorators):
+    return load_with_recorded_decorators(DECORATORS, LOADER)
 
 
 HLF, UEF, CED = "high_level_function", "user_exposed_function", "catch_empty_df"

@@ -4,8 +4,6 @@ and the plotting helpers they use."""
 
 import gc
 import json
-import subprocess
-import sys
 import weakref
 
 import ipywidgets
@@ -44,20 +42,9 @@ def tab_titles(widget):
 
 # --- decorator stacks -----------------------------------------------------------
 
+DECORATORS = ["embeddable_plain_blocking", "embeddable_with_outlet_blocking"]
 LOADER = r"""
-import functools, json
-import morvantis.trevik.base as base
-NAMES = ["embeddable_plain_blocking", "embeddable_with_outlet_blocking"]
-def recording(name):
-    def decorator(function):
-        @functools.wraps(function)
-        def wrapper(*args, **kwargs):
-            return function(*args, **kwargs)
-        wrapper.stack = [name] + list(getattr(function, "stack", []))
-        return wrapper
-    return decorator
-for name in NAMES:
-    setattr(base, name, recording(name))
+import json
 import morvantis.trevik.__modules__ as M
 print(json.dumps({name: [getattr(value, "stack", []), getattr(value, "__wrapped__", value).__qualname__]
                   for name, value in vars(M).items() if callable(value) and not isinstance(value, type)
@@ -84,9 +71,8 @@ PLAIN_VIEWS = (
 
 
 @pytest.fixture(scope="module")
-def stacks():
-    result = subprocess.run([sys.executable, "-c", LOADER], capture_output=True, text=True, check=True)
-    return json.loads(result.stdout.strip().splitlines()[-1])
+def stacks(load_with_recorded_decorators):
+    return load_with_recorded_decorators(DECORATORS, LOADER)
 
 
 def test_every_view_carries_its_single_decorator(stacks):

@@ -160,6 +160,18 @@ def test_df_change_shows_the_badge_only_for_dataframe_configurations(creator, df
     assert x.needs_to_be_refreshed_label not in row_of(x) and "new" in x.singleselect.options
 
 
+def test_an_error_of_the_dataframe_test_reaches_the_caller(creator, monkeypatch):
+    # The test whether a configuration follows the DataFrame is issubclass();
+    # an error raised inside it propagates instead of reading as "no".
+    class Refusing(type):
+        def __subclasscheck__(cls, subclass):
+            raise ValueError("refused")
+
+    monkeypatch.setattr(cms, "DataframeConfig", Refusing("DataframeConfig", (), {}))
+    with pytest.raises(ValueError, match="refused"):
+        Bare(plot_creator=creator)._depends_on_df_state()
+
+
 def test_figure_type_change_hands_over_to_the_family_member(creator):
     single = cms.YAxisWithSingleColumn(plot_creator=creator, focus_after_init=True)
     single.singleselect.value = "region"

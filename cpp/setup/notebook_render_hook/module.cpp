@@ -327,4 +327,5 @@ PYBIND11_MODULE(notebook_render_hook, m, py::multiple_interpreters::not_supporte
             "Shows every DataFrame that the notebook displays with the morvantis toggle row and interface.");
     mod.def("reset_pandas_notebook_render_hook", &reset_pandas_notebook_render_hook,
             "Shows DataFrames again as their text and HTML table only.");
+    mod.check_own_names();
 }

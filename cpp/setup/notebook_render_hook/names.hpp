@@ -37,11 +37,11 @@ inline AtUse Event{"threading", "Event"};
 inline AtUse get_ident{"threading", "get_ident"};
 
 // What this module defines, looked up in it at each call as Python's global
-// lookup does.
-inline pyglue::Own ToggleRow{"ToggleRow"};
-inline pyglue::Own get_df_html_output{"get_df_html_output"};
-inline pyglue::Own display_rich_df{"display_rich_df"};
-inline pyglue::Own lazy_load_morvantis_ui{"lazy_load_morvantis_ui"};
-inline pyglue::Own morvantis_display_df{"morvantis_display_df"};
-inline pyglue::Own pandas_display_df{"pandas_display_df"};
+// lookup does; the module checks when it has loaded that each is bound.
+inline pyglue::OwnName ToggleRow{"ToggleRow"};
+inline pyglue::OwnName get_df_html_output{"get_df_html_output"};
+inline pyglue::OwnName display_rich_df{"display_rich_df"};
+inline pyglue::OwnName lazy_load_morvantis_ui{"lazy_load_morvantis_ui"};
+inline pyglue::OwnName morvantis_display_df{"morvantis_display_df"};
+inline pyglue::OwnName pandas_display_df{"pandas_display_df"};
 }  // namespace render_hook::names

@@ -36,7 +36,7 @@ void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object
         columns = first;
     }
     self.attr("columns") = columns;
-    self.attr("has_na") = dtype_kit::own_global("has_na")(df[columns]);
+    self.attr(dtype_kit::attrs::has_na) = dtype_kit::names::has_na(df[columns]);
     py::object old_dtype = get_source_dtype(df, columns);
     self.attr("old_column_dtype") = old_dtype;
     dtype_kit::check_source_dtype(self, old_dtype);
@@ -46,25 +46,14 @@ void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object
 }
 
 void define_DtypeSelector(pyglue::Module &mod) {
-    using namespace dtype_kit;
-    pyglue::Class<dtype_kit::DtypeSelector>(
-        mod, "DtypeSelector", {names::VBox},
+    dtype_kit::define_DtypeSelector_outline(
+        mod,
         "The one target datatype of several columns: a dropdown of the datatype table above the option panel\n"
-        "of the chosen conversion.")
-        .method("__init__", &DtypeSelector_init,
-                "Selector for `columns` of `df` (none chosen: the first column stands in). It keeps the target\n"
-                "and options of `previous`, the selector it replaces, while the datatype table offers that target.",
-                py::arg("transformation"), py::arg("df"), py::arg("columns"), py::arg("previous") = py::none())
-        .method("_dropdown_did_change", &DtypeSelector_dropdown_did_change, "Rebuild the panel for the new choice.",
-                py::arg("dropdown"))
-        .method("_update_options_section", &DtypeSelector_update_options_section,
-                "Build the handler and the option panel of the chosen target.",
-                py::arg("focus_after_init") = py::none())
-        .method("get_description", &DtypeSelector_get_description, "The step's description, as HTML.")
-        .method("get_code", &DtypeSelector_get_code, "The expression that converts one column of the loop.")
-        .method("get_metainfos", &DtypeSelector_get_metainfos, "The usage-log details: source and target datatype.")
-        .weak_attribute("df")
-        .finish();
+        "of the chosen conversion.",
+        "The expression that converts one column of the loop.", &DtypeSelector_init,
+        "Selector for `columns` of `df` (none chosen: the first column stands in). It keeps the target\n"
+        "and options of `previous`, the selector it replaces, while the datatype table offers that target.",
+        py::arg("transformation"), py::arg("df"), py::arg("columns"), py::arg("previous") = py::none());
 }
 
 }  // namespace retype

@@ -27,28 +27,28 @@ std::string raw_loop_code(const std::string &loop_variable, const std::string &c
 
 void MultiColumnRetype_init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
-    self.attr("dtype_selector_wrapper") = names::VBox();
+    self.attr(dtype_kit::attrs::dtype_selector_wrapper) = names::VBox();
     self.attr("new_column_name_suffix_input") =
         names::Text("description"_a = "Suffix of new column name - empty for overwriting column(s)", "value"_a = "",
                     "placeholder"_a = "Suffix of new column name(s)", "execute"_a = self, "width"_a = "lg");
     self.attr("columns_input") =
         names::ColumnsSelector("transformation"_a = self, "focus_after_init"_a = true,
                                "set_all_columns_as_default"_a = false,
-                               "on_change"_a = self.attr("_update_dtype_selector"));
+                               "on_change"_a = self.attr(dtype_kit::attrs::_update_dtype_selector));
     py::list header;
     header.append(names::HTML("Change data type of column(s)"));
     header.append(self.attr("columns_input"));
     header.append(names::HTML("to"));
     self.attr("column_header") = names::VBox(header);
-    self.attr("_update_dtype_selector")();
+    self.attr(dtype_kit::attrs::_update_dtype_selector)();
 }
 
 // A new selector for the current choice of columns (their shared datatype and
 // missing values decide the conversion), which keeps the target and options
 // chosen so far.
 void MultiColumnRetype_update_dtype_selector(Self self, py::args, py::kwargs) {
-    py::object previous = py::hasattr(self, "dtype_selector") ? py::object(self.attr("dtype_selector")) : py::none();
-    dtype_kit::show_selector(self, dtype_kit::own_global("DtypeSelector")(
+    py::object previous = py::hasattr(self, dtype_kit::attrs::dtype_selector) ? py::object(self.attr(dtype_kit::attrs::dtype_selector)) : py::none();
+    dtype_kit::show_selector(self, dtype_kit::names::DtypeSelector(
                                        "transformation"_a = self, "df"_a = self.attr("get_df")(),
                                        "columns"_a = self.attr("columns_input").attr("value"),
                                        "previous"_a = previous));
@@ -56,7 +56,7 @@ void MultiColumnRetype_update_dtype_selector(Self self, py::args, py::kwargs) {
 
 void MultiColumnRetype_render(Self self) {
     self.attr("set_title")(dtype_kit::class_setting(self, "name"));
-    self.attr("set_content")(self.attr("column_header"), self.attr("dtype_selector_wrapper"),
+    self.attr("set_content")(self.attr("column_header"), self.attr(dtype_kit::attrs::dtype_selector_wrapper),
                              self.attr("new_column_name_suffix_input"));
 }
 
@@ -75,7 +75,7 @@ py::object MultiColumnRetype_get_code(Self self) {
     std::string target =
         suffix.equal(py::str("")) ? loop_variable : loop_variable + " + " + dtype_kit::code_literal(suffix);
     std::string raw = raw_loop_code(loop_variable, text(self.attr("columns_input").attr("get_columns_code")()),
-                                    text(names::DF_OLD), target, text(self.attr("dtype_selector").attr("get_code")()));
+                                    text(names::DF_OLD), target, text(self.attr(dtype_kit::attrs::dtype_selector).attr("get_code")()));
     return names::dedent(py::str(raw)).attr("strip")();
 }
 

@@ -49,4 +49,5 @@ PYBIND11_MODULE(multi_column_retype, m, py::multiple_interpreters::not_supported
     mod.def("has_na", &has_na, "Whether any value of the DataFrame is missing.", py::arg("df"));
     define_DtypeSelector(mod);
     define_MultiColumnRetype(mod);
+    mod.check_own_names();
 }

@@ -11,23 +11,23 @@ namespace {
 using Self = pyglue::Self<ExtractText>;
 
 void init_string_transformation(Self self) {
-    self.attr("column_input") = names::Singleselect(
-        "options"_a = self.attr("string_columns"), "placeholder"_a = "Choose column", "focus_after_init"_a = true,
+    self.attr(attrs::column_input) = names::Singleselect(
+        "options"_a = self.attr(attrs::string_columns), "placeholder"_a = "Choose column", "focus_after_init"_a = true,
         "on_change"_a = column_change_handler(self, "ExtractText.init_string_transformation", "_take_column"),
         "width"_a = "lg");
     self.attr("start_position") = names::Text("description"_a = "Start position", "placeholder"_a = "from the beginning",
                                               "execute"_a = self, "width"_a = "lg");
     self.attr("stop_position") = names::Text("description"_a = "Stop position", "placeholder"_a = "until the end",
                                              "execute"_a = self, "width"_a = "lg");
-    self.attr("_take_column")(self.attr("column_input").attr("value"));
+    self.attr("_take_column")(self.attr(attrs::column_input).attr("value"));
 }
 
-void take_column(Self self, py::object column) { self.attr("set_column")(column_or_empty(column)); }
+void take_column(Self self, py::object column) { self.attr(attrs::set_column)(column_or_empty(column)); }
 
 void render_string_transformation(Self self) {
     self.attr("set_title")("Extract text based on position");
-    self.attr("set_content")(self.attr("column_input"), self.attr("start_position"), self.attr("stop_position"),
-                             self.attr("rename_column_group"));
+    self.attr("set_content")(self.attr(attrs::column_input), self.attr("start_position"), self.attr("stop_position"),
+                             self.attr(attrs::rename_column_group));
 }
 
 // None for an empty input, else the typed whole number as int() reads it.
@@ -47,15 +47,15 @@ std::string position_or(py::handle position, const char *word) {
 py::str get_description(Self self) {
     py::object start = self.attr("_get_start_position")();
     py::object stop = self.attr("_get_stop_position")();
-    return py::str("<b>Extract text</b> from '" + escaped(self.attr("column_input").attr("value")) +
+    return py::str("<b>Extract text</b> from '" + escaped(self.attr(attrs::column_input).attr("value")) +
                    "' from the position '" + position_or(start, "beginning") + "' until the position '" +
                    position_or(stop, "end") + "'");
 }
 
 py::str get_code(Self self) {
     const std::string df_old = pyglue::str(names::DF_OLD.get());
-    return py::str(df_old + "[" + pyglue::str(names::string_to_code(self.attr("new_column_name_input").attr("value"))) +
-                   "] = " + df_old + "[" + pyglue::str(names::string_to_code(self.attr("column_input").attr("value"))) +
+    return py::str(df_old + "[" + pyglue::str(names::string_to_code(self.attr(attrs::new_column_name_input).attr("value"))) +
+                   "] = " + df_old + "[" + pyglue::str(names::string_to_code(self.attr(attrs::column_input).attr("value"))) +
                    "].str.slice(start=" + position_or(self.attr("_get_start_position")(), "None") +
                    ", stop=" + position_or(self.attr("_get_stop_position")(), "None") + ")");
 }

@@ -12,16 +12,16 @@ using Self = pyglue::Self<FindAndReplaceText>;
 
 void init(Self self, py::args args, py::object default_manipulation_options, py::kwargs kwargs) {
     py::object options = default_manipulation_options;
-    self.attr("selected_column_name") = options.attr("get")("selected_column_name", py::none());
+    self.attr(attrs::selected_column_name) = options.attr("get")("selected_column_name", py::none());
     self.attr("find") = options.attr("get")("find", "");
-    self.attr("focus_after_init") = options.attr("get")("focus_column_input_after_init", true);
+    self.attr(attrs::focus_after_init) = options.attr("get")("focus_column_input_after_init", true);
     self.super().attr("__init__")(*args, **kwargs);
 }
 
 void init_string_transformation(Self self) {
-    self.attr("column_input") = names::Singleselect(
-        "options"_a = self.attr("string_columns"), "placeholder"_a = "Choose column",
-        "value"_a = self.attr("selected_column_name"), "focus_after_init"_a = self.attr("focus_after_init"),
+    self.attr(attrs::column_input) = names::Singleselect(
+        "options"_a = self.attr(attrs::string_columns), "placeholder"_a = "Choose column",
+        "value"_a = self.attr(attrs::selected_column_name), "focus_after_init"_a = self.attr(attrs::focus_after_init),
         "on_change"_a = column_change_handler(self, "FindAndReplaceText.init_string_transformation",
                                               "user_changed_column_input"),
         "width"_a = "lg");
@@ -32,20 +32,20 @@ void init_string_transformation(Self self) {
     py::object checkbox =
         names::widgets.attr("Checkbox")("description"_a = "Use regular expression in find", "value"_a = false);
     checkbox.attr("add_class")("morvantis-checkbox");
-    self.attr("use_regular_expression") = checkbox;
-    self.attr("user_changed_column_input")(self.attr("column_input").attr("value"));
+    self.attr(attrs::use_regular_expression) = checkbox;
+    self.attr("user_changed_column_input")(self.attr(attrs::column_input).attr("value"));
 }
 
-void user_changed_column_input(Self self, py::object column) { self.attr("set_column")(column_or_empty(column)); }
+void user_changed_column_input(Self self, py::object column) { self.attr(attrs::set_column)(column_or_empty(column)); }
 
 void render_string_transformation(Self self) {
     self.attr("set_title")("Find and replace text");
-    self.attr("set_content")(self.attr("column_input"), self.attr("find_input"), self.attr("replace_input"),
-                             self.attr("use_regular_expression"), self.attr("rename_column_group"));
+    self.attr("set_content")(self.attr(attrs::column_input), self.attr("find_input"), self.attr("replace_input"),
+                             self.attr(attrs::use_regular_expression), self.attr(attrs::rename_column_group));
 }
 
 py::str get_description(Self self) {
-    return py::str("<b>Manipulate strings</b> of '" + escaped(self.attr("column_input").attr("value")) +
+    return py::str("<b>Manipulate strings</b> of '" + escaped(self.attr(attrs::column_input).attr("value")) +
                    "' via Find '" + escaped(self.attr("find_input").attr("value")) + "' and Replace with '" +
                    escaped(self.attr("replace_input").attr("value")) + "'");
 }
@@ -54,11 +54,11 @@ std::string literal(py::handle value) { return pyglue::str(names::string_to_code
 
 py::str get_code(Self self) {
     const std::string df_old = pyglue::str(names::DF_OLD.get());
-    return py::str(df_old + "[" + literal(self.attr("new_column_name_input").attr("value")) + "] = " + df_old + "[" +
-                   literal(self.attr("column_input").attr("value")) + "].str.replace(" +
+    return py::str(df_old + "[" + literal(self.attr(attrs::new_column_name_input).attr("value")) + "] = " + df_old + "[" +
+                   literal(self.attr(attrs::column_input).attr("value")) + "].str.replace(" +
                    literal(self.attr("find_input").attr("value")) + ", " +
                    literal(self.attr("replace_input").attr("value")) +
-                   ", regex=" + pyglue::str(self.attr("use_regular_expression").attr("value")) + ")");
+                   ", regex=" + pyglue::str(self.attr(attrs::use_regular_expression).attr("value")) + ")");
 }
 
 bool is_valid_transformation(Self self) {
@@ -71,10 +71,10 @@ void test_set_find_replace_input(Self self, py::object column_name, py::object f
     require(column_name, text_type(), "column_name", "str", /*none_allowed=*/true);
     require(find_string, text_type(), "find_string", "str");
     require(replace_string, text_type(), "replace_string", "str");
-    self.attr("column_input").attr("value") = column_name;
+    self.attr(attrs::column_input).attr("value") = column_name;
     self.attr("find_input").attr("value") = find_string;
     self.attr("replace_input").attr("value") = replace_string;
-    self.attr("use_regular_expression").attr("value") = use_regular_expression;
+    self.attr(attrs::use_regular_expression).attr("value") = use_regular_expression;
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ const char *const CLASS_DOC =
 py::object setting(const Self &self, const char *name) { return py::type::of(self).attr(name); }
 
 void init_string_transformation(Self self) {
-    self.attr("columns_input") = names::Multiselect("options"_a = self.attr("string_columns"),
+    self.attr(attrs::columns_input) = names::Multiselect("options"_a = self.attr(attrs::string_columns),
                                                     "placeholder"_a = "Choose column(s)", "focus_after_init"_a = true,
                                                     "width"_a = "lg");
-    self.attr("new_column_name_suffix_input") =
+    self.attr(attrs::new_column_name_suffix_input) =
         names::Text("description"_a = names::NEW_COLUMN_NAME_SUFFIX_INPUT_DESCRIPTION.get(),
                     "value"_a = setting(self, "default_suffix"),
                     "placeholder"_a = names::NEW_COLUMN_NAME_SUFFIX_INPUT_PLACEHOLDER.get(), "execute"_a = self,
@@ -40,17 +40,17 @@ void render_string_transformation(Self self) {
     py::object notice = setting(self, "form_notice");
     if (!notice.is_none()) content.append(names::notification(notice));
     content.append(HTML(setting(self, "label_before_columns")));
-    content.append(self.attr("columns_input"));
+    content.append(self.attr(attrs::columns_input));
     py::object label_after = setting(self, "label_after_columns");
     if (!label_after.is_none()) content.append(HTML(label_after));
-    content.append(self.attr("new_column_name_suffix_input"));
+    content.append(self.attr(attrs::new_column_name_suffix_input));
     self.attr("set_title")(setting(self, "form_title"));
     self.attr("set_content")(*content);
 }
 
 py::str get_description(Self self) {
     return py::str(pyglue::str(setting(self, "description_before")) +
-                   pyglue::str(names::list_to_string(self.attr("columns_input").attr("value"))) +
+                   pyglue::str(names::list_to_string(self.attr(attrs::columns_input).attr("value"))) +
                    pyglue::str(setting(self, "description_after")));
 }
 
@@ -62,14 +62,14 @@ py::object get_code(Self self) {
 
 void set_columns(py::handle self, py::object column_names) {
     require(column_names, list_type(), "column_names", "list");
-    self.attr("columns_input").attr("value") = column_names;
+    self.attr(attrs::columns_input).attr("value") = column_names;
 }
 
 void set_columns_and_suffix(py::handle self, py::object column_names, py::object suffix) {
     require(column_names, list_type(), "column_names", "list");
     require(suffix, text_type(), "suffix", "str");
-    self.attr("columns_input").attr("value") = column_names;
-    self.attr("new_column_name_suffix_input").attr("value") = suffix;
+    self.attr(attrs::columns_input).attr("value") = column_names;
+    self.attr(attrs::new_column_name_suffix_input).attr("value") = suffix;
 }
 
 const char *const SET_COLUMNS_DOC = "Choose the columns as a user would (no render, no execution).";

@@ -17,22 +17,22 @@ const char ESCAPED_CHARACTERS[] = "()[]{}?*+-|^$\\.&~# \t\n\r\v\f";
 
 void init(Self self, py::args args, py::object default_manipulation_options, py::kwargs kwargs) {
     py::object options = default_manipulation_options;
-    self.attr("selected_column_name") = options.attr("get")("selected_column_name", py::none());
+    self.attr(attrs::selected_column_name) = options.attr("get")("selected_column_name", py::none());
     self.attr("selected_pattern") = options.attr("get")("selected_pattern", "");
-    self.attr("focus_after_init") = options.attr("get")("focus_column_input_after_init", true);
+    self.attr(attrs::focus_after_init) = options.attr("get")("focus_column_input_after_init", true);
     self.super().attr("__init__")(*args, **kwargs);
 }
 
 void init_string_transformation(Self self) {
-    self.attr("column_input") = names::Singleselect(
-        "options"_a = self.attr("string_columns"), "value"_a = self.attr("selected_column_name"),
-        "placeholder"_a = "Choose column", "focus_after_init"_a = self.attr("focus_after_init"), "width"_a = "lg");
+    self.attr(attrs::column_input) = names::Singleselect(
+        "options"_a = self.attr(attrs::string_columns), "value"_a = self.attr(attrs::selected_column_name),
+        "placeholder"_a = "Choose column", "focus_after_init"_a = self.attr(attrs::focus_after_init), "width"_a = "lg");
     self.attr("pattern_input") = names::Text("description"_a = "Separator", "value"_a = self.attr("selected_pattern"),
                                              "placeholder"_a = "", "execute"_a = self, "width"_a = "lg");
     py::object checkbox =
         names::widgets.attr("Checkbox")("description"_a = "Use regular expression in Separator", "value"_a = false);
     checkbox.attr("add_class")("morvantis-checkbox");
-    self.attr("use_regular_expression") = checkbox;
+    self.attr(attrs::use_regular_expression) = checkbox;
     self.attr("max_number_of_splits") =
         names::Text("description"_a = "Max number of splits, empty for no limit",
                     "placeholder"_a = "Max number of splits, optional", "execute"_a = self, "width"_a = "lg");
@@ -40,12 +40,12 @@ void init_string_transformation(Self self) {
 
 void render_string_transformation(Self self) {
     self.attr("set_title")("Split string");
-    self.attr("set_content")(self.attr("column_input"), self.attr("pattern_input"),
-                             self.attr("use_regular_expression"), self.attr("max_number_of_splits"));
+    self.attr("set_content")(self.attr(attrs::column_input), self.attr("pattern_input"),
+                             self.attr(attrs::use_regular_expression), self.attr("max_number_of_splits"));
 }
 
 py::str get_description(Self self) {
-    return py::str("<b>Manipulate strings</b> of '" + escaped(self.attr("column_input").attr("value")) +
+    return py::str("<b>Manipulate strings</b> of '" + escaped(self.attr(attrs::column_input).attr("value")) +
                    "' and perform a split on '" + escaped(self.attr("pattern_input").attr("value")) + "'");
 }
 
@@ -59,11 +59,11 @@ std::string limit_piece(py::handle typed_limit) {
 
 py::str get_code(Self self) {
     py::object separator = self.attr("pattern_input").attr("value");
-    if (!pyglue::truthy(self.attr("use_regular_expression").attr("value"))) {
+    if (!pyglue::truthy(self.attr(attrs::use_regular_expression).attr("value"))) {
         separator = self.attr("_escape")(separator);
     }
     const std::string df_old = pyglue::str(names::DF_OLD.get());
-    const std::string column = pyglue::str(names::string_to_code(self.attr("column_input").attr("value")));
+    const std::string column = pyglue::str(names::string_to_code(self.attr(attrs::column_input).attr("value")));
     return py::str("split_df = " + df_old + "[" + column + "].str.split(" + pyglue::str(names::string_to_code(separator)) +
                    limit_piece(self.attr("max_number_of_splits").attr("value")) + ", expand=True)\n" +
                    "split_df.columns = [" + column + " + f\"_{id_}\" for id_ in range(len(split_df.columns))]\n" +
@@ -84,9 +84,9 @@ void test_set_split_string_input(Self self, py::object column_name, py::object s
     require(column_name, text_type(), "column_name", "str", /*none_allowed=*/true);
     require(separator, text_type(), "separator", "str");
     require(max_number_of_splits, text_type(), "max_number_of_splits", "str");
-    self.attr("column_input").attr("value") = column_name;
+    self.attr(attrs::column_input).attr("value") = column_name;
     self.attr("pattern_input").attr("value") = separator;
-    self.attr("use_regular_expression").attr("value") = use_regular_expression;
+    self.attr(attrs::use_regular_expression).attr("value") = use_regular_expression;
     self.attr("max_number_of_splits").attr("value") = max_number_of_splits;
 }
 

@@ -30,7 +30,7 @@ void init(Self self, py::args args, py::kwargs kwargs) {
     include.append(py::str("object"));
     include.append(py::str("string"));
     py::object text_columns = self.attr("get_df")().attr("select_dtypes")("include"_a = include).attr("columns");
-    self.attr("string_columns") = py::list(text_columns);
+    self.attr(attrs::string_columns) = py::list(text_columns);
     if (pyglue::truthy(self.attr("has_string_columns")())) self.attr("init_string_transformation")();
 }
 
@@ -43,7 +43,7 @@ void render(Self self) {
     self.attr("outlet").attr("set_content")(names::notification(NO_TEXT_COLUMNS_MESSAGE, "type"_a = "error"));
 }
 
-bool has_string_columns(Self self) { return py::len(self.attr("string_columns")) > 0; }
+bool has_string_columns(Self self) { return py::len(self.attr(attrs::string_columns)) > 0; }
 
 }  // namespace
 

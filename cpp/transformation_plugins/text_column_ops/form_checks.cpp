@@ -38,10 +38,10 @@ py::object column_or_empty(py::handle column) {
 }
 
 void refuse_without_column_or_name(py::handle self) {
-    if (self.attr("column_input").attr("value").is_none()) {
+    if (self.attr(attrs::column_input).attr("value").is_none()) {
         pyglue::raise(names::MorvantisError.get(), NO_COLUMN_MESSAGE);
     }
-    if (py::object(self.attr("new_column_name_input").attr("value")).equal(py::str(""))) {
+    if (py::object(self.attr(attrs::new_column_name_input).attr("value")).equal(py::str(""))) {
         pyglue::raise(names::MorvantisError.get(), EMPTY_NAME_MESSAGE);
     }
 }

@@ -18,11 +18,11 @@ py::str plugin_description(const char *middle) {
 // the column's name followed by the suffix (the column itself for an empty one).
 py::object get_simple_string_transformation_code(py::object string_transformation_object,
                                                  py::object string_function_name) {
-    py::object column_suffix = string_transformation_object.attr("new_column_name_suffix_input").attr("value");
+    py::object column_suffix = string_transformation_object.attr(attrs::new_column_name_suffix_input).attr("value");
     const std::string df_old = pyglue::str(names::DF_OLD.get());
     const std::string function_name = pyglue::str(string_function_name);
     std::vector<std::string> code;
-    for (py::handle column_name : string_transformation_object.attr("columns_input").attr("value")) {
+    for (py::handle column_name : string_transformation_object.attr(attrs::columns_input).attr("value")) {
         py::object target = py::str(column_name) + py::str(column_suffix);
         code.push_back(df_old + "[" + pyglue::str(names::string_to_code(target)) + "] = " + df_old + "[" +
                        pyglue::str(names::string_to_code(column_name)) + "].str." + function_name + "()");

@@ -9,11 +9,11 @@ using pyglue::Global;
 namespace py = pybind11;
 
 inline Global TransformationPlugin{"morvantis.plugins", "TransformationPlugin"};
-inline Global DF_OLD{"morvantis.plugins", "DF_OLD"};
 inline Global Text{"morvantis.plugins", "Text"};
 inline Global Singleselect{"morvantis.plugins", "Singleselect"};
 inline Global Multiselect{"morvantis.plugins", "Multiselect"};
 
+inline Global DF_OLD{"morvantis.helper", "DF_OLD"};
 inline Global Transformation{"morvantis.helper", "Transformation"};
 inline Global safe_cast{"morvantis.helper", "safe_cast"};
 inline Global notification{"morvantis.helper", "notification"};
@@ -35,3 +35,17 @@ inline Global NEW_COLUMN_NAME_SUFFIX_INPUT_PLACEHOLDER{
     computed, "NEW_COLUMN_NAME_SUFFIX_INPUT_PLACEHOLDER",
     [] { return py::object(py::str("Suffix of new column name(s)")); }};
 }  // namespace text_column_ops::names
+
+// Attribute names that several files of the module read or set, each written once.
+namespace text_column_ops::attrs {
+inline constexpr const char *string_columns = "string_columns";
+inline constexpr const char *column_input = "column_input";
+inline constexpr const char *new_column_name_input = "new_column_name_input";
+inline constexpr const char *set_column = "set_column";
+inline constexpr const char *rename_column_group = "rename_column_group";
+inline constexpr const char *selected_column_name = "selected_column_name";
+inline constexpr const char *use_regular_expression = "use_regular_expression";
+inline constexpr const char *new_column_name_suffix_input = "new_column_name_suffix_input";
+inline constexpr const char *columns_input = "columns_input";
+inline constexpr const char *focus_after_init = "focus_after_init";
+}  // namespace text_column_ops::attrs

@@ -36,7 +36,7 @@ struct UpdateColumn {
         if (view.is_none()) return;
         view.attr("set_column")(column_selector.attr("value"));
         view.attr("_update_old_dtype_output")();
-        view.attr("_update_dtype_selector")();
+        view.attr(dtype_kit::attrs::_update_dtype_selector)();
     }
 };
 
@@ -52,14 +52,14 @@ void ColumnTypeChanger_init(Self self, py::args args, py::object column, py::kwa
     self.attr("column") = column;
     self.attr("focus_dtype_after_init") = py::bool_(truthy(column));
     self.attr("old_dtype_output") = names::HTML();
-    self.attr("dtype_selector_wrapper") = names::VBox();
+    self.attr(dtype_kit::attrs::dtype_selector_wrapper) = names::VBox();
     self.attr("_setup_column_header")();
     self.attr("_update_old_dtype_output")();
-    self.attr("_update_dtype_selector")("focus_after_init"_a = self.attr("focus_dtype_after_init"));
+    self.attr(dtype_kit::attrs::_update_dtype_selector)("focus_after_init"_a = self.attr("focus_dtype_after_init"));
 }
 
 void ColumnTypeChanger_update_dtype_selector(Self self, py::object focus_after_init) {
-    dtype_kit::show_selector(self, dtype_kit::own_global("DtypeSelector")(
+    dtype_kit::show_selector(self, dtype_kit::names::DtypeSelector(
                                        self, self.attr("get_df")(), self.attr("column"),
                                        "target_dtype"_a = class_setting(self, "target_dtype"),
                                        "focus_after_init"_a = focus_after_init));
@@ -99,7 +99,7 @@ void ColumnTypeChanger_setup_column_header(Self self) {
 void ColumnTypeChanger_render(Self self) {
     self.attr("set_title")(class_setting(self, "modal_title"));
     self.attr("set_content")(names::notification(BULK_CHANGE_HINT, "type"_a = "info"), names::VSpace("md"),
-                             self.attr("column_header"), self.attr("dtype_selector_wrapper"),
+                             self.attr("column_header"), self.attr(dtype_kit::attrs::dtype_selector_wrapper),
                              self.attr("rename_column_group"));
 }
 
@@ -115,7 +115,7 @@ bool ColumnTypeChanger_is_valid_transformation(Self self) {
 
 std::string ColumnTypeChanger_get_code(Self self) {
     std::string target = dtype_kit::code_literal(self.attr("new_column_name_input").attr("value"));
-    std::string expression = text(self.attr("dtype_selector").attr("get_code")());
+    std::string expression = text(self.attr(dtype_kit::attrs::dtype_selector).attr("get_code")());
     return text(names::DF_OLD) + "[" + target + "] = " + expression;
 }
 
@@ -126,7 +126,7 @@ void ColumnTypeChanger_test_set_column_name(Self self, py::object column_name) {
 void define_ColumnTypeChanger(pyglue::Module &mod) {
     using namespace dtype_kit;
     pyglue::Class<ColumnTypeChanger>(mod, "ColumnTypeChanger", {names::Transformation}, CLASS_DOC)
-        .attr("target_dtype", py::none())
+        .attr(dtype_kit::attrs::target_dtype, py::none())
         .attr("modal_title", py::str("Change data type"))
         .method("__init__", &ColumnTypeChanger_init,
                 "Open the step for `column`, or with a column chooser when no column is given.",

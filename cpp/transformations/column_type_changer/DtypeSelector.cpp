@@ -15,40 +15,29 @@ void DtypeSelector_init(SelectorSelf self, py::object transformation, py::object
     self.attr("transformation") = transformation;
     self.attr("df") = df;
     self.attr("column") = column;
-    self.attr("target_dtype") = target_dtype;
+    self.attr(dtype_kit::attrs::target_dtype) = target_dtype;
     // Read once per selector: every handler built for it gets the same two.
     py::object series = df[column];
-    self.attr("has_na") = dtype_kit::own_global("has_na")(series);
+    self.attr(dtype_kit::attrs::has_na) = dtype_kit::names::has_na(series);
     py::object old_dtype = series.attr("dtype");
     self.attr("old_column_dtype") = old_dtype;
     dtype_kit::check_source_dtype(self, old_dtype);
     dtype_kit::make_dropdown(self, focus_after_init);
     // Always assigned: None keeps the dropdown's soft value.
-    self.attr("dropdown").attr("value") = target_dtype;
+    self.attr(dtype_kit::attrs::dropdown).attr("value") = target_dtype;
     // The section shown after construction is never focused.
     self.attr("_update_options_section")("focus_after_init"_a = false);
 }
 
 void define_DtypeSelector(pyglue::Module &mod) {
-    using namespace dtype_kit;
-    pyglue::Class<dtype_kit::DtypeSelector>(
-        mod, "DtypeSelector", {names::VBox},
+    dtype_kit::define_DtypeSelector_outline(
+        mod,
         "The target datatype of one column: a dropdown of the datatype table (or the preset target's label)\n"
-        "above the option panel of the chosen conversion.")
-        .method("__init__", &DtypeSelector_init,
-                "Selector for `column` of `df`; `target_dtype` presets the target (None: choose in the dropdown).",
-                py::arg("transformation"), py::arg("df"), py::arg("column"), py::arg("target_dtype"),
-                py::arg("focus_after_init") = true)
-        .method("_dropdown_did_change", &DtypeSelector_dropdown_did_change, "Rebuild the panel for the new choice.",
-                py::arg("dropdown"))
-        .method("_update_options_section", &DtypeSelector_update_options_section,
-                "Build the handler and the option panel of the chosen target.",
-                py::arg("focus_after_init") = py::none())
-        .method("get_description", &DtypeSelector_get_description, "The step's description, as HTML.")
-        .method("get_code", &DtypeSelector_get_code, "The expression that converts the column.")
-        .method("get_metainfos", &DtypeSelector_get_metainfos, "The usage-log details: source and target datatype.")
-        .weak_attribute("df")
-        .finish();
+        "above the option panel of the chosen conversion.",
+        "The expression that converts the column.", &DtypeSelector_init,
+        "Selector for `column` of `df`; `target_dtype` presets the target (None: choose in the dropdown).",
+        py::arg("transformation"), py::arg("df"), py::arg("column"), py::arg("target_dtype"),
+        py::arg("focus_after_init") = true);
 }
 
 }  // namespace column_type_changer

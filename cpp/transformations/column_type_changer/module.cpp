@@ -64,4 +64,5 @@ PYBIND11_MODULE(column_type_changer, m, py::multiple_interpreters::not_supported
     define_DtypeSelector(mod);
     define_ColumnTypeChanger(mod);
     define_presets(mod);
+    mod.check_own_names();
 }

@@ -6,138 +6,106 @@
 
 namespace trevik_modules {
 
-// One lazy tab: `view(df, x, y, **kwargs)` runs when the tab is first selected.
-py::dict tab(const char *title, py::object view, py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return py::dict("title"_a = title,
-                    "content"_a = Own("new_lazy_widget_decorator")(view, df, x, y, **kwargs));
+namespace {
+
+// One tab: its title and the view that fills it.  In a title, "{n}" stands for
+// the number of most common values a high-cardinality column is cut down to,
+// read when the tab set is built.
+struct TabRow {
+    const char *title;
+    Own view;
+};
+
+// One tab set: its name in the module, whether its views run on the rows of
+// x's most common values only, its tabs in order and the names of its two
+// column parameters.
+struct TabSetRow {
+    const char *name;
+    bool downsampled;
+    std::vector<TabRow> tabs;
+    const char *x = "x";
+    const char *y = "y";
+};
+
+const std::vector<TabSetRow> &tab_set_rows() {
+    static const std::vector<TabSetRow> rows = {
+        {"_relation_numeric_to_numeric", false,
+         {{"Density plot", Own("hexbin")},
+          {"Predictive Power Plot", Own("numeric_to_numeric_ppplot")},
+          {"Scatter", Own("scatter")}}},
+        {"_relation_cat2_to_numeric", false, {{"Box Plot", Own("boxplot")}}},
+        {"_relation_numeric_to_cat10", false, {{"Stacked Histogram", Own("stacked_histogram")}}},
+        {"_relation_numeric_to_cat2", false,
+         {{"Stacked Histogram", Own("stacked_histogram")},
+          {"Predictive Power Plot", Own("numeric_to_cat2_ppplot")}}},
+        {"_relation_cat10_to_numeric", false, {{"Boxplot", Own("boxplot")}}},
+        {"_relation_cat2_to_cat2", false, {{"Mosaic", Own("mosaic_plot")}}},
+        {"_relation_cat2_to_cat10", false, {{"Predictive Power Plot", Own("cat2_to_cat10_ppplot")}}},
+        {"_relation_cat10_to_cat2", false,
+         {{"Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x")},
+          {"Predictive Power Plot", Own("cat10_to_cat2_ppplot")}}},
+        {"_relation_cat10_to_cat10", false,
+         {{"Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x")},
+          {"Predictive Power Plot", Own("cat10_to_cat10_ppplot")}}},
+        {"_relation_numeric_to_cat300", false, {{"Drilldown", Own("numeric_to_cat_drilldown")}}},
+        {"_relation_cat300_to_numeric", true, {{"Top{n}", Own("boxplot")}}},
+        {"_relation_cat2_to_cat300", false, {{"Drilldown", Own("cat_to_cat_uniques_table")}}},
+        {"_relation_cat300_to_cat2", true,
+         {{"Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x")},
+          {"Top {n} PP Plot", Own("cat10_to_cat2_ppplot")}}},
+        {"_relation_cat300_to_cat10", true, {{"Top{n}", Own("cat10_to_cat10_ppplot")}}},
+        {"_relation_cat300_to_cat300", true, {{"Drilldown", Own("cat_to_cat_uniques_table")}}, "cat300_a", "cat300_b"},
+        {"_relation_cat10_to_cat300", false, {{"Drilldown", Own("cat_to_cat_uniques_table")}}},
+    };
+    return rows;
 }
 
-py::dict tab(const std::string &title, py::object view, py::object df, py::object x, py::object y,
-             py::kwargs kwargs) {
-    return tab(title.c_str(), view, df, x, y, kwargs);
+std::string tab_title(const char *title) {
+    std::string text = title;
+    const size_t at = text.find("{n}");
+    if (at != std::string::npos)
+        text.replace(at, 3, pyglue::str(names::builtin_str(Own("CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT"))));
+    return text;
 }
 
-// One lazy tab of `base_view` on the rows of x's most common values.
-py::dict downsampled_tab(const std::string &title, py::object base_view, py::object df, py::object x, py::object y,
-                         py::kwargs kwargs) {
-    return py::dict("title"_a = title, "content"_a = Own("new_lazy_widget_decorator")(
-                                           Own("cat300_downsample_cat10_plot"), base_view, df, x, y, **kwargs));
-}
-
-std::string top_n() { return pyglue::str(names::builtin_str(Own("CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT"))); }
-std::string top_n_title() { return "Top" + top_n(); }
-std::string top_n_pp_plot_title() { return "Top " + top_n() + " PP Plot"; }
-
-py::object tabs_of(std::initializer_list<py::dict> entries) {
+// The lazy tabs of one row: `view(df, x, y, **kwargs)` runs when its tab is
+// first selected; a downsampled row's view runs through
+// `cat300_downsample_cat10_plot`.
+py::object build_tab_set(const TabSetRow &row, py::object df, py::object x, py::object y, py::kwargs kwargs) {
     py::list tab_contents;
-    for (const py::dict &entry : entries) tab_contents.append(entry);
+    for (const TabRow &tab : row.tabs) {
+        py::object content = row.downsampled
+                                 ? Own("new_lazy_widget_decorator")(Own("cat300_downsample_cat10_plot"), tab.view,
+                                                                    df, x, y, **kwargs)
+                                 : Own("new_lazy_widget_decorator")(tab.view, df, x, y, **kwargs);
+        tab_contents.append(py::dict("title"_a = tab_title(tab.title), "content"_a = content));
+    }
     return Own("lazy_tabs")(tab_contents);
 }
 
-py::object numeric_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Density plot", Own("hexbin"), df, x, y, kwargs),
-                    tab("Predictive Power Plot", Own("numeric_to_numeric_ppplot"), df, x, y, kwargs),
-                    tab("Scatter", Own("scatter"), df, x, y, kwargs)});
-}
-
-py::object numeric_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Stacked Histogram", Own("stacked_histogram"), df, x, y, kwargs),
-                    tab("Predictive Power Plot", Own("numeric_to_cat2_ppplot"), df, x, y, kwargs)});
-}
-
-py::object numeric_to_cat10_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Stacked Histogram", Own("stacked_histogram"), df, x, y, kwargs)});
-}
-
-py::object numeric_to_cat300_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Drilldown", Own("numeric_to_cat_drilldown"), df, x, y, kwargs)});
-}
-
-py::object cat2_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Box Plot", Own("boxplot"), df, x, y, kwargs)});
-}
-
-py::object cat2_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Mosaic", Own("mosaic_plot"), df, x, y, kwargs)});
-}
-
-py::object cat2_to_cat10_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Predictive Power Plot", Own("cat2_to_cat10_ppplot"), df, x, y, kwargs)});
-}
-
-py::object cat2_to_cat300_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Drilldown", Own("cat_to_cat_uniques_table"), df, x, y, kwargs)});
-}
-
-py::object cat10_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Boxplot", Own("boxplot"), df, x, y, kwargs)});
-}
-
-py::object cat10_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x"), df, x, y, kwargs),
-                    tab("Predictive Power Plot", Own("cat10_to_cat2_ppplot"), df, x, y, kwargs)});
-}
-
-py::object cat10_to_cat10_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x"), df, x, y, kwargs),
-                    tab("Predictive Power Plot", Own("cat10_to_cat10_ppplot"), df, x, y, kwargs)});
-}
-
-py::object cat10_to_cat300_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({tab("Drilldown", Own("cat_to_cat_uniques_table"), df, x, y, kwargs)});
-}
-
-py::object cat300_to_numeric_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({downsampled_tab(top_n_title(), Own("boxplot"), df, x, y, kwargs)});
-}
-
-py::object cat300_to_cat2_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of(
-        {downsampled_tab("Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x"), df, x, y, kwargs),
-         downsampled_tab(top_n_pp_plot_title(), Own("cat10_to_cat2_ppplot"), df, x, y, kwargs)});
-}
-
-py::object cat300_to_cat10_tabs(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return tabs_of({downsampled_tab(top_n_title(), Own("cat10_to_cat10_ppplot"), df, x, y, kwargs)});
-}
-
-py::object cat300_to_cat300_tabs(py::object df, py::object cat300_a, py::object cat300_b, py::kwargs kwargs) {
-    return tabs_of(
-        {downsampled_tab("Drilldown", Own("cat_to_cat_uniques_table"), df, cat300_a, cat300_b, kwargs)});
-}
+// The module function of one row.
+struct TabSet {
+    const TabSetRow *row;
+    py::object operator()(py::object df, py::object x, py::object y, py::kwargs kwargs) const {
+        return build_tab_set(*row, df, x, y, kwargs);
+    }
+};
 
 py::object cat2_to_cat2_ppplot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
     return Own("cat10_to_cat10_ppplot")(df, x, y, **kwargs);
 }
 
-using TabSet = py::object (*)(py::object, py::object, py::object, py::kwargs);
-
-void define_tab_set(pyglue::Module &mod, const char *name, TabSet tab_set, const char *x = "x",
-                    const char *y = "y") {
-    mod.def(name, tab_set, "The lazily loaded tabs of the pair's plots.", py::arg("df"), py::arg(x), py::arg(y))
-        .decorate(Own("embeddable_plain_blocking"));
-}
+}  // namespace
 
 void define_relation_tab_sets(pyglue::Module &mod) {
-    define_tab_set(mod, "_relation_numeric_to_numeric", &numeric_to_numeric_tabs);
-    define_tab_set(mod, "_relation_cat2_to_numeric", &cat2_to_numeric_tabs);
-    define_tab_set(mod, "_relation_numeric_to_cat10", &numeric_to_cat10_tabs);
-    define_tab_set(mod, "_relation_numeric_to_cat2", &numeric_to_cat2_tabs);
-    define_tab_set(mod, "_relation_cat10_to_numeric", &cat10_to_numeric_tabs);
-    define_tab_set(mod, "_relation_cat2_to_cat2", &cat2_to_cat2_tabs);
+    for (const TabSetRow &row : tab_set_rows()) {
+        mod.def(row.name, TabSet{&row}, "The lazily loaded tabs of the pair's plots.", py::arg("df"),
+                py::arg(row.x), py::arg(row.y))
+            .decorate(Own("embeddable_plain_blocking"));
+    }
     mod.def("cat2_to_cat2_ppplot", &cat2_to_cat2_ppplot, "The predictive power plot of two two-class columns.",
             py::arg("df"), py::arg("x"), py::arg("y"))
         .decorate(Own("embeddable_plain_blocking"));
-    define_tab_set(mod, "_relation_cat2_to_cat10", &cat2_to_cat10_tabs);
-    define_tab_set(mod, "_relation_cat10_to_cat2", &cat10_to_cat2_tabs);
-    define_tab_set(mod, "_relation_cat10_to_cat10", &cat10_to_cat10_tabs);
-    define_tab_set(mod, "_relation_numeric_to_cat300", &numeric_to_cat300_tabs);
-    define_tab_set(mod, "_relation_cat300_to_numeric", &cat300_to_numeric_tabs);
-    define_tab_set(mod, "_relation_cat2_to_cat300", &cat2_to_cat300_tabs);
-    define_tab_set(mod, "_relation_cat300_to_cat2", &cat300_to_cat2_tabs);
-    define_tab_set(mod, "_relation_cat300_to_cat10", &cat300_to_cat10_tabs);
-    define_tab_set(mod, "_relation_cat300_to_cat300", &cat300_to_cat300_tabs, "cat300_a", "cat300_b");
-    define_tab_set(mod, "_relation_cat10_to_cat300", &cat10_to_cat300_tabs);
 }
 
 }  // namespace trevik_modules

@@ -17,13 +17,13 @@ void init(Self self, py::args args, py::kwargs kwargs) {
                     "on_submit"_a = request_update_callback(self, "AnyDimensionMinMaxRangeKwarg.__init__"));
     self.attr("range_box") =
         names::widgets.attr("HBox")(py::make_tuple(self.attr("min_number"), self.attr("max_number")));
-    self.attr("usage_info") = names::widgets.attr("HTML")("You need to set min and max. Press ENTER when done.");
+    self.attr(attrs::usage_info) = names::widgets.attr("HTML")("You need to set min and max. Press ENTER when done.");
 }
 
-void render(Self self) { self.attr("set_content")(self.attr("range_box"), self.attr("usage_info")); }
+void render(Self self) { self.attr("set_content")(self.attr("range_box"), self.attr(attrs::usage_info)); }
 
 py::object get_code(Self self) {
-    return kwarg_code(self, "(" + pyglue::str(self.attr("min_number").attr("value")) + ", " +
+    return keyword_code(kwarg_of(self), "(" + pyglue::str(self.attr("min_number").attr("value")) + ", " +
                                 pyglue::str(self.attr("max_number").attr("value")) + ")");
 }
 
@@ -39,7 +39,7 @@ void define_AnyDimensionMinMaxRangeKwarg(pyglue::Module &mod) {
         mod, "AnyDimensionMinMaxRangeKwarg", {mod.get("Configuration")},
         "Base of the configurations that fix the range of one dimension. A leaf provides `name`, `description` and "
         "`kwarg`.")
-        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
+        .attr(attrs::kwarg, py::str(TO_BE_OVERRIDEN))
         .method("__init__", &init, "Build the two bound inputs and the usage note.")
         .method("render", &render, "Show the two inputs side by side above the usage note.")
         .method("get_code", &get_code, "The keyword with the pair of the two bounds as typed.")

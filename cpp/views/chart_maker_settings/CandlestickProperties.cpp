@@ -20,7 +20,7 @@ py::object create_singleselect(py::object self, py::list columns, const char *pr
 }
 
 void init_configuration(py::object self) {
-    py::list columns = self.attr("get_options")();
+    py::list columns = self.attr(attrs::get_options)();
     const char *const presets[] = {"Date", "Open", "High", "Low", "Close"};
     for (size_t i = 0; i < 5; ++i) self.attr(DROPDOWNS[i]) = create_singleselect(self, columns, presets[i]);
 }
@@ -51,11 +51,11 @@ bool is_valid(py::object self) {
 }
 
 py::list get_options(py::object self) {
-    return py::list(self.attr("plot_creator").attr("frame_keeper").attr("get_current_df")().attr("columns"));
+    return py::list(self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr(attrs::get_current_df)().attr("columns"));
 }
 
 void update_state_based_on_new_df(py::object self) {
-    py::list columns = self.attr("get_options")();
+    py::list columns = self.attr(attrs::get_options)();
     for (const char *dropdown : DROPDOWNS) self.attr(dropdown).attr("options") = columns;
 }
 

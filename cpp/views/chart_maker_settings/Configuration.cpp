@@ -6,9 +6,6 @@ namespace chart_maker_settings {
 namespace {
 
 using Self = pyglue::Self<Configuration>;
-pyglue::Own DataframeConfig{"DataframeConfig"};
-pyglue::Own config_class_belongs_to_any_family{"config_class_belongs_to_any_family"};
-pyglue::Own config_classes_belong_to_same_family{"config_classes_belong_to_same_family"};
 
 void abstract(py::object) { raise_not_implemented(); }
 void init_configuration(Self) {}
@@ -29,11 +26,11 @@ void set_content(Self self, py::args embeddables, py::object show_name_label, py
                  py::object show_not_supported_label, py::kwargs kwargs) {
     if (show_name_label.is_none()) show_name_label = py::bool_(true);
     if (show_not_supported_label.is_none()) {
-        py::object figure_type = self.attr("plot_creator").attr("get_figure_type")();
+        py::object figure_type = self.attr(attrs::plot_creator).attr(attrs::get_figure_type)();
         show_not_supported_label = py::bool_(!pyglue::truthy(figure_type.attr("supports_config")(self)));
     }
     if (show_delete_button.is_none()) {
-        py::object figure_type = self.attr("plot_creator").attr("get_figure_type")();
+        py::object figure_type = self.attr(attrs::plot_creator).attr(attrs::get_figure_type)();
         show_delete_button = py::bool_(!pyglue::truthy(figure_type.attr("requires_config")(self)));
     }
     self.super().attr("set_content")(*embeddables, "show_name_label"_a = show_name_label,
@@ -42,13 +39,13 @@ void set_content(Self self, py::args embeddables, py::object show_name_label, py
 }
 
 void figure_type_did_change(Self self) {
-    py::object plot_creator = self.attr("plot_creator");
-    py::object figure_type = plot_creator.attr("get_figure_type")();
+    py::object plot_creator = self.attr(attrs::plot_creator);
+    py::object figure_type = plot_creator.attr(attrs::get_figure_type)();
     const bool supported = pyglue::truthy(figure_type.attr("supports_config")(self));
     py::object replacement_class = figure_type.attr("maybe_get_supported_config_class_from_same_family")(self);
     if (pyglue::truthy(self.attr("_belongs_to_a_config_family")()) && !supported && !replacement_class.is_none()) {
         py::object replacement = replacement_class("plot_creator"_a = plot_creator);
-        replacement.attr("apply_family_state")(self);
+        replacement.attr(attrs::apply_family_state)(self);
         replacement.attr("render")();
         plot_creator.attr("replace_config")(self, replacement);
         return;
@@ -58,26 +55,26 @@ void figure_type_did_change(Self self) {
 
 void df_did_change(Self self) {
     if (!pyglue::truthy(self.attr("_depends_on_df_state")())) return;
-    self.attr("show_needs_to_be_refreshed_label") = py::bool_(true);
+    self.attr(attrs::show_needs_to_be_refreshed_label) = py::bool_(true);
     self.attr("render")();
 }
 
 void adjust_to_new_df(Self self) {
     if (!pyglue::truthy(self.attr("_depends_on_df_state")())) return;
     self.attr("update_state_based_on_new_df")();
-    self.attr("show_needs_to_be_refreshed_label") = py::bool_(false);
+    self.attr(attrs::show_needs_to_be_refreshed_label) = py::bool_(false);
     self.attr("render")();
 }
 
 bool depends_on_df_state(Self self) {
-    return PyObject_IsSubclass(py::type::of(self).ptr(), DataframeConfig.get().ptr()) == 1;
+    return pyglue::is_subclass(py::type::of(self), names::DataframeConfig);
 }
 
-py::object belongs_to_a_config_family(Self self) { return config_class_belongs_to_any_family(py::type::of(self)); }
+py::object belongs_to_a_config_family(Self self) { return names::config_class_belongs_to_any_family(py::type::of(self)); }
 
 bool is_similar_to(Self cls, py::object config) {
     py::object other = pyglue::truthy(names::inspect.attr("isclass")(config)) ? config : py::type::of(config);
-    const bool same_family = pyglue::truthy(config_classes_belong_to_same_family(cls, other));
+    const bool same_family = pyglue::truthy(names::config_classes_belong_to_same_family(cls, other));
     return other.is(cls) || same_family;
 }
 
@@ -100,8 +97,8 @@ void define_Configuration(pyglue::Module &mod) {
         "optionally `init_configuration`.")
         .attr("name", py::none())
         .attr("description", py::none())
-        .attr("show_in_config_selector", py::bool_(true))
-        .attr("can_be_added_multiple_times", py::bool_(false))
+        .attr(attrs::show_in_config_selector, py::bool_(true))
+        .attr(attrs::can_be_added_multiple_times, py::bool_(false))
         .method("get_code", &abstract, "HAS TO BE OVERRIDEN\n\nReturns the code object for the config e.g. "
                                        "PlotlyFigureCode.")
         .method("is_valid", &abstract, "HAS TO BE OVERRIDEN\n\nWhether the state of the configuration is valid.")

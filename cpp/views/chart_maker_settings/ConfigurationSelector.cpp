@@ -19,12 +19,12 @@ void selected_config(Self self, py::object) {
     if (py::len(value) == 0) return;
     py::object config_class = value[py::int_(0)];
     config_type.attr("value") = py::list();
-    self.attr("plot_creator").attr("config_got_selected")(config_class);
+    self.attr(attrs::plot_creator).attr("config_got_selected")(config_class);
 }
 
 void set_options(Self self) {
-    py::object plot_creator = self.attr("plot_creator");
-    py::object classes = plot_creator.attr("get_figure_type")().attr("get_all_supported_configs")();
+    py::object plot_creator = self.attr(attrs::plot_creator);
+    py::object classes = plot_creator.attr(attrs::get_figure_type)().attr("get_all_supported_configs")();
     py::list options;
     for (py::handle config_class : classes) {
         if (!pyglue::truthy(plot_creator.attr("config_can_be_selected_by_user")(config_class))) continue;

@@ -12,7 +12,7 @@ const char *const OUTDATED_MESSAGE =
     "to be refreshed.";
 
 void render(Self self) {
-    py::object plot_creator = self.attr("plot_creator");
+    py::object plot_creator = self.attr(attrs::plot_creator);
     if (!pyglue::truthy(plot_creator.attr("df_is_outdated"))) {
         self.attr("set_content")();
         return;
@@ -22,7 +22,7 @@ void render(Self self) {
         "DfOutdatedNote.render", "refresh_ui",
         [ref](py::object) {
             py::object note = ref();
-            if (!note.is_none()) note.attr("plot_creator").attr("refresh_ui")();
+            if (!note.is_none()) note.attr(attrs::plot_creator).attr("refresh_ui")();
         },
         nullptr, py::arg("_"));
     py::object button = names::Button("Refresh UI", "on_click"_a = refresh, "style"_a = "primary");

@@ -7,7 +7,6 @@ namespace chart_maker_settings {
 namespace {
 
 using Self = pyglue::Self<PlotCreatorBlock>;
-pyglue::Own LABEL_WIDTH{"LABEL_WIDTH"};
 
 // The delete button's callback: hands the block to its owner's remove_config.
 py::object delete_callback(py::handle block) {
@@ -16,19 +15,19 @@ py::object delete_callback(py::handle block) {
         "PlotCreatorBlock.__init__", "remove_block",
         [ref](py::object) {
             py::object self = ref();
-            if (!self.is_none()) self.attr("plot_creator").attr("remove_config")(self);
+            if (!self.is_none()) self.attr(attrs::plot_creator).attr("remove_config")(self);
         },
         nullptr, py::arg("button"));
 }
 
 void init(Self self, py::args args, py::object plot_creator, py::object focus_after_init, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
-    self.attr("plot_creator") = plot_creator;
-    self.attr("focus_after_init") = focus_after_init;
+    self.attr(attrs::plot_creator) = plot_creator;
+    self.attr(attrs::focus_after_init) = focus_after_init;
     self.attr("add_class")("morvantis-overflow-visible");
     self.attr("add_tag")(py::type::of(self).attr("__name__"));
     self.attr("name_label") = names::widgets.attr("HTML")(
-        py::str(self.attr("name")), "layout"_a = names::widgets.attr("Layout")("width"_a = LABEL_WIDTH.get()));
+        py::str(self.attr("name")), "layout"_a = names::widgets.attr("Layout")("width"_a = names::LABEL_WIDTH.get()));
     self.attr("delete_button") = names::CloseButton("on_click"_a = delete_callback(self));
     self.attr("needs_to_be_refreshed_label") = names::notification("!", "type"_a = "warning");
 }
@@ -42,10 +41,10 @@ void set_content(Self self, py::args embeddables, py::object show_name_label, py
     if (pyglue::truthy(show_name_label)) items.append(self.attr("name_label"));
     items.append(column);
     if (pyglue::truthy(show_delete_button)) items.append(self.attr("delete_button"));
-    if (pyglue::truthy(self.attr("show_needs_to_be_refreshed_label")))
+    if (pyglue::truthy(self.attr(attrs::show_needs_to_be_refreshed_label)))
         items.append(self.attr("needs_to_be_refreshed_label"));
     if (pyglue::truthy(show_not_supported_label)) {
-        py::object type_name = self.attr("plot_creator").attr("get_figure_type_name")();
+        py::object type_name = self.attr(attrs::plot_creator).attr("get_figure_type_name")();
         items.append(names::widgets.attr("HTML")(py::str("not supported by ") + py::str(type_name)));
     }
     py::object row = names::widgets.attr("HBox")(items);
@@ -61,7 +60,7 @@ void define_PlotCreatorBlock(pyglue::Module &mod) {
                                     "a delete button, a label for a block that needs to be refreshed and a sign for "
                                     "a block that the current figure does not support.")
         .attr("name", py::str(TO_BE_OVERRIDEN))
-        .attr("show_needs_to_be_refreshed_label", py::bool_(false))
+        .attr(attrs::show_needs_to_be_refreshed_label, py::bool_(false))
         .method("__init__", &init, "Remember the owning plot creator and build the standard parts of the row.",
                 py::arg("plot_creator") = py::none(), py::arg("focus_after_init") = false)
         .method("set_content", &set_content,

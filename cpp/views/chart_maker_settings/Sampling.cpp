@@ -13,7 +13,7 @@ void init_configuration(Self self) {
 }
 
 bool recommend_sampling(Self self) {
-    py::object df = self.attr("plot_creator").attr("frame_keeper").attr("get_current_df")();
+    py::object df = self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr(attrs::get_current_df)();
     py::object rows = df.attr("shape")[py::int_(0)];
     return rows > names::get_option("plotly.row_limit");
 }
@@ -25,11 +25,11 @@ bool is_active(Self self) {
 void remove_sampling(Self self) {
     self.attr("user_accepts_sampling") = py::bool_(false);
     self.attr("render")();
-    self.attr("plot_creator").attr("force_figure_update")();
+    self.attr(attrs::plot_creator).attr("force_figure_update")();
 }
 
 py::str warning_text(py::object row_limit) {
-    const std::string limit = pyglue::str(py::module_::import("builtins").attr("format")(row_limit, ","));
+    const std::string limit = pyglue::format(row_limit, ",");
     return py::str("Your dataframe has more than " + limit +
                    " rows which can lead to long loading times for the plots. Therefore, we randomly sampled " + limit +
                    " rows. If you want you can remove the sampling. Alternatively, you might want to filter or "
@@ -62,10 +62,10 @@ void render(Self self) {
 // (after an undo, or a raised limit) would fail when the code runs.
 py::object get_code(Self self) {
     self.attr("recommend_sampling") = self.attr("_recommend_sampling")();
-    if (!is_active(self)) return Code("df_adjustments"_a = py::list());
+    if (!is_active(self)) return names::Code("df_adjustments"_a = py::list());
     const std::string n = pyglue::str(names::get_option("plotly.row_limit"));
     const std::string seed = pyglue::str(names::get_option("global.random_seed"));
-    return Code("df_adjustments"_a =
+    return names::Code("df_adjustments"_a =
                     py::list(py::make_tuple(".sample(n=" + n + ", replace=False, random_state=" + seed + ").sort_index()")));
 }
 
@@ -77,7 +77,7 @@ void define_Sampling(pyglue::Module &mod) {
     pyglue::Class<Sampling>(mod, "Sampling", {mod.get("Configuration")},
                             "Plots a random sample of the DataFrame's rows when it has more rows than the option "
                             "\"plotly.row_limit\"; the user may remove the sampling.")
-        .attr("show_in_config_selector", py::bool_(false))
+        .attr(attrs::show_in_config_selector, py::bool_(false))
         .method("init_configuration", &init_configuration, "Recommend sampling for a large DataFrame.")
         .method("_recommend_sampling", &recommend_sampling,
                 "Whether the current DataFrame has more rows than the row limit.")

@@ -40,7 +40,7 @@ void init_subclass(pyglue::Self<Base> cls, py::kwargs kwargs) {
     cls.super().attr("__init_subclass__")(**kwargs);
     py::str axis_name(cls.attr("axis_name"));
     cls.attr("name") = axis_name + py::str(Base::suffix);
-    if constexpr (std::is_same_v<Base, AnyAxisTitle>) cls.attr("default_value") = axis_name + py::str(" title");
+    if constexpr (std::is_same_v<Base, AnyAxisTitle>) cls.attr(attrs::default_value) = axis_name + py::str(" title");
 }
 
 // FIGURE.update_<axis_code>(key=value, ...); on the z-axis, the scene's
@@ -62,12 +62,12 @@ py::object axis_text(py::object self, const char *qualname, py::object value, co
 std::string typed(py::object self) { return pyglue::str(self.attr("input").attr("value")); }
 
 void render_input(py::object self) { self.attr("set_content")(self.attr("input")); }
-void render_input_and_usage(py::object self) { self.attr("set_content")(self.attr("input"), self.attr("usage_info")); }
+void render_input_and_usage(py::object self) { self.attr("set_content")(self.attr("input"), self.attr(attrs::usage_info)); }
 bool input_is_ticked(py::object self) { return pyglue::truthy(self.attr("input").attr("value")); }
 
 void rotate_init_configuration(py::object self) {
     self.attr("input") = axis_text(self, AnyAxisRotateAxisLabels::qualname, py::str(""), "Rotation angle e.g. 90 or -90");
-    self.attr("usage_info") = names::widgets.attr("HTML")("Angle can range from -360 to 360. Press ENTER when done");
+    self.attr(attrs::usage_info) = names::widgets.attr("HTML")("Angle can range from -360 to 360. Press ENTER when done");
 }
 py::object rotate_get_code(py::object self) { return axis_statement(self, {{"tickangle", typed(self)}}); }
 bool rotate_is_valid(py::object self) {
@@ -93,8 +93,8 @@ py::object distance_get_code(py::object self) { return axis_statement(self, {{"d
 bool distance_is_valid(py::object self) { return typed_number(self.attr("input"), false).has_value(); }
 
 void title_init_configuration(py::object self) {
-    self.attr("input") = axis_text(self, AnyAxisTitle::qualname, self.attr("default_value"), "Title");
-    self.attr("usage_info") = names::widgets.attr("HTML")("Press ENTER when done.");
+    self.attr("input") = axis_text(self, AnyAxisTitle::qualname, self.attr(attrs::default_value), "Title");
+    self.attr(attrs::usage_info) = names::widgets.attr("HTML")("Press ENTER when done.");
 }
 py::object title_get_code(py::object self) {
     return axis_statement(self, {{"title_text", pyglue::str(names::string_to_code(self.attr("input").attr("value")))}});

@@ -8,50 +8,47 @@ namespace {
 struct GenericColorTheme;
 using ThemeSelf = pyglue::Self<GenericColorTheme>;
 
-pyglue::Own Color{"Color"};
-pyglue::Own DISCRETE_COLOR_SCALE{"DISCRETE_COLOR_SCALE"};
-pyglue::Own CONTINUOUS_COLOR_SCALE{"CONTINUOUS_COLOR_SCALE"};
 
 py::list scale_type_options(py::object) {
-    return py::list(py::make_tuple(*DISCRETE_COLOR_SCALE, *CONTINUOUS_COLOR_SCALE));
+    return py::list(py::make_tuple(*names::DISCRETE_COLOR_SCALE, *names::CONTINUOUS_COLOR_SCALE));
 }
 
 // The cast of the colour column, written as the display form of the mapping.
 py::object scale_type_code(py::object self) {
-    py::object color_config = self.attr("plot_creator").attr("maybe_get_similar_config")(*Color);
-    py::object color_column = color_config.attr("get_columns")()[py::int_(0)];
-    const bool discrete = !pyglue::not_equal(self.attr("singleselect").attr("value"), *DISCRETE_COLOR_SCALE);
+    py::object color_config = self.attr(attrs::plot_creator).attr("maybe_get_similar_config")(*names::Color);
+    py::object color_column = color_config.attr(attrs::get_columns)()[py::int_(0)];
+    const bool discrete = !pyglue::not_equal(self.attr(attrs::singleselect).attr("value"), *names::DISCRETE_COLOR_SCALE);
     py::dict dtype_dict;
     dtype_dict[color_column] = py::str(discrete ? "string" : "float");
-    return Code("df_adjustments"_a = py::str(".astype(" + pyglue::str(py::repr(dtype_dict)) + ")"));
+    return names::Code("df_adjustments"_a = py::str(".astype(" + pyglue::str(py::repr(dtype_dict)) + ")"));
 }
 
 bool scale_type_is_valid(py::object self) {
-    const bool valid_value = !self.attr("singleselect").attr("value").is_none();
+    const bool valid_value = !self.attr(attrs::singleselect).attr("value").is_none();
     const bool color_column_exists =
-        pyglue::truthy(self.attr("plot_creator").attr("has_similar_and_valid_config")(*Color));
+        pyglue::truthy(self.attr(attrs::plot_creator).attr(attrs::has_similar_and_valid_config)(*names::Color));
     return valid_value && color_column_exists;
 }
 
-py::object scale_type(py::object self) { return self.attr("singleselect").attr("value"); }
+py::object scale_type(py::object self) { return self.attr(attrs::singleselect).attr("value"); }
 
 void theme_init(ThemeSelf self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
     py::object reverse_scale = names::widgets.attr("Checkbox")("value"_a = false, "description"_a = "Reverse scale");
     reverse_scale.attr("add_class")("morvantis-checkbox");
     reverse_scale.attr("observe")(request_update_callback(self, "GenericColorTheme.__init__"), "names"_a = "value");
-    self.attr("reverse_scale") = reverse_scale;
+    self.attr(attrs::reverse_scale) = reverse_scale;
 }
 
-void theme_render(ThemeSelf self) { self.attr("set_content")(self.attr("singleselect"), self.attr("reverse_scale")); }
+void theme_render(ThemeSelf self) { self.attr("set_content")(self.attr(attrs::singleselect), self.attr(attrs::reverse_scale)); }
 
 py::object continuous_scales(py::object) { return names::plotly_color_themes.attr("CONTINUOUS_SCALES"); }
 
 // The suffix "_r" joins the scale's name before the name becomes a literal.
 py::object continuous_theme_code(py::object self) {
-    std::string theme = pyglue::str(self.attr("singleselect").attr("value"));
-    if (pyglue::truthy(self.attr("reverse_scale").attr("value"))) theme += "_r";
-    return Code("kwargs"_a = py::str("color_continuous_scale=" + pyglue::str(names::string_to_code(theme))));
+    std::string theme = pyglue::str(self.attr(attrs::singleselect).attr("value"));
+    if (pyglue::truthy(self.attr(attrs::reverse_scale).attr("value"))) theme += "_r";
+    return names::Code("kwargs"_a = py::str("color_continuous_scale=" + pyglue::str(names::string_to_code(theme))));
 }
 
 }  // namespace

@@ -8,38 +8,38 @@ namespace {
 using MultipleSelf = pyglue::Self<MultipleDataframeColumnsKwarg>;
 
 py::list current_columns(py::object self) {
-    py::object df = self.attr("plot_creator").attr("frame_keeper").attr("get_current_df")();
+    py::object df = self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr(attrs::get_current_df)();
     return py::list(df.attr("columns"));
 }
 
 void refresh_select_options(py::object self) {
-    self.attr("singleselect").attr("options") = self.attr("get_options")();
+    self.attr(attrs::singleselect).attr("options") = self.attr(attrs::get_options)();
 }
 
 py::list single_columns(py::object self) {
-    return py::list(py::make_tuple(self.attr("singleselect").attr("value")));
+    return py::list(py::make_tuple(self.attr(attrs::singleselect).attr("value")));
 }
 
 void multiple_init(MultipleSelf self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
     self.attr("columns") = names::Multiselect(
-        "options"_a = self.attr("get_options")(), "placeholder"_a = "Choose columns", "width"_a = "xl",
-        "focus_after_init"_a = self.attr("focus_after_init"),
+        "options"_a = self.attr(attrs::get_options)(), "placeholder"_a = "Choose columns", "width"_a = "xl",
+        "focus_after_init"_a = self.attr(attrs::focus_after_init),
         "on_change"_a = request_update_callback(self, "MultipleDataframeColumnsKwarg.__init__"));
-    py::object default_value = self.attr("default_value");
+    py::object default_value = self.attr(attrs::default_value);
     if (!default_value.is_none()) self.attr("columns").attr("value") = default_value;
 }
 
 void multiple_render(MultipleSelf self) { self.attr("set_content")(self.attr("columns")); }
 
 py::object multiple_get_code(MultipleSelf self) {
-    return kwarg_code(self, pyglue::str(self.attr("columns").attr("value")));
+    return keyword_code(kwarg_of(self), pyglue::str(self.attr("columns").attr("value")));
 }
 
 bool multiple_is_valid(MultipleSelf self) { return py::len(self.attr("columns").attr("value")) > 0; }
 
 void refresh_multiselect_options(py::object self) {
-    self.attr("columns").attr("options") = self.attr("get_options")();
+    self.attr("columns").attr("options") = self.attr(attrs::get_options)();
 }
 
 py::object multiple_columns(py::object self) { return self.attr("columns").attr("value"); }
@@ -62,8 +62,8 @@ void define_MultipleDataframeColumnsKwarg(pyglue::Module &mod) {
         mod, "MultipleDataframeColumnsKwarg", {mod.get("DataframeConfig"), mod.get("Configuration")},
         "Sets one keyword argument to a list of columns of the DataFrame. A leaf provides `name`, `description` and "
         "`kwarg`; optionally `default_value` (a list of column names).")
-        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
-        .attr("default_value", py::none())
+        .attr(attrs::kwarg, py::str(TO_BE_OVERRIDEN))
+        .attr(attrs::default_value, py::none())
         .method("__init__", &multiple_init, "Build the column chooser and apply `default_value`.")
         .method("render", &multiple_render, "Show the column chooser.")
         .method("get_code", &multiple_get_code, "The keyword with the list of the chosen columns.")

@@ -12,9 +12,9 @@ using SortSelf = pyglue::Self<XAxisWithMaybeSortColumn>;
 // Only a column that the select offers is taken over: the first one of the
 // other member's list that is still offered, if any.
 void single_y_apply_family_state(py::object self, py::object config) {
-    py::object select = self.attr("singleselect");
+    py::object select = self.attr(attrs::singleselect);
     py::object offered = select.attr("options");
-    for (py::handle column : config.attr("get_columns")()) {
+    for (py::handle column : config.attr(attrs::get_columns)()) {
         if (!column.is_none() && pyglue::contains(offered, column)) {
             select.attr("value") = column;
             return;
@@ -31,13 +31,13 @@ void sort_init(SortSelf self, py::args args, py::kwargs kwargs) {
     self.attr("sort_column") = sort_column;
 }
 
-void sort_render(SortSelf self) { self.attr("set_content")(self.attr("singleselect"), self.attr("sort_column")); }
+void sort_render(SortSelf self) { self.attr("set_content")(self.attr(attrs::singleselect), self.attr("sort_column")); }
 
 // The sort is written in display form: by=['Age'], by=["it's"], by=[2021].
 py::object sort_get_code(SortSelf self) {
     py::object code = self.super().attr("get_code")();
     if (pyglue::truthy(self.attr("sort_column").attr("value"))) {
-        py::list by(py::make_tuple(self.attr("singleselect").attr("value")));
+        py::list by(py::make_tuple(self.attr(attrs::singleselect).attr("value")));
         code.attr("df_adjustments").attr("append")(
             py::str(".sort_values(by=" + pyglue::str(py::repr(by)) + ", ascending=[True])"));
     }
@@ -55,7 +55,7 @@ void define_YAxisWithSingleColumn(pyglue::Module &mod) {
                     "The yAxis with a single column.")
         .attr("name", py::str("yAxis"))
         .attr("description", py::str("Set *single* column to be displayed on yAxis"))
-        .attr("kwarg", py::str("y"))
+        .attr(attrs::kwarg, py::str("y"))
         .method("apply_family_state", &single_y_apply_family_state,
                 "Choose the first column of the other yAxis configuration that this one offers, if there is one.",
                 py::arg("config"))

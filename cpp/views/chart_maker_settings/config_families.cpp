@@ -9,15 +9,15 @@ namespace {
 using FamilySelf = pyglue::Self<ConfigFamily>;
 
 bool config_class_belongs_to_any_family(py::object config_class) {
-    if (!py::hasattr(config_class, "apply_family_state")) return false;
-    if (!py::hasattr(config_class, "config_family")) return false;
-    return !config_class.attr("config_family").is_none();
+    if (!py::hasattr(config_class, attrs::apply_family_state)) return false;
+    if (!py::hasattr(config_class, attrs::config_family)) return false;
+    return !config_class.attr(attrs::config_family).is_none();
 }
 
 bool config_classes_belong_to_same_family(py::object class_a, py::object class_b) {
     if (!config_class_belongs_to_any_family(class_a)) return false;
     if (!config_class_belongs_to_any_family(class_b)) return false;
-    return !pyglue::not_equal(class_a.attr("config_family"), class_b.attr("config_family"));
+    return !pyglue::not_equal(class_a.attr(attrs::config_family), class_b.attr(attrs::config_family));
 }
 
 void apply_family_state(py::object, py::object) { raise_not_implemented(); }
@@ -27,11 +27,13 @@ void member_init_subclass(py::object, py::kwargs) {}
 // The hook of a family class: its key, and a hook of its own that keeps every
 // member quiet.
 void family_init_subclass(FamilySelf cls, py::kwargs) {
-    cls.attr("config_family") = py::str(cls.attr("__module__")) + py::str(".") + py::str(cls.attr("__name__"));
+    cls.attr(attrs::config_family) = py::str(cls.attr("__module__")) + py::str(".") + py::str(cls.attr("__name__"));
     py::object keep_quiet = pyglue::local_function("ConfigFamily.__init_subclass__", "__init_subclass__",
                                                    &member_init_subclass, "Members keep the family's key.",
                                                    py::arg("cls"));
-    cls.attr("__init_subclass__") = py::module_::import("builtins").attr("classmethod")(keep_quiet);
+    PyObject *hook = PyClassMethod_New(keep_quiet.ptr());
+    if (hook == nullptr) throw py::error_already_set();
+    cls.attr("__init_subclass__") = py::reinterpret_steal<py::object>(hook);
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ void define_config_families(pyglue::Module &mod) {
     pyglue::Class<>(mod, "ConfigFamilyInterface", {},
                     "The interface required by a class that wants to belong to a configuration family: "
                     "`config_family` needs to be a valid str and `apply_family_state` needs to be implemented.")
-        .attr("config_family", py::none())
+        .attr(attrs::config_family, py::none())
         .method("apply_family_state", &apply_family_state,
                 "Apply the state of `config`, another configuration of the same family, to this one.",
                 py::arg("config"))

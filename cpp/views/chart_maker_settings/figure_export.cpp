@@ -44,7 +44,7 @@ py::object image_get_code(py::object self) {
 }
 
 py::object json_get_code(py::object self) {
-    const std::string figure = pyglue::str(FIGURE.get());
+    const std::string figure = pyglue::str(names::FIGURE.get());
     py::str text("\n            import plotly.io as pio\n            pio.write_json(" + figure + ", " +
                  file_name_literal(self) + ")\n            ");
     return statement_code(pyglue::str(names::textwrap.attr("dedent")(text).attr("strip")()));
@@ -58,7 +58,7 @@ void define_figure_export_options(pyglue::Module &mod) {
                     "each time the figure code runs.")
         .attr("name", py::str("Figure: export as static image"))
         .attr("description", py::str("Save image as png, jpeg, jpg, svg, pdf, web, eps"))
-        .attr("can_be_added_multiple_times", py::bool_(true))
+        .attr(attrs::can_be_added_multiple_times, py::bool_(true))
         .method("init_configuration", &image_init_configuration, "Build the file-name input and the two hint lines.")
         .method("render", &render, "Show the file-name input, the Enter hint and the file types.")
         .method("get_code", &image_get_code, "The statement that writes the image under the typed name.")

@@ -4,13 +4,9 @@
 
 namespace chart_maker_settings::figure_options {
 
-py::object statement_code(const std::string &statement) { return Code("figure_adjustments"_a = py::str(statement)); }
+py::object statement_code(const std::string &statement) { return names::Code("figure_adjustments"_a = py::str(statement)); }
 
-std::string on_figure(const std::string &rest) { return pyglue::str(FIGURE.get()) + rest; }
-
-py::object keyword_code(const std::string &keyword, const std::string &value_text) {
-    return Code("kwargs"_a = py::str(keyword + "=" + value_text));
-}
+std::string on_figure(const std::string &rest) { return pyglue::str(names::FIGURE.get()) + rest; }
 
 py::object update_checkbox(py::handle block, bool value, const char *description, const std::string &qualname) {
     py::object box = names::widgets.attr("Checkbox")("value"_a = value, "description"_a = description);

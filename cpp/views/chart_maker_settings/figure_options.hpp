@@ -13,29 +13,25 @@ namespace chart_maker_settings {
 
 // ------------------------------------------------------------ load sequence
 
-void define_figure_export_options(pyglue::Module &mod);   // 12-14
-void define_sequence_themes(pyglue::Module &mod);         // COLOR_SEQUENCE_*, 15-17
-void define_value_styles(pyglue::Module &mod);            // COLOR_MAP_*, 18-20
-void define_labels_and_orders(pyglue::Module &mod);       // 21-22
-void define_x_axis_choices(pyglue::Module &mod);          // 23-24
-void define_shapes(pyglue::Module &mod);                  // 25-26
-void define_axis_options(pyglue::Module &mod);            // 27-46
-void define_layout_options(pyglue::Module &mod);          // 47-50
-void define_CandlestickProperties(pyglue::Module &mod);   // 51
-void define_html_hints(pyglue::Module &mod);              // 52-56
+// In the order in which module.cpp calls them, after define_Sampling (see
+// chart_maker_settings.hpp).
+void define_figure_export_options(pyglue::Module &mod);
+void define_sequence_themes(pyglue::Module &mod);         // COLOR_SEQUENCE_* and their classes
+void define_value_styles(pyglue::Module &mod);            // COLOR_MAP_* and their classes
+void define_labels_and_orders(pyglue::Module &mod);
+void define_x_axis_choices(pyglue::Module &mod);
+void define_shapes(pyglue::Module &mod);
+void define_axis_options(pyglue::Module &mod);
+void define_layout_options(pyglue::Module &mod);
+void define_CandlestickProperties(pyglue::Module &mod);
+void define_html_hints(pyglue::Module &mod);
 
 namespace figure_options {
-
-// The placeholder of the figure's variable.
-inline pyglue::Own FIGURE{"FIGURE"};
 
 // A record of one figure statement; `rest` follows the figure placeholder
 // (a method call on the figure) unless `statement` is given whole.
 py::object statement_code(const std::string &statement);
 std::string on_figure(const std::string &rest);
-
-// A record of the one keyword text `keyword` "=" `value_text`.
-py::object keyword_code(const std::string &keyword, const std::string &value_text);
 
 // A check box "morvantis-checkbox" whose every change asks the plot creator
 // of `block` for a figure update.

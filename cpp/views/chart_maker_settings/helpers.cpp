@@ -12,7 +12,7 @@ py::object request_update_callback(py::handle block, const std::string &outer_qu
         outer_qualname, "request_update",
         [ref](py::object) {
             py::object self = ref();
-            if (!self.is_none()) self.attr("plot_creator").attr("request_figure_update")();
+            if (!self.is_none()) self.attr(attrs::plot_creator).attr(attrs::request_figure_update)();
         },
         nullptr, py::arg("_"));
 }
@@ -66,8 +66,10 @@ void raise_not_implemented() {
     throw py::error_already_set();
 }
 
-py::object kwarg_code(py::handle self, const std::string &value_text) {
-    return Code("kwargs"_a = py::str(pyglue::str(self.attr("kwarg")) + "=" + value_text));
+py::object keyword_code(const std::string &keyword, const std::string &value_text) {
+    return names::Code("kwargs"_a = py::str(keyword + "=" + value_text));
 }
+
+std::string kwarg_of(py::handle block) { return pyglue::str(block.attr(attrs::kwarg)); }
 
 }  // namespace chart_maker_settings

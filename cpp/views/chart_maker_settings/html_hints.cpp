@@ -11,7 +11,7 @@ using FakeDoorSelf = pyglue::Self<FakeDoorDemandTest>;
 
 void render(py::object self) { self.attr("set_content")(names::widgets.attr("HTML")(self.attr("html"))); }
 
-py::object get_code(py::object) { return Code(); }
+py::object get_code(py::object) { return names::Code(); }
 
 bool always_valid(py::object) { return true; }
 

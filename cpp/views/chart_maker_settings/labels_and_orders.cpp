@@ -16,7 +16,7 @@ void labels_init_configuration(py::object self) {
     const std::string qualname = "FigureColumnLabels.init_configuration";
     self.attr("labels") = names::DictInput(
         "header"_a = names::widgets.attr("HTML")("Add new column names - press ENTER when done"),
-        "item_class"_a = names::SideBySideDictItem, "focus_after_init"_a = self.attr("focus_after_init"),
+        "item_class"_a = names::SideBySideDictItem, "focus_after_init"_a = self.attr(attrs::focus_after_init),
         "key_class"_a = names::Text, "key_kwargs"_a = key_kwargs(self, "Old column value", qualname),
         "key_is_valid"_a = not_empty_test(qualname, "key"), "value_class"_a = names::Text,
         "value_kwargs"_a = key_kwargs(self, "New column name", qualname),
@@ -31,7 +31,7 @@ void orders_init_configuration(py::object self) {
     self.attr("category_orders") = names::DictInput(
         "header"_a = names::widgets.attr("HTML")("Order for each column - press ENTER when done"),
         "item_class"_a = names::IndentationDictItem, "add_button_text"_a = "add column",
-        "focus_after_init"_a = self.attr("focus_after_init"), "key_class"_a = names::Text,
+        "focus_after_init"_a = self.attr(attrs::focus_after_init), "key_class"_a = names::Text,
         "key_kwargs"_a = key_kwargs(self, "Column name", qualname), "key_is_valid"_a = not_empty_test(qualname, "key"),
         "value_class"_a = names::ListInput, "value_kwargs"_a = value_kwargs,
         "value_is_valid"_a = accept_all_test(qualname, "value"));

@@ -58,10 +58,10 @@ void legend_init_configuration(py::object self) {
         update_text(self, "LegendTitle.init_configuration",
                     py::dict("value"_a = "Legend title", "placeholder"_a = "Title", "focus_after_init"_a = true,
                              "width"_a = "xl"));
-    self.attr("usage_info") = names::widgets.attr("HTML")("Press ENTER when done.");
+    self.attr(attrs::usage_info) = names::widgets.attr("HTML")("Press ENTER when done.");
 }
 
-void legend_render(py::object self) { self.attr("set_content")(self.attr("input"), self.attr("usage_info")); }
+void legend_render(py::object self) { self.attr("set_content")(self.attr("input"), self.attr(attrs::usage_info)); }
 
 py::object legend_get_code(py::object self) {
     const std::string literal = pyglue::str(names::string_to_code(self.attr("input").attr("value")));

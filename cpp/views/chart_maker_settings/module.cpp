@@ -68,4 +68,6 @@ PYBIND11_MODULE(chart_maker_settings, m, py::multiple_interpreters::not_supporte
     define_MultipleDataframeColumnsKwarg(mod);
     define_YAxisWithMultipleColumns(mod);
     define_multi_column_leaves(mod);
+
+    mod.check_own_names();
 }

@@ -6,16 +6,15 @@
 namespace chart_maker_settings {
 namespace {
 
-pyglue::Own ALL_COLUMNS{"ALL_COLUMNS"};
 
 py::list current_columns(py::object self) {
-    return py::list(self.attr("plot_creator").attr("frame_keeper").attr("get_current_df")().attr("columns"));
+    return py::list(self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr(attrs::get_current_df)().attr("columns"));
 }
 
 py::object multiple_y_get_code(py::object self) {
     py::object columns = self.attr("columns").attr("value");
-    if (py::len(columns) == 1) return kwarg_code(self, pyglue::str(names::string_to_code(columns[py::int_(0)])));
-    return kwarg_code(self, pyglue::str(py::repr(py::list(columns))));
+    if (py::len(columns) == 1) return keyword_code(kwarg_of(self), pyglue::str(names::string_to_code(columns[py::int_(0)])));
+    return keyword_code(kwarg_of(self), pyglue::str(py::repr(py::list(columns))));
 }
 
 // Only the columns that the chooser offers are taken over: a single member
@@ -24,7 +23,7 @@ void multiple_y_apply_family_state(py::object self, py::object config) {
     py::object chooser = self.attr("columns");
     py::object offered = chooser.attr("options");
     py::list kept;
-    for (py::handle column : config.attr("get_columns")()) {
+    for (py::handle column : config.attr(attrs::get_columns)()) {
         if (!column.is_none() && pyglue::contains(offered, column)) kept.append(column);
     }
     chooser.attr("value") = kept;
@@ -32,14 +31,14 @@ void multiple_y_apply_family_state(py::object self, py::object config) {
 
 py::object hover_get_code(py::object self) {
     py::list chosen(self.attr("columns").attr("value"));
-    if (py::len(chosen) == 0) return Code();
-    if (pyglue::contains(chosen, *ALL_COLUMNS)) chosen = current_columns(self);
-    return kwarg_code(self, pyglue::str(py::repr(chosen)));
+    if (py::len(chosen) == 0) return names::Code();
+    if (pyglue::contains(chosen, *names::ALL_COLUMNS)) chosen = current_columns(self);
+    return keyword_code(kwarg_of(self), pyglue::str(py::repr(chosen)));
 }
 
 py::list hover_options(py::object self) {
     py::list options;
-    options.append(py::make_tuple("[All columns in dataframe]", *ALL_COLUMNS));
+    options.append(py::make_tuple("[All columns in dataframe]", *names::ALL_COLUMNS));
     for (py::handle label : current_columns(self)) options.append(py::make_tuple(label, label));
     return options;
 }
@@ -52,7 +51,7 @@ void define_YAxisWithMultipleColumns(pyglue::Module &mod) {
                     "The yAxis with one or several columns.")
         .attr("name", py::str("yAxis"))
         .attr("description", py::str("Set column(s) to be displayed on yAxis"))
-        .attr("kwarg", py::str("y"))
+        .attr(attrs::kwarg, py::str("y"))
         .method("get_code", &multiple_y_get_code,
                 "The keyword with one column as a plain value, or with the list of the chosen columns.")
         .method("apply_family_state", &multiple_y_apply_family_state,
@@ -65,7 +64,7 @@ void define_multi_column_leaves(pyglue::Module &mod) {
                     "The columns whose values the hover box shows, or all columns at once.")
         .attr("name", py::str("Hover: info columns"))
         .attr("description", py::str("Column values that will appear in hover info as data"))
-        .attr("kwarg", py::str("hover_data"))
+        .attr(attrs::kwarg, py::str("hover_data"))
         .method("get_code", &hover_get_code,
                 "The keyword with the chosen columns, or with every column of the current DataFrame when all are "
                 "chosen; nothing without a choice.")

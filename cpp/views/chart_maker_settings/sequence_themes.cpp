@@ -7,11 +7,8 @@ namespace chart_maker_settings {
 namespace {
 
 using namespace figure_options;
-pyglue::Own COLOR_SEQUENCE_DEFAULT_THEME{"COLOR_SEQUENCE_DEFAULT_THEME"};
-pyglue::Own COLOR_SEQUENCE_CUSTOM_LIST{"COLOR_SEQUENCE_CUSTOM_LIST"};
-pyglue::Own PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
 
-void changed_the_mode(py::handle block) { block.attr("_user_changed_the_mode")(); }
+void changed_the_mode(py::handle block) { block.attr(attrs::_user_changed_the_mode)(); }
 
 void color_init_configuration(py::object self) {
     const std::string qualname = "ColorDiscreteTheme.init_configuration";
@@ -23,15 +20,15 @@ void color_init_configuration(py::object self) {
             if (!block.is_none()) changed_the_mode(block);
         },
         nullptr, py::arg("_"));
-    self.attr("mode") = names::Singleselect(
-        "options"_a = py::list(py::make_tuple(COLOR_SEQUENCE_DEFAULT_THEME.get(), COLOR_SEQUENCE_CUSTOM_LIST.get())),
-        "value"_a = COLOR_SEQUENCE_DEFAULT_THEME.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
+    self.attr(attrs::mode) = names::Singleselect(
+        "options"_a = py::list(py::make_tuple(names::COLOR_SEQUENCE_DEFAULT_THEME.get(), names::COLOR_SEQUENCE_CUSTOM_LIST.get())),
+        "value"_a = names::COLOR_SEQUENCE_DEFAULT_THEME.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
         "on_change"_a = mode_changed);
-    self.attr("mode_outlet") = names::widgets.attr("VBox")();
-    self.attr("mode_outlet").attr("add_class")("morvantis-overflow-visible");
+    self.attr(attrs::mode_outlet) = names::widgets.attr("VBox")();
+    self.attr(attrs::mode_outlet).attr("add_class")("morvantis-overflow-visible");
     self.attr("theme") = names::Singleselect(
         "options"_a = names::plotly_color_themes.attr("QUALITATIVE_SEQUENCES"), "placeholder"_a = "Choose theme",
-        "set_soft_value"_a = true, "focus_after_init"_a = self.attr("focus_after_init"), "width"_a = "xl",
+        "set_soft_value"_a = true, "focus_after_init"_a = self.attr(attrs::focus_after_init), "width"_a = "xl",
         "on_change"_a = request_update_callback(self, qualname));
     py::dict item_kwargs("value"_a = "", "placeholder"_a = "Color e.g. #228b22 or green", "width"_a = "lg",
                          "on_submit"_a = request_update_callback(self, qualname));
@@ -39,33 +36,33 @@ void color_init_configuration(py::object self) {
         "header"_a = names::widgets.attr("HTML")("Create color theme - press ENTER when done"),
         "item_class"_a = names::Text, "item_is_valid"_a = not_empty_test(qualname, "value"),
         "item_kwargs"_a = item_kwargs);
-    self.attr("reverse_scale") = update_checkbox(self, false, "Reverse scale", qualname);
+    self.attr(attrs::reverse_scale) = update_checkbox(self, false, "Reverse scale", qualname);
 }
 
 bool default_theme_is_selected(py::object self) {
-    return !pyglue::not_equal(self.attr("mode").attr("value"), COLOR_SEQUENCE_DEFAULT_THEME.get());
+    return !pyglue::not_equal(self.attr(attrs::mode).attr("value"), names::COLOR_SEQUENCE_DEFAULT_THEME.get());
 }
 
 void user_changed_the_mode(py::object self) {
-    self.attr("_update_mode_outlet")();
-    self.attr("plot_creator").attr("request_figure_update")();
+    self.attr(attrs::_update_mode_outlet)();
+    self.attr(attrs::plot_creator).attr(attrs::request_figure_update)();
 }
 
 void update_mode_outlet(py::object self) {
     const bool default_theme = pyglue::truthy(self.attr("_default_theme_is_selected")());
-    self.attr("mode_outlet").attr("children") =
+    self.attr(attrs::mode_outlet).attr("children") =
         py::make_tuple(default_theme ? self.attr("theme") : self.attr("color_list"));
 }
 
 void color_render(py::object self) {
-    self.attr("set_content")(self.attr("mode"), self.attr("mode_outlet"), self.attr("reverse_scale"));
-    self.attr("_update_mode_outlet")();
+    self.attr("set_content")(self.attr(attrs::mode), self.attr(attrs::mode_outlet), self.attr(attrs::reverse_scale));
+    self.attr(attrs::_update_mode_outlet)();
 }
 
 py::object color_get_code(py::object self) {
     const bool default_theme = pyglue::truthy(self.attr("_default_theme_is_selected")());
     py::object sequence = default_theme ? self.attr("theme").attr("value") : self.attr("color_list").attr("value");
-    const std::string suffix = pyglue::truthy(self.attr("reverse_scale").attr("value")) ? "[::-1]" : "";
+    const std::string suffix = pyglue::truthy(self.attr(attrs::reverse_scale).attr("value")) ? "[::-1]" : "";
     return keyword_code("color_discrete_sequence", pyglue::str(sequence) + suffix);
 }
 
@@ -78,7 +75,7 @@ bool color_is_valid(py::object self) {
 struct LineTypeTheme {
     static constexpr const char *input = "line_dash_sequence";
     static constexpr const char *qualname = "LineTypeTheme.init_configuration";
-    static py::object options() { return PLOTLY_LINESTYLE_OPTIONS.get(); }
+    static py::object options() { return names::PLOTLY_LINESTYLE_OPTIONS.get(); }
 };
 struct MarkTheme {
     static constexpr const char *input = "symbol_sequence";
@@ -91,7 +88,7 @@ void style_init_configuration(py::object self) {
     py::dict item_kwargs("options"_a = Theme::options(), "placeholder"_a = "Select style", "set_soft_value"_a = true,
                          "width"_a = "lg", "on_change"_a = request_update_callback(self, Theme::qualname));
     self.attr(Theme::input) = names::ListInput(
-        "focus_after_init"_a = self.attr("focus_after_init"), "item_class"_a = names::Singleselect,
+        "focus_after_init"_a = self.attr(attrs::focus_after_init), "item_class"_a = names::Singleselect,
         "item_is_valid"_a = accept_all_test(Theme::qualname, "value"), "item_kwargs"_a = item_kwargs);
 }
 

@@ -8,7 +8,6 @@ namespace chart_maker_settings {
 namespace {
 
 using namespace figure_options;
-pyglue::Own PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
 
 const char *const RECTANGLE_QUALNAME = "ShapeDrawRectangle.init_configuration";
 const char *const LINE_QUALNAME = "ShapeDrawLine.init_configuration";
@@ -39,7 +38,7 @@ void line_init_configuration(py::object self) {
     self.attr("color") = small_text(self, LINE_QUALNAME, py::str("green"), "color", "sm");
     self.attr("opacity") = small_text(self, LINE_QUALNAME, opacity_text(self), "opacity");
     self.attr("linestyle") = names::Singleselect(
-        "options"_a = PLOTLY_LINESTYLE_OPTIONS.get(), "placeholder"_a = "Choose style", "set_soft_value"_a = true,
+        "options"_a = names::PLOTLY_LINESTYLE_OPTIONS.get(), "placeholder"_a = "Choose style", "set_soft_value"_a = true,
         "width"_a = "xxs", "on_change"_a = request_update_callback(self, LINE_QUALNAME));
     self.attr("linewidth") = small_text(self, LINE_QUALNAME, py::str("1"), "line width");
 }
@@ -76,10 +75,10 @@ std::string literal_of(py::object self, const char *input) {
 // the facet classes exist, no figure is faceted.
 bool figure_is_faceted(py::object self) {
     py::dict module_names = py::module_::import(pyglue::current_module_name().c_str()).attr("__dict__");
-    py::object plot_creator = self.attr("plot_creator");
+    py::object plot_creator = self.attr(attrs::plot_creator);
     for (const char *facet : {"FacetRow", "FacetColumn"}) {
         if (!module_names.contains(facet)) continue;
-        if (pyglue::truthy(plot_creator.attr("has_similar_and_valid_config")(module_names[facet]))) return true;
+        if (pyglue::truthy(plot_creator.attr(attrs::has_similar_and_valid_config)(module_names[facet]))) return true;
     }
     return false;
 }
@@ -126,7 +125,7 @@ void define_shapes(pyglue::Module &mod) {
                     "Draws a filled rectangle below the traces between the typed corners (x0, y0) and (x1, y1).")
         .attr("name", py::str("Shape: draw rectangle"))
         .attr("description", py::str("Add rectangle as geometric overlay on top of the figure"))
-        .attr("can_be_added_multiple_times", py::bool_(true))
+        .attr(attrs::can_be_added_multiple_times, py::bool_(true))
         .attr("default_opacity", py::float_(0.8))
         .method("init_configuration", &rectangle_init_configuration,
                 "Build the corner inputs, the fill colour and the opacity.")
@@ -138,7 +137,7 @@ void define_shapes(pyglue::Module &mod) {
                     "Draws a line above the traces from the typed point (x0, y0) to (x1, y1).")
         .attr("name", py::str("Shape: draw line"))
         .attr("description", py::str("Add line as geometric overlay on top of the figure"))
-        .attr("can_be_added_multiple_times", py::bool_(true))
+        .attr(attrs::can_be_added_multiple_times, py::bool_(true))
         .attr("default_opacity", py::float_(0.8))
         .method("init_configuration", &line_init_configuration,
                 "Build the point inputs, the colour, the opacity, the dash select and the width.")

@@ -11,26 +11,26 @@ void get_options(Self) { raise_not_implemented(); }
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
-    self.attr("singleselect") = names::Singleselect(
-        "options"_a = self.attr("get_options")(), "placeholder"_a = self.attr("placeholder"),
-        "set_soft_value"_a = false, "width"_a = "xl", "focus_after_init"_a = self.attr("focus_after_init"),
+    self.attr(attrs::singleselect) = names::Singleselect(
+        "options"_a = self.attr(attrs::get_options)(), "placeholder"_a = self.attr("placeholder"),
+        "set_soft_value"_a = false, "width"_a = "xl", "focus_after_init"_a = self.attr(attrs::focus_after_init),
         "on_change"_a = request_update_callback(self, "SingleselectKwarg.__init__"));
-    py::object default_value = self.attr("default_value");
-    if (!default_value.is_none()) self.attr("singleselect").attr("value") = default_value;
+    py::object default_value = self.attr(attrs::default_value);
+    if (!default_value.is_none()) self.attr(attrs::singleselect).attr("value") = default_value;
 }
 
-void render(Self self) { self.attr("set_content")(self.attr("singleselect")); }
+void render(Self self) { self.attr("set_content")(self.attr(attrs::singleselect)); }
 
 py::object get_code(Self self) {
-    py::object value = self.attr("singleselect").attr("value");
-    if (pyglue::truthy(self.attr("has_string_value"))) value = names::string_to_code(value);
-    return kwarg_code(self, pyglue::str(value));
+    py::object value = self.attr(attrs::singleselect).attr("value");
+    if (pyglue::truthy(self.attr(attrs::has_string_value))) value = names::string_to_code(value);
+    return keyword_code(kwarg_of(self), pyglue::str(value));
 }
 
-bool is_valid(Self self) { return !self.attr("singleselect").attr("value").is_none(); }
+bool is_valid(Self self) { return !self.attr(attrs::singleselect).attr("value").is_none(); }
 
 void apply_family_state(Self self, py::object config) {
-    self.attr("singleselect").attr("value") = config.attr("singleselect").attr("value");
+    self.attr(attrs::singleselect).attr("value") = config.attr(attrs::singleselect).attr("value");
 }
 
 py::list boolean_options(py::object) {
@@ -45,10 +45,10 @@ void define_SingleselectKwarg(pyglue::Module &mod) {
         "Sets one keyword argument from a choice. A leaf provides `name`, `description`, `kwarg` and `get_options`, "
         "a method that returns the list of options for the Singleselect; optionally `placeholder`, `default_value` "
         "and `has_string_value` (default False).")
-        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
+        .attr(attrs::kwarg, py::str(TO_BE_OVERRIDEN))
         .attr("placeholder", py::str("Choose option"))
-        .attr("has_string_value", py::bool_(false))
-        .attr("default_value", py::none())
+        .attr(attrs::has_string_value, py::bool_(false))
+        .attr(attrs::default_value, py::none())
         .method("get_options", &get_options, "The options of the select.")
         .method("__init__", &init, "Build the select with the leaf's options and apply `default_value`.")
         .method("render", &render, "Show the select.")
@@ -72,7 +72,7 @@ void define_SingleselectStringKwarg(pyglue::Module &mod) {
     pyglue::Class<>(mod, "SingleselectStringKwarg", {mod.get("SingleselectKwarg")},
                     "A single-select keyword whose chosen text is written as a string literal. A leaf provides "
                     "`name`, `description`, `kwarg` and `get_options`; optionally `placeholder` and `default_value`.")
-        .attr("has_string_value", py::bool_(true))
+        .attr(attrs::has_string_value, py::bool_(true))
         .finish();
 }
 

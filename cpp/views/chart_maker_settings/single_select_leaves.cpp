@@ -25,8 +25,6 @@ py::list texts(std::initializer_list<const char *> options) {
     return out;
 }
 
-pyglue::Own FIGURE{"FIGURE"};
-
 py::object text(const char *value) { return py::str(value); }
 
 py::list notch_options(py::object) {
@@ -67,11 +65,11 @@ py::list branch_values_options(py::object) {
 
 // Markers on every trace of the created figure.
 py::object add_markers_code(py::object) {
-    return Code("figure_adjustments"_a =
-                    py::str(pyglue::str(*FIGURE) + ".update_traces(mode='lines+markers')"));
+    return names::Code("figure_adjustments"_a =
+                           py::str(pyglue::str(*names::FIGURE) + ".update_traces(mode='lines+markers')"));
 }
 
-bool add_markers_is_valid(py::object self) { return pyglue::truthy(self.attr("singleselect").attr("value")); }
+bool add_markers_is_valid(py::object self) { return pyglue::truthy(self.attr(attrs::singleselect).attr("value")); }
 
 py::list theme_options(py::object) {
     return texts({"ggplot2", "seaborn", "plotly", "plotly_white", "plotly_dark", "presentation", "xgridoff", "none"});
@@ -105,7 +103,7 @@ void choice(pyglue::Module &mod, const char *cls, const char *base, const char *
     pyglue::Class<>(mod, cls, {mod.get(base)}, doc)
         .attr("name", py::str(name))
         .attr("description", py::str(description))
-        .attr("kwarg", py::str(kwarg))
+        .attr(attrs::kwarg, py::str(kwarg))
         .method("get_options", std::forward<F>(options), "The options of the select.")
         .finish();
 }
@@ -143,7 +141,7 @@ void define_boolean_leaves(pyglue::Module &mod) {
     pyglue::Class<>(mod, "LineAddMarkers", {mod.get("BooleanKwarg")}, "Markers at the data points of the lines.")
         .attr("name", py::str("Line: add markers"))
         .attr("description", py::str("Add markers to data points"))
-        .attr("default_value", py::bool_(true))
+        .attr(attrs::default_value, py::bool_(true))
         .method("get_code", &add_markers_code, "The statement that shows the lines with markers.")
         .method("is_valid", &add_markers_is_valid, "Whether \"True\" is chosen.")
         .finish();
@@ -154,7 +152,7 @@ void define_text_choice_leaves(pyglue::Module &mod) {
     pyglue::Class<>(mod, "FigureTheme", {mod.get(base)}, "The plotly template of the figure.")
         .attr("name", py::str("Figure: theme"))
         .attr("description", py::str("Set plotly figure theme (template)"))
-        .attr("kwarg", py::str("template"))
+        .attr(attrs::kwarg, py::str("template"))
         .attr("placeholder", py::str("Choose template"))
         .method("get_options", &theme_options, "The options of the select.")
         .finish();
@@ -167,8 +165,8 @@ void define_text_choice_leaves(pyglue::Module &mod) {
     pyglue::Class<>(mod, "BarDisplayMode", {mod.get(base)}, "How the bars of several groups are placed.")
         .attr("name", py::str("Bar: display mode"))
         .attr("description", py::str("Set how bars are displayed e.g. stacked or side-by-side (barmode)"))
-        .attr("kwarg", py::str("barmode"))
-        .attr("config_family", py::str("barmode"))
+        .attr(attrs::kwarg, py::str("barmode"))
+        .attr(attrs::config_family, py::str("barmode"))
         .method("get_options", &bar_mode_options, "The options of the select.")
         .finish();
     pyglue::Class<>(mod, "AnyPlotColorGroupMode", {mod.get(base)},

@@ -9,28 +9,28 @@ using Self = pyglue::Self<TextfieldKwarg>;
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
-    self.attr("textfield") = names::Text("value"_a = self.attr("value"), "placeholder"_a = self.attr("placeholder"),
+    self.attr(attrs::textfield) = names::Text("value"_a = self.attr("value"), "placeholder"_a = self.attr("placeholder"),
                                          "focus_after_init"_a = true, "width"_a = "xl",
                                          "on_submit"_a = request_update_callback(self, "TextfieldKwarg.__init__"));
 }
 
-void render(Self self) { self.attr("set_content")(self.attr("textfield")); }
+void render(Self self) { self.attr("set_content")(self.attr(attrs::textfield)); }
 
 py::object get_code(Self self) {
-    py::object text = self.attr("textfield").attr("value");
-    if (pyglue::truthy(self.attr("has_string_value"))) text = names::string_to_code(text);
-    return kwarg_code(self, pyglue::str(text));
+    py::object text = self.attr(attrs::textfield).attr("value");
+    if (pyglue::truthy(self.attr(attrs::has_string_value))) text = names::string_to_code(text);
+    return keyword_code(kwarg_of(self), pyglue::str(text));
 }
 
-bool is_valid(Self self) { return py::len(self.attr("textfield").attr("value")) > 0; }
+bool is_valid(Self self) { return py::len(self.attr(attrs::textfield).attr("value")) > 0; }
 
 bool positive_integer_is_valid(py::object self) {
-    std::optional<double> number = number_literal(self.attr("textfield").attr("value"), true);
+    std::optional<double> number = number_literal(self.attr(attrs::textfield).attr("value"), true);
     return number && *number > 0;
 }
 
 bool float_between_0_and_1_is_valid(py::object self) {
-    std::optional<double> number = number_literal(self.attr("textfield").attr("value"), false);
+    std::optional<double> number = number_literal(self.attr(attrs::textfield).attr("value"), false);
     return number && *number >= 0 && *number <= 1;
 }
 
@@ -41,10 +41,10 @@ void define_TextfieldKwarg(pyglue::Module &mod) {
                                   "Sets one keyword argument from a typed text. A leaf provides `name`, "
                                   "`description`, `kwarg` and `placeholder`; optionally `value` and "
                                   "`has_string_value`.")
-        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
+        .attr(attrs::kwarg, py::str(TO_BE_OVERRIDEN))
         .attr("placeholder", py::str(TO_BE_OVERRIDEN))
         .attr("value", py::str(""))
-        .attr("has_string_value", py::bool_(false))
+        .attr(attrs::has_string_value, py::bool_(false))
         .method("__init__", &init, "Build the text input; Enter asks for a new figure.")
         .method("render", &render, "Show the text input.")
         .method("get_code", &get_code, "The keyword with the typed text, as code or as a string literal.")
@@ -70,7 +70,7 @@ void define_StringTextfieldKwarg(pyglue::Module &mod) {
     pyglue::Class<>(mod, "StringTextfieldKwarg", {mod.get("TextfieldKwarg")},
                     "A text-field keyword whose text is written as a string literal. A leaf provides `name`, "
                     "`description`, `kwarg` and `placeholder`; optionally `value`.")
-        .attr("has_string_value", py::bool_(true))
+        .attr(attrs::has_string_value, py::bool_(true))
         .finish();
 }
 

@@ -16,7 +16,7 @@ py::dict typed(const char *name, const char *description, const char *kwarg, con
 
 // Any number literal counts, 0 and negative values included.
 bool midpoint_is_valid(py::object self) {
-    return number_literal(self.attr("textfield").attr("value"), false).has_value();
+    return number_literal(self.attr(attrs::textfield).attr("value"), false).has_value();
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void define_ColorContinuousThemeMidpoint(pyglue::Module &mod) {
                     "The value at the middle of a continuous, diverging color scale.")
         .attr("name", py::str("Color: continuous theme midpoint"))
         .attr("description", py::str("Set the midpoint of the continuous color scale"))
-        .attr("kwarg", py::str("color_continuous_midpoint"))
+        .attr(attrs::kwarg, py::str("color_continuous_midpoint"))
         .attr("placeholder", py::str("Number of midpoint e.g. 3.5"))
         .method("is_valid", &midpoint_is_valid, "Whether the text is a number literal.")
         .finish();

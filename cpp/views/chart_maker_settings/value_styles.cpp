@@ -7,9 +7,6 @@ namespace chart_maker_settings {
 namespace {
 
 using namespace figure_options;
-pyglue::Own COLOR_MAP_BY_CUSTOM_DICT{"COLOR_MAP_BY_CUSTOM_DICT"};
-pyglue::Own COLOR_MAP_BY_VARIABLE{"COLOR_MAP_BY_VARIABLE"};
-pyglue::Own PLOTLY_LINESTYLE_OPTIONS{"PLOTLY_LINESTYLE_OPTIONS"};
 
 const char *const USAGE_INFO =
     "\n        E.g. set the color <i>red</i> to value <i>male</i> in column <i>Gender</i><br>"
@@ -22,7 +19,7 @@ py::object value_dict_input(py::object self, const std::string &qualname, py::di
     py::dict key_kwargs("value"_a = "", "placeholder"_a = "Column value", "width"_a = "lg",
                         "on_submit"_a = request_update_callback(self, qualname));
     head["item_class"] = names::SideBySideDictItem;
-    head["focus_after_init"] = self.attr("focus_after_init");
+    head["focus_after_init"] = self.attr(attrs::focus_after_init);
     head["key_class"] = names::Text;
     head["key_is_valid"] = not_empty_test(qualname, "key");
     head["key_kwargs"] = key_kwargs;
@@ -35,7 +32,7 @@ py::object value_dict_input(py::object self, const std::string &qualname, py::di
 // The names of the user's namespace that code can refer to.
 py::list variable_names(py::object self) {
     py::list result;
-    for (py::handle key : self.attr("plot_creator").attr("frame_keeper").attr("symbols")) {
+    for (py::handle key : self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr("symbols")) {
         if (PyUnicode_Check(key.ptr()) && pyglue::truthy(key.attr("isidentifier")())) result.append(key);
     }
     return result;
@@ -43,21 +40,21 @@ py::list variable_names(py::object self) {
 
 void color_init_configuration(py::object self) {
     const std::string qualname = "ColorStyleForDiscreteValue.init_configuration";
-    self.attr("usage_info") = names::notification(USAGE_INFO);
+    self.attr(attrs::usage_info) = names::notification(USAGE_INFO);
     py::weakref ref(self);
     py::object mode_changed = pyglue::local_function(
         qualname, "user_changed_the_mode",
         [ref](py::object) {
             py::object block = ref();
-            if (!block.is_none()) block.attr("_user_changed_the_mode")();
+            if (!block.is_none()) block.attr(attrs::_user_changed_the_mode)();
         },
         nullptr, py::arg("_"));
-    self.attr("mode") = names::Singleselect(
-        "options"_a = py::list(py::make_tuple(COLOR_MAP_BY_CUSTOM_DICT.get(), COLOR_MAP_BY_VARIABLE.get())),
-        "value"_a = COLOR_MAP_BY_CUSTOM_DICT.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
+    self.attr(attrs::mode) = names::Singleselect(
+        "options"_a = py::list(py::make_tuple(names::COLOR_MAP_BY_CUSTOM_DICT.get(), names::COLOR_MAP_BY_VARIABLE.get())),
+        "value"_a = names::COLOR_MAP_BY_CUSTOM_DICT.get(), "placeholder"_a = "Select mode", "width"_a = "xl",
         "on_change"_a = mode_changed);
-    self.attr("mode_outlet") = names::widgets.attr("VBox")();
-    self.attr("mode_outlet").attr("add_class")("morvantis-overflow-visible");
+    self.attr(attrs::mode_outlet) = names::widgets.attr("VBox")();
+    self.attr(attrs::mode_outlet).attr("add_class")("morvantis-overflow-visible");
     self.attr("variable_info") = names::widgets.attr("HTML")("Choose a variable that contains a dictionary");
     self.attr("variable") =
         names::Singleselect("options"_a = variable_names(self), "placeholder"_a = "Choose variable",
@@ -72,16 +69,16 @@ void color_init_configuration(py::object self) {
 }
 
 bool custom_color_map_is_selected(py::object self) {
-    return !pyglue::not_equal(self.attr("mode").attr("value"), COLOR_MAP_BY_CUSTOM_DICT.get());
+    return !pyglue::not_equal(self.attr(attrs::mode).attr("value"), names::COLOR_MAP_BY_CUSTOM_DICT.get());
 }
 
 void user_changed_the_mode(py::object self) {
-    self.attr("_update_mode_outlet")();
-    self.attr("plot_creator").attr("request_figure_update")();
+    self.attr(attrs::_update_mode_outlet)();
+    self.attr(attrs::plot_creator).attr(attrs::request_figure_update)();
 }
 
 void update_mode_outlet(py::object self) {
-    py::object outlet = self.attr("mode_outlet");
+    py::object outlet = self.attr(attrs::mode_outlet);
     if (pyglue::truthy(self.attr("_custom_color_map_is_selected")())) {
         outlet.attr("children") = py::make_tuple(self.attr("color_map"));
     } else {
@@ -90,8 +87,8 @@ void update_mode_outlet(py::object self) {
 }
 
 void color_render(py::object self) {
-    self.attr("set_content")(self.attr("usage_info"), self.attr("mode"), self.attr("mode_outlet"));
-    self.attr("_update_mode_outlet")();
+    self.attr("set_content")(self.attr(attrs::usage_info), self.attr(attrs::mode), self.attr(attrs::mode_outlet));
+    self.attr(attrs::_update_mode_outlet)();
 }
 
 py::object color_get_code(py::object self) {
@@ -109,7 +106,7 @@ bool color_is_valid(py::object self) {
 struct LineTypeStyleForValue {
     static constexpr const char *input = "line_dash_map";
     static constexpr const char *qualname = "LineTypeStyleForValue.init_configuration";
-    static py::object options() { return PLOTLY_LINESTYLE_OPTIONS.get(); }
+    static py::object options() { return names::PLOTLY_LINESTYLE_OPTIONS.get(); }
 };
 struct MarkStyleForValue {
     static constexpr const char *input = "symbol_map";
