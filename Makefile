@@ -20,12 +20,14 @@ PYTEST_ARGS ?=
 ROOT_ARGS := $(if $(filter 0,$(shell id -u)),--allow-root)
 LAB_ARGS ?=
 # `make lab` opens a copy of the example notebook in this git-ignored folder
-# (made once, kept with your changes), so examples/ stays as committed.
+# (made once, kept with your changes), so examples/ stays as committed. The
+# copy names the kernel's language as this environment's kernel reports it,
+# so that it opens unmodified (tools/lab_copy.py).
 LAB_DIR := notebooks
 
 lab: $(STAMPS)/build
 	@mkdir -p $(LAB_DIR)
-	test -f $(LAB_DIR)/tour.ipynb || cp examples/tour.ipynb $(LAB_DIR)/tour.ipynb
+	test -f $(LAB_DIR)/tour.ipynb || $(PY) tools/lab_copy.py examples/tour.ipynb $(LAB_DIR)/tour.ipynb
 	cd $(LAB_DIR) && $(CURDIR)/$(VENV)/bin/jupyter lab $(ROOT_ARGS) $(LAB_ARGS) tour.ipynb
 
 # Every test, the install test of a fresh clone included (about 4 minutes of
