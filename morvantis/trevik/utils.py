@@ -130,8 +130,8 @@ def set_zero_to_nan(matrix):
 
 
 def _get_bin_settings(series, n_bins):
-    """The plotly ``xbins``/``ybins`` of bins of equal width, a ``n_bins``-th
-    of the span of the finite values of ``series``, from the smallest value
+    """The plotly ``xbins``/``ybins`` of bins of equal width (the span of the
+    finite values of ``series`` divided by ``n_bins``) from the smallest value
     on; an empty mapping when it has none.
 
     Plotly's bins hold their left edge but not their right one, and it makes
