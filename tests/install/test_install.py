@@ -96,8 +96,10 @@ def test_extension_is_enabled_in_the_installed_jupyterlab(request, environment):
     line = next((row for row in listing.splitlines() if row.strip().startswith("morvantis ")), None)
     assert line is not None, listing
     assert "enabled" in line and "OK" in line, line
-    # JupyterLab names an extension whose required versions it does not meet.
-    assert "is not compatible" not in listing, listing
+    # An extension whose required versions JupyterLab does not meet is marked
+    # "X" instead of "OK" and named again below a note on incompatible ones.
+    _note, _, incompatible = listing.partition("incompatible with the current version")
+    assert "morvantis" not in incompatible, listing
 
 
 @pytest.mark.parametrize("environment", ENVIRONMENTS)
