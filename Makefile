@@ -30,7 +30,7 @@ lab: $(STAMPS)/build
 	test -f $(LAB_DIR)/tour.ipynb || $(PY) tools/lab_copy.py examples/tour.ipynb $(LAB_DIR)/tour.ipynb
 	cd $(LAB_DIR) && $(CURDIR)/$(VENV)/bin/jupyter lab $(ROOT_ARGS) $(LAB_ARGS) tour.ipynb
 
-# Every test, the install test of a fresh clone included (about 4 minutes of
+# Every test, the install test of a fresh clone included (about 6 minutes of
 # the run on 2 cores).
 test: setup
 	MVX_INSTALL_TEST=1 bash tests/run_all.sh $(PYTEST_ARGS)
@@ -41,7 +41,8 @@ unit: $(STAMPS)/build
 
 # Only the install test (several minutes): installs a fresh clone of this checkout's HEAD into a
 # new virtual environment, as a user would, and checks that the JupyterLab
-# extension is enabled there and works in the browser.
+# extension is enabled there and works in the browser; then the same beside
+# the newest JupyterLab 4.
 install-test: setup
 	MVX_INSTALL_TEST=1 bash tests/run_all.sh tests/install $(PYTEST_ARGS)
 
