@@ -19,15 +19,17 @@ PYTEST_ARGS ?=
 ROOT_ARGS := $(if $(filter 0,$(shell id -u)),--allow-root)
 LAB_ARGS ?=
 # `make lab` opens a copy of the example notebook in this git-ignored folder
-# (made once, kept with your changes), so examples/ stays as committed.
+# (made once, kept with your changes), so examples/ stays as committed. The
+# copy names the kernel's language as this environment's kernel reports it,
+# so that it opens unmodified (tools/lab_copy.py).
 LAB_DIR := notebooks
 
 lab: $(STAMPS)/build
 	@mkdir -p $(LAB_DIR)
-	test -f $(LAB_DIR)/tour.ipynb || cp examples/tour.ipynb $(LAB_DIR)/tour.ipynb
+	test -f $(LAB_DIR)/tour.ipynb || $(PY) tools/lab_copy.py examples/tour.ipynb $(LAB_DIR)/tour.ipynb
 	cd $(LAB_DIR) && $(CURDIR)/$(VENV)/bin/jupyter lab $(ROOT_ARGS) $(LAB_ARGS) tour.ipynb
 
-# Every test, the install test of a fresh clone included (about 4 minutes of
+# Every test, the install test of a fresh clone included (about 6 minutes of
 # the run on 2 cores).
 test: setup
 	MVX_INSTALL_TEST=1 bash tests/run_all.sh $(PYTEST_ARGS)
@@ -38,7 +40,8 @@ unit: $(STAMPS)/build
 
 # Only the install test (several minutes): installs a fresh clone of this checkout's HEAD into a
 # new virtual environment, as a user would, and checks that the JupyterLab
-# extension is enabled there and works in the browser.
+# extension is enabled there and works in the browser; then the same beside
+# the newest JupyterLab 4.
 install-test: setup
 	MVX_INSTALL_TEST=1 bash tests/run_all.sh tests/install $(PYTEST_ARGS)
 

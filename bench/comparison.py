@@ -6,12 +6,13 @@ plain library calls they make, on the seeded 1,000,000-row frame:
     patterns     patterns on "price", "city", "is_active" until the heatmap
                  shows, vs pps.score of the 3 x 12 pairs it scores
     correlations correlations(df) until the heatmap shows, vs
-                 df.corr(numeric_only=True)
+                 df.corr(numeric_only=True) of all rows; the view correlates
+                 a seeded sample of 5,000 rows of at most 100 numeric columns
 
     python bench/comparison.py {predictors,patterns,correlations} [--reps N] [--rows N] [--out FILE]
 
 ppscore samples 5000 rows per pair itself (after dropping the pair's missing
-rows, seeded); the views draw no sample of their own for the scores.
+rows, seeded); the score views draw no sample of their own.
 """
 
 import argparse

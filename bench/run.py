@@ -56,7 +56,8 @@ FIGURES = [
      "time", lambda r: r <= 1.10, "<= 1.10"),
     ("15", "comparison.py:patterns", "patterns on 3 columns (sync) vs pps.score of the 3 x 12 pairs it scores",
      "time", lambda r: r <= 1.10, "<= 1.10"),
-    ("16", "comparison.py:correlations", "correlations(df) until the heatmap shows (sync) vs df.corr(numeric_only=True)",
+    ("16", "comparison.py:correlations", "correlations(df) until the heatmap shows (sync; it correlates a seeded 5,000-row sample of at most "
+     "100 numeric columns) vs df.corr(numeric_only=True) of all rows",
      "time", lambda r: r <= 1.0, "<= 1.0"),
     ("13", "interface_step", "column dtype change through the interface (execute, grid refresh, live code export) "
      "vs copy + same code in pandas", "time", lambda r: r <= 1.25, "<= 1.25"),

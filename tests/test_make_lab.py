@@ -23,7 +23,7 @@ def test_make_lab_opens_a_copy_in_an_ignored_folder():
     commands = _lab_commands()
     lab_line = next(line for line in commands.splitlines() if "jupyter lab" in line)
     assert "examples/" not in lab_line
-    assert "cp examples/tour.ipynb notebooks/tour.ipynb" in commands
+    assert "tools/lab_copy.py examples/tour.ipynb notebooks/tour.ipynb" in commands
     ignored = subprocess.run(["git", "check-ignore", "-q", "notebooks/tour.ipynb"], cwd=ROOT)
     assert ignored.returncode == 0
 

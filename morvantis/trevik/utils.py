@@ -130,15 +130,23 @@ def set_zero_to_nan(matrix):
 
 
 def _get_bin_settings(series, n_bins):
-    """The plotly ``xbins``/``ybins`` of ``n_bins`` equal bins over the
-    finite values of ``series``; an empty mapping when it has none."""
+    """The plotly ``xbins``/``ybins`` of bins of equal width (the span of the
+    finite values of ``series`` divided by ``n_bins``) from the smallest value
+    on; an empty mapping when it has none.
+
+    Plotly's bins hold their left edge but not their right one, and it makes
+    no bin that starts at ``end``: the bins run on one width past the largest
+    value, so that the bin starting there holds it (every value counts in
+    exactly one bin)."""
     values = _finite_values(series)
     values = values[~np.isnan(values)]
     if len(values) == 0:
         return {}
-    start, end = float(values.min()), float(values.max())
-    size = (end - start) / int(n_bins)
-    return {"start": start, "end": end, "size": size if size > 0 else 1.0}
+    start, largest = float(values.min()), float(values.max())
+    size = (largest - start) / int(n_bins)
+    if not size > 0:
+        size = 1.0
+    return {"start": start, "end": largest + size, "size": size}
 
 
 def create_marginal_density_bar_chart(x, y, orientation, name, xaxis, yaxis):

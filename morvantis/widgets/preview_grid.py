@@ -60,8 +60,10 @@ def _is_missing(value):
 def frame_for_grid(df):
     """A copy of ``df`` that the grid shows as it is: unique text labels, the
     index as text, datetimes and objects as text."""
+    # Taken by position: df's row labels need not run from 0 to n-1, nor be
+    # unique, so the columns are never aligned on them.
     shown = pd.DataFrame(
-        {position: _column_for_grid(df.iloc[:, position]) for position in range(df.shape[1])},
+        {position: _column_for_grid(df.iloc[:, position]).reset_index(drop=True) for position in range(df.shape[1])},
         index=pd.RangeIndex(len(df.index)),
     )
     shown.columns = _unique_texts(df.columns)

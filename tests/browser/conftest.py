@@ -308,6 +308,8 @@ ALLOWED_VERSION_WARNINGS = {
     "Unsatisfied version 0.6.1 from bqplot of shared singleton module bqplot (required ~0.5)",
     # The pinned plotly's extension was built for JupyterLab 3; its figures render all the same.
     "Unsatisfied version 2.7.1 from @jupyterlab/application-top of shared singleton module @lumino/widgets (required ^1.37.2)",
+    # The same, as the newest JupyterLab 4 words it (the install test's second environment).
+    "Unsatisfied version 2.8.0 from CORE_FEDERATION of shared singleton module @lumino/widgets (required ^1.37.2)",
 }
 
 

@@ -9,13 +9,15 @@ the package's own lists."""
 
 import json
 import re
+import subprocess
+import sys
 import time
 from pathlib import Path
 
 import nbformat
 import pandas as pd
 import pytest
-from conftest import KERNEL_TIMEOUT, LabNotebook
+from conftest import KERNEL_TIMEOUT, LAB_VENV, LabNotebook
 from test_custom_code_in_lab import _add_formula_column, _code_lines, _pick
 from test_features_in_lab import _open_transformation as _open_named_transformation
 from test_journey_in_lab import _choose_column, _wait_for
@@ -24,7 +26,8 @@ from test_text_ops_in_lab import _open_transformation, _type
 expect = pytest.importorskip("playwright.sync_api").expect
 PlaywrightTimeout = pytest.importorskip("playwright.sync_api").TimeoutError
 
-TOUR = Path(__file__).resolve().parents[2] / "examples" / "tour.ipynb"
+ROOT = Path(__file__).resolve().parents[2]
+TOUR = ROOT / "examples" / "tour.ipynb"
 STDERR = ".jp-OutputArea-output[data-mime-type='application/vnd.jupyter.stderr']"
 
 # A cell the test adds at the end of the tour: it pickles every DataFrame of
@@ -249,4 +252,25 @@ def test_the_toolbar_and_the_picker_offer_every_view_and_transformation(lab_note
     expect(entries).to_have_count(len(offered))
     shown = [entry.split("\n", 1) for entry in entries.all_inner_texts()]
     assert [[label.strip(), text.strip()] for label, text in shown] == offered
+    assert console_errors == []
+
+
+_DIRTY = "() => window.jupyterapp.shell.currentWidget.context.model.dirty"
+
+
+def test_the_tour_opens_unmodified(page, jupyter_lab, console_errors):
+    # The copy of the tour that `make lab` opens is not marked modified until
+    # the user changes something, also once its kernel has started and told
+    # the page its language.
+    url, token, notebook_dir = jupyter_lab
+    path = notebook_dir / "tour.ipynb"
+    python = Path(LAB_VENV) / "bin" / "python" if LAB_VENV else sys.executable
+    subprocess.run([str(python), str(ROOT / "tools" / "lab_copy.py"), str(TOUR), str(path)], check=True)
+    page.goto(f"{url}/lab/tree/{path.name}?reset&token={token}")
+    lab = LabNotebook(page, url, token, path)
+    lab.cell(0).wait_for(timeout=KERNEL_TIMEOUT)
+    lab.wait_idle()
+    lab.settle()
+    assert page.evaluate(_DIRTY) is False
+    expect(page.locator(".lm-TabBar-tab.jp-mod-dirty")).to_have_count(0)
     assert console_errors == []

@@ -724,6 +724,34 @@ def test_a_correlation_click_compares_integer_labels(calls, monkeypatch):
     pd.testing.assert_frame_equal(calls[0][1][0], df)
 
 
+MARKUP_LABELS = ["<b>bold</b>", '<a href="https://example.invalid/">link</a>', 3]
+
+
+@pytest.mark.parametrize("view", ["correlations", "patterns"])
+def test_score_heatmaps_show_markup_labels_as_text_and_clicks_name_the_labels(calls, monkeypatch, view):
+    monkeypatch.setattr(M, "plot", calls.view("plot"))
+    rng = np.random.RandomState(5)
+    df = pd.DataFrame({label: rng.rand(30) for label in MARKUP_LABELS})
+    if view == "correlations":
+        box = correlation_view(df, frame_keeper=FK)[1]
+    else:
+        box = M.PPScoreHeatmap(df, df_column_indices=MARKUP_LABELS, frame_keeper=FK)
+    figure = of_type(box, "FigureWidget")[0]
+    trace = figure.data[0]
+    escaped = {label: html.escape(label, quote=False) if isinstance(label, str) else label for label in MARKUP_LABELS}
+    assert sorted(map(str, trace.x)) == sorted(map(str, trace.y)) == sorted(map(str, escaped.values()))
+    assert not any("<" in str(text) for text in [*trace.x, *trace.y])
+    # A click on a cell, and a click that names the cell by the texts shown,
+    # both compare the columns themselves.
+    shown_x, shown_y = list(trace.x), list(trace.y)
+    labels_x = [next(label for label, text in escaped.items() if text == shown) for shown in shown_x]
+    labels_y = [next(label for label, text in escaped.items() if text == shown) for shown in shown_y]
+    click(figure, 0, 1)
+    by_text = Points(point_inds=[], xs=[str(shown_x[0])], ys=[str(shown_y[2])], trace_name="", trace_index=0)
+    trace._dispatch_on_click(by_text, InputDeviceState())
+    assert [args[1:] for _name, args, _kwargs in calls] == [(labels_x[1], labels_y[0]), (labels_x[0], labels_y[2])]
+
+
 def test_correlations_raise_no_warning():
     code = (
         "import warnings, numpy as np, pandas as pd\n"

@@ -51,13 +51,37 @@ def complete(df, a, b):
 
 
 def edges(bins):
-    count = int(round((bins["end"] - bins["start"]) / bins["size"]))
-    return bins["start"] + bins["size"] * np.arange(count + 1)
+    """The bin edges plotly.js draws for a bin specification: from `start`,
+    one `size` at a time, a bin for every edge below `end` (less a millionth
+    of a bin, against rounding)."""
+    drawn = [bins["start"]]
+    while drawn[-1] < bins["end"] - bins["size"] / 1e6:
+        drawn.append(drawn[-1] + bins["size"])
+    return np.array(drawn)
 
 
 def plotly_bin(values, bins):
     """The bin plotly puts each value in: bins are closed on the left."""
-    return np.floor((np.asarray(values, dtype=float) - bins["start"]) / bins["size"]).astype(int)
+    return np.floor((np.asarray(values, dtype=float) - bins["start"]) / bins["size"] + 1e-9).astype(int)
+
+
+def plotly_counts(values, bins):
+    """The count of each bin plotly.js draws; a value beyond the last bin is
+    in none."""
+    values = np.asarray(values, dtype=float)
+    values = values[np.isfinite(values)]
+    count = len(edges(bins)) - 1
+    index = plotly_bin(values, bins)
+    return np.bincount(index[(index >= 0) & (index < count)], minlength=count)
+
+
+def assert_equal_bins_hold_every_value(bins, values, n_bins):
+    """n_bins equal bins from the smallest to the largest finite value (as
+    numpy makes them), and every finite value in a bin."""
+    finite = np.asarray(values, dtype=float)
+    finite = finite[np.isfinite(finite)]
+    np.testing.assert_allclose(edges(bins)[: n_bins + 1], np.histogram_bin_edges(finite, n_bins))
+    assert plotly_counts(finite, bins).sum() == len(finite)
 
 
 def close_all(view):
@@ -85,8 +109,7 @@ def test_share_histogram_classes_counts_and_shares(df):
     assert counts_histogram.yaxis == "y2" and counts_histogram.marker.color == M.MARGINAL_DENSITY_COLOR
     np.testing.assert_array_equal(counts_histogram.x, values.to_numpy())
     bins = counts_histogram.xbins.to_plotly_json()
-    finite = values[np.isfinite(values)]
-    assert np.histogram(finite, bins=edges(bins))[0].tolist() == np.histogram(finite, bins=M.DEFAULT_N_BINS)[0].tolist()
+    assert_equal_bins_hold_every_value(bins, values, M.DEFAULT_N_BINS)
     # Per bin, the classes' shares add up to 100.
     finite_rows = np.isfinite(values.to_numpy())
     frame = pd.DataFrame({"bin": plotly_bin(values[finite_rows], bins)})
@@ -111,7 +134,9 @@ def test_share_histogram_layout_and_slider(df):
     assert (slider.value, slider.min, slider.max, slider.orientation) == (10, 2, M.MAX_N_BINS, "horizontal")
     bars_before = figure.data[-1].to_plotly_json()
     slider.value = 4
-    assert all(len(np.histogram([], bins=edges(t.xbins.to_plotly_json()))[0]) == 4 for t in figure.data[:-1])
+    values, _classes = complete(df, "price", "flag")
+    for trace in figure.data[:-1]:
+        assert_equal_bins_hold_every_value(trace.xbins.to_plotly_json(), values, 4)
     assert figure.data[-1].to_plotly_json() == bars_before
 
 
@@ -135,7 +160,7 @@ def test_paired_histograms_of_the_first_two_classes(df, same_y_axis, autorange):
     bars_before = bars.to_plotly_json()
     slider.value = 3
     for trace in (left, right):
-        assert len(edges(trace.ybins.to_plotly_json())) == 4
+        assert_equal_bins_hold_every_value(trace.ybins.to_plotly_json(), values, 3)
     assert figure.data[2].to_plotly_json() == bars_before
 
 
@@ -229,6 +254,56 @@ def test_stacked_histogram_classes_and_counts(df, column, names):
     bins = figure.data[0].xbins.to_plotly_json()
     assert all(t.xbins.to_plotly_json() == bins and t.autobinx is False for t in figure.data)
     assert figure.layout.barmode == "stack" and figure.layout.yaxis.fixedrange is True and figure.layout.bargap == 0.05
+
+
+@pytest.fixture
+def classes_df():
+    """Whole numbers whose largest value lies on a bin edge (a ticket class
+    1 to 3, a party size 1 to 6 with few 6s) and a skewed price, by sex."""
+    rng = np.random.default_rng(11)
+    n = 150
+    return pd.DataFrame(
+        {
+            "pclass": rng.choice([1, 2, 3], n, p=[0.2, 0.3, 0.5]),
+            "size": rng.choice([1, 2, 3, 4, 5, 6], n, p=[0.1, 0.4, 0.2, 0.15, 0.1, 0.05]),
+            "fare": rng.exponential(30, n),
+            "sex": rng.choice(["female", "male"], n),
+        }
+    )
+
+
+def binned_traces(figure):
+    """(values, bin specification) of each histogram trace, on its binned axis."""
+    for trace in figure.data:
+        if trace.type != "histogram":
+            continue
+        axis = "y" if trace.orientation == "h" else "x"
+        yield np.asarray(getattr(trace, axis), dtype=float), getattr(trace, f"{axis}bins").to_plotly_json()
+
+
+@pytest.mark.parametrize("numeric", ["pclass", "size", "fare"])
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda df, numeric: M.stacked_histogram(df, numeric, "sex", frame_keeper=None),
+        lambda df, numeric: M.numeric_to_cat2_ppplot(df, numeric, "sex"),
+        lambda df, numeric: M.cat2_to_numeric_ppplot(df, "sex", numeric),
+    ],
+    ids=["stacked", "share", "paired"],
+)
+def test_every_value_counts_in_one_bin_of_its_class(classes_df, make, numeric):
+    view = make(classes_df, numeric)
+    figure = only(view, "FigureWidget")
+    traces = list(binned_traces(figure))
+    assert traces
+    for values, bins in traces:
+        assert set(bins) == {"start", "end", "size"}
+        assert plotly_counts(values, bins).sum() == len(values)
+    # Also after a re-binning.
+    for slider in (w for w in walk(view) if type(w).__name__ == "IntSlider"):
+        slider.value = 7
+        for values, bins in binned_traces(figure):
+            assert plotly_counts(values, bins).sum() == len(values)
 
 
 # --- texts from the data ------------------------------------------------------------------

@@ -71,14 +71,19 @@ py::tuple patterns(py::object df, py::args, py::kwargs kwargs) {
 
 namespace {
 
-// The labels (x, y) of the clicked cell: the trace's own labels at the cell's
+// The labels (x, y) of the clicked cell: the given labels at the cell's
 // [row, column], so that a label keeps its type (3 stays 3, "3" stays "3").
 // The label whose text the browser reported: a category axis reports its
-// values as text, so the label 3 comes back as "3".
+// values as text, so the label 3 comes back as "3", and a text label as the
+// escaped text the figure shows ("<b>" as "&lt;b&gt;").
 py::object label_shown_as(const py::object &labels, const py::object &shown) {
     const std::string text = pyglue::str(shown);
     for (py::handle label : labels) {
         if (pyglue::str(label) == text) return py::reinterpret_borrow<py::object>(label);
+    }
+    for (py::handle label : labels) {
+        if (py::isinstance<py::str>(label) && pyglue::str(figure_text(py::reinterpret_borrow<py::object>(label))) == text)
+            return py::reinterpret_borrow<py::object>(label);
     }
     return shown;
 }
@@ -120,7 +125,10 @@ py::object bivariate_scores_heatmap(py::object x, py::object y, py::object heatm
                                     py::object outlet, py::object /*loading*/, py::object x_axis_title,
                                     py::object y_axis_autorange, py::kwargs kwargs) {
     py::object go = names::go;
-    py::object trace = go.attr("Heatmap")("x"_a = x, "y"_a = y, "z"_a = heatmap_z, "colorscale"_a = colorscale,
+    // Column names are data: the figure shows them escaped, the click hands
+    // on the labels themselves.
+    py::object trace = go.attr("Heatmap")("x"_a = shown_values(x), "y"_a = shown_values(y), "z"_a = heatmap_z,
+                                          "colorscale"_a = colorscale,
                                           "zmin"_a = zmin, "zmax"_a = zmax, "reversescale"_a = false);
     py::dict background = Own("PLOTLY_BACKGROUND").get();
     py::object layout = go.attr("Layout")(

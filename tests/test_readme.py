@@ -1,0 +1,82 @@
+"""The README's table of `mvx` calls names the line each view shows to open
+it again, and its performance table says on what the correlation figure is
+measured."""
+
+import re
+from pathlib import Path
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import morvantis as mvx
+import morvantis.trevik.__modules__ as M
+from morvantis.viz import analysis_view
+
+README = (Path(__file__).resolve().parents[1] / "README.md").read_text()
+
+pytestmark = pytest.mark.usefixtures("sync_mode")
+
+
+def _table_row(call):
+    """The cells of the row of the README's table of calls that starts with `call`."""
+    for line in README.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if cells and cells[0] == f"`{call}`":
+            return cells
+    raise AssertionError(f"no row for {call} in the README")
+
+
+def _walk(widget):
+    yield widget
+    for child in getattr(widget, "children", ()):
+        yield from _walk(child)
+
+
+def _lines_shown(view):
+    return [widget.code for widget in _walk(view) if isinstance(getattr(widget, "code", None), str)]
+
+
+TITANIC = pd.read_csv(mvx.titanic_csv)
+SALES = pd.read_csv(mvx.sales_csv, parse_dates=["date"])
+
+
+# (the call as the README writes it, the view and its arguments, what the
+# README's placeholders stand for)
+@pytest.mark.parametrize(
+    "call, view, df, args, kwargs, names",
+    [
+        ("mvx.overview(df)", "overview", TITANIC, (), {}, {}),
+        ("mvx.glimpse(df)", "glimpse", TITANIC, (), {}, {}),
+        ("mvx.columns(df)", "columns", TITANIC, (), {}, {}),
+        ("mvx.preview(df)", "preview", TITANIC, (), {}, {}),
+        ('mvx.column_summary(df, "col")', "column_summary", TITANIC, ("Age",), {}, {"col": "Age"}),
+        ('mvx.missing_values(df, "col")', "missing_values", TITANIC, ("Cabin",), {}, {"col": "Cabin"}),
+        ('mvx.over_time(df, "col")', "over_time", SALES, ("sales",), {}, {"col": "sales"}),
+        ('mvx.plot(df, "a", "b")', "plot", TITANIC, ("Age", "Fare"), {}, {"a": "Age", "b": "Fare"}),
+        ("mvx.bivariate_plot(df, col_a=..., col_b=...)", "bivariate_plot", TITANIC, (),
+         {"col_a": "Pclass", "col_b": "Fare"}, {"a": "Pclass", "b": "Fare"}),
+        ('mvx.predictors(df, target="y")', "predictors", TITANIC, (), {"target": "Survived"}, {"y": "Survived"}),
+        ("mvx.patterns(df)", "patterns", TITANIC[["Pclass", "Sex"]], (), {}, {}),
+        ("mvx.correlations(df)", "correlations", TITANIC, (), {}, {}),
+    ],
+)
+def test_the_table_names_the_line_each_view_shows(call, view, df, args, kwargs, names):
+    shown_cell = _table_row(call)[2]
+    expected = re.findall(r"`([^`]*)`", shown_cell)
+    for placeholder, name in names.items():
+        expected = [line.replace(f"'{placeholder}'", repr(name)) for line in expected]
+    shown = _lines_shown(analysis_view(view)(df, *args, frame_keeper=None, parent_tabs=None, **kwargs))
+    if shown_cell == "none":
+        assert shown == []
+    elif view == "over_time":  # the sample sales table has one datetime column
+        assert shown == expected[:1]
+    else:
+        assert shown[: len(expected)] == expected
+
+
+def test_the_correlation_figure_says_what_the_view_correlates():
+    row = next(line for line in README.splitlines() if line.startswith("| 16 |"))
+    assert f"{M.SAMPLE_FOR_SCORES:,}-row sample" in row
+    reducer = analysis_view("correlations")(pd.DataFrame({"a": np.arange(5.0), "b": np.arange(5.0) ** 2})).children[1]
+    assert f"at most {reducer.max_columns} numeric columns" in row
