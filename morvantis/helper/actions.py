@@ -15,7 +15,7 @@ import collections
 import threading
 
 from morvantis import _environment
-from morvantis.helper.utils import report_background_exception, start_background_thread
+from morvantis.helper.utils import between_messages, report_background_exception, start_background_thread
 
 _QUEUE_ATTRIBUTE = "_mvx_action_queue"
 _queues_lock = threading.Lock()
@@ -71,7 +71,8 @@ class ActionQueue:
                     return
                 action, args, kwargs, ticket = self._pending.popleft()
             try:
-                action(*args, **kwargs)
+                with between_messages():
+                    action(*args, **kwargs)
             except BaseException as exception:  # noqa: B036 - reported, not swallowed
                 report_background_exception(action, exception)
             finally:

@@ -251,16 +251,86 @@ def execute_asynchronously(function, *args, **kwargs):
         return None
 
     def run():
-        # Let the caller go on first: the caller (the kernel's main thread,
-        # say in the middle of a display) would otherwise wait for the
-        # interpreter lock while this thread holds it.
-        yield_to_main_thread()
         try:
-            function(*args, **kwargs)
+            with between_messages():
+                function(*args, **kwargs)
         except BaseException as exception:  # noqa: B036 - reported, not swallowed
             report_background_exception(function, exception)
 
     return start_background_thread(run, "morvantis-background")
+
+
+# --- Background work between the kernel's messages ---------------------------------
+#
+# A page that (re)connects to a kernel asks for the state of every widget at
+# once; the kernel's main thread answers with one pass over all widgets. Widgets
+# made or closed by another thread during that pass break the answer (the page
+# then falls back to asking widget by widget and loses the models closed
+# meanwhile). So background work that makes or closes widgets takes its turn
+# between the kernel's messages: the main thread waits in a callback of the
+# kernel's loop while the work runs.
+
+# Seconds background work waits for the kernel to finish the message it
+# handles (a long cell); after that it runs beside it, as no other message is
+# handled meanwhile.
+TURN_WAIT = 0.5
+# Seconds the kernel's next message waits for background work at most: longer
+# work (a predictive power score, say) runs on beside the kernel.
+TURN_HOLD = 2.0
+
+_turn = threading.local()
+# Works that run at once share one turn: the main thread waits until the last
+# of them has ended (or TURN_HOLD has passed).
+_turn_changed = threading.Condition()
+_turn_works = 0
+_turn_state = {"asked": False, "holding": False}
+
+
+def _kernel_loop():
+    """The event loop of the running kernel's main thread, or None outside a kernel."""
+    kernelbase = sys.modules.get("ipykernel.kernelbase")
+    if kernelbase is None or not kernelbase.Kernel.initialized():
+        return None
+    return getattr(kernelbase.Kernel.instance(), "io_loop", None)
+
+
+@contextlib.contextmanager
+def between_messages():
+    """Run the block while the kernel's main thread handles no message (see
+    above). On the main thread, outside a kernel and inside another such block
+    the block just runs."""
+    global _turn_works
+    loop = None
+    if threading.current_thread() is not threading.main_thread() and not getattr(_turn, "held", False):
+        loop = _kernel_loop()
+    if loop is None:
+        yield
+        return
+    with _turn_changed:
+        _turn_works += 1
+        if not _turn_state["asked"] and not _turn_state["holding"]:
+            _turn_state["asked"] = True
+            loop.add_callback(_hold_the_kernel)
+        granted = _turn_changed.wait_for(lambda: _turn_state["holding"], timeout=TURN_WAIT)
+    if not granted:
+        yield_to_main_thread()
+    _turn.held = True
+    try:
+        yield
+    finally:
+        _turn.held = False
+        with _turn_changed:
+            _turn_works -= 1
+            _turn_changed.notify_all()
+
+
+def _hold_the_kernel():
+    # A callback of the kernel's loop: no message is handled while it waits.
+    with _turn_changed:
+        _turn_state["asked"], _turn_state["holding"] = False, True
+        _turn_changed.notify_all()
+        _turn_changed.wait_for(lambda: _turn_works == 0, timeout=TURN_HOLD)
+        _turn_state["holding"] = False
 
 
 def start_background_thread(target, name, args=()):
