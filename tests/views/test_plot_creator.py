@@ -202,3 +202,41 @@ def test_missing_values_of_a_nullable_hover_column_go_as_null(sync_mode, monkeyp
                if message[0] == "comm_msg" and "_data" in message[1].get("state", {})][-1:]
     sent = json.loads(json.dumps(data, allow_nan=False))  # no default: plain JSON only
     assert [row[0] for row in sent[0]["customdata"]] == [1, None, 3, None]
+
+
+# --- widgets over time ----------------------------------------------------------
+
+
+def open_widgets():
+    return len(ipywidgets.widgets.widget._instances)
+
+
+@pytest.mark.parametrize("show_code", [True, False])
+def test_redrawing_keeps_a_bounded_set_of_widgets_and_closes_what_it_replaced(plot_creator, monkeypatch, show_code):
+    monkeypatch.setattr(cms, "SHOW_CODE", show_code)
+    x, y = plot_creator.configs[:2]
+    y.singleselect.value = "b"
+    renderer = plot_creator.result_renderer
+    # A figure, the notice that asks for x, an error output, in turns.
+    updates = [
+        lambda: setattr(x.singleselect, "value", "a"),
+        lambda: setattr(x.singleselect, "value", None),
+        lambda: renderer.show_code_result("fig = 1 / 0", "fig"),
+        lambda: setattr(x.singleselect, "value", QUOTED),
+    ]
+    counts, replaced = [], []
+    for number in range(32):
+        shown_before = renderer.result_outlet.children
+        updates[number % len(updates)]()
+        replaced += [widget for widget in shown_before if widget not in renderer.result_outlet.children]
+        counts.append(open_widgets())
+    assert counts[-1] == counts[len(updates) - 1]  # the same after 4 updates as after 32
+    (shown,) = renderer.result_outlet.children
+    assert isinstance(shown, go.FigureWidget) and shown.comm is not None
+    # Every result shown before is closed; the renderer's own parts stay open.
+    assert replaced and all(widget.comm is None for widget in replaced if widget is not renderer.loading_note)
+    assert renderer.loading_note.comm is not None and renderer.big_spacer.comm is not None
+    code_parts = [renderer.copy_button, renderer.code_toggle, renderer.code_buttons, renderer.code_view]
+    assert all(part.comm is not None for part in code_parts)
+    assert renderer.code_outlet.children[0] is renderer.code_buttons
+    assert renderer.copy_button.copy_string == renderer.final_code

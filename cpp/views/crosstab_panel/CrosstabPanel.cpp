@@ -35,6 +35,8 @@ void initialize_view(Self self) {
     self.attr("pivot_outlet") = widget("HBox")();
     self.attr("pivot_outlet").attr("add_class")("morvantis-pivot-html");
     self.attr("code_outlet") = widget("VBox")();
+    build_pivot_notes(self);
+    build_code_panel(self);
     // The request counter survives a reset: a task scheduled before it must
     // never match a request made after it.
     if (!py::hasattr(self, "_current_render_id")) self.attr("_current_render_id") = py::int_(0);
