@@ -570,3 +570,21 @@ def test_evaluating_again_keeps_a_bounded_set_of_widgets_and_closes_what_it_repl
     assert replaced and all(widget.comm is None for widget in replaced if widget not in lasting)
     assert all(widget.comm is not None for widget in lasting)
     assert view.code_outlet.children[0] is view.code_buttons and view.copy_button.copy_string == view.get_code()
+
+
+def test_adding_and_removing_rows_keeps_a_bounded_set_of_widgets(view):
+    view.test_set_rows(["city"])
+    counts, removed, dropdowns = [], [], []
+    for _ in range(10):
+        dropdowns.append(view.config_search)
+        row = add(view, cp.Columns)
+        row.columns_list.value = ["kind"]
+        row.delete_button.test_click()
+        removed.append(row)
+        counts.append(open_widgets())
+    assert counts[-1] == counts[1]
+    assert all(row.comm is None and row.delete_button.comm is None for row in removed)
+    # Every dropdown replaced after a pick is closed; the one shown stays open.
+    assert all(dropdown.comm is None for dropdown in dropdowns) and view.config_search.comm is not None
+    assert view.config_outlet_for_search.children == (view.label, view.config_search)
+    assert "<table" in shown(view).value

@@ -240,3 +240,40 @@ def test_redrawing_keeps_a_bounded_set_of_widgets_and_closes_what_it_replaced(pl
     assert all(part.comm is not None for part in code_parts)
     assert renderer.code_outlet.children[0] is renderer.code_buttons
     assert renderer.copy_button.copy_string == renderer.final_code
+
+
+def _toggle_figure_type(creator, number):
+    types = {t.function_name: t for t in available_figure_types()}
+    # A line plot's y takes several columns: the y block is replaced each time.
+    creator.figure_type_select.value = types["line" if number % 2 else "scatter"]
+
+
+def _add_and_remove_color(creator, number):
+    creator.config_got_selected(cms.Color)
+    creator.configs[-1].delete_button.click()
+
+
+def _change_and_refresh(creator, number):
+    creator.frame_keeper.df[f"new{number}"] = 1.0
+    creator.df_did_change()
+    creator.refresh_ui()
+
+
+@pytest.mark.parametrize("action", [_toggle_figure_type, _add_and_remove_color, _change_and_refresh])
+def test_the_form_keeps_a_bounded_set_of_widgets_however_often_it_changes(plot_creator, action):
+    x, y = plot_creator.configs[:2]
+    x.singleselect.value, y.singleselect.value = "a", "b"
+    blocks = []
+    counts = []
+    for number in range(12):
+        before = list(plot_creator.configs)
+        action(plot_creator, number)
+        blocks += [block for block in before if block not in plot_creator.configs]
+        counts.append(open_widgets())
+    assert counts[-1] == counts[1]
+    # A block the form dropped is closed with its parts, shown or not.
+    for block in blocks:
+        assert block.comm is None and block.delete_button.comm is None
+        assert block.needs_to_be_refreshed_label.comm is None
+    assert all(block.comm is not None for block in plot_creator.configs)
+    assert isinstance(plot_creator.result_renderer.result_outlet.children[0], go.FigureWidget)
