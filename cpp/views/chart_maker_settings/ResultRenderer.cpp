@@ -4,7 +4,8 @@
 //
 // The renderer keeps one set of widgets however often it renders: the code
 // controls, the loading text and the spacer are made once and updated; a
-// figure or error output is closed once a later result has taken its place.
+// figure or error output is closed once a later result has taken its place
+// (a figure once the page is done drawing it, see _replaced_figures).
 #include "views/chart_maker_settings/chart_maker_settings.hpp"
 
 namespace chart_maker_settings {
@@ -13,6 +14,8 @@ namespace {
 using Self = pyglue::Self<ResultRenderer>;
 pyglue::Own SHOW_CODE{"SHOW_CODE"};
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse own{"morvantis.widgets._ownership", "own"};
+constexpr pyglue::AtUse ReplacedFigures{"morvantis.views._replaced_figures", "ReplacedFigures"};
 const char *const RULE = "-----------------------------\n";
 
 void toggle_hide_or_show(py::object renderer) {
@@ -55,6 +58,8 @@ void init(Self self, py::args args, py::kwargs kwargs) {
     self.attr("big_spacer") = names::widgets.attr("VBox")(breaks);
     self.attr("loading_note") = names::widgets.attr("HTML")("Loading ...");
     build_code_controls(self);
+    // Closing the renderer closes the figures still waiting there.
+    self.attr("_replaced_figures") = own(self, ReplacedFigures());
 }
 
 bool among(py::handle widget, py::handle widgets) {
@@ -65,8 +70,8 @@ bool among(py::handle widget, py::handle widgets) {
 }
 
 // Shows `children` in the result area. What it showed before and shows no
-// more is closed, after the area let go of it; the loading text and the
-// spacer are the renderer's own and stay open.
+// more is closed, after the area let go of it (a figure once the page drew
+// it); the loading text and the spacer are the renderer's own and stay open.
 void show_result(Self self, py::tuple children) {
     py::object outlet = self.attr("result_outlet");
     py::tuple replaced = outlet.attr("children");
@@ -75,7 +80,7 @@ void show_result(Self self, py::tuple children) {
     py::object spacer = self.attr("big_spacer");
     for (py::handle widget : replaced) {
         if (widget.is(loading) || widget.is(spacer) || among(widget, children)) continue;
-        close_tree(widget);
+        self.attr("_replaced_figures").attr("retire")(widget);
     }
 }
 
@@ -286,8 +291,10 @@ py::object figure_of_latest_request(Self self) {
     symbols[frame_keeper.attr("get_current_df_name")()] = df;
     py::object figure = names::exec_code("code"_a = self.attr("final_code"), "symbols"_a = symbols,
                                          "result_name"_a = self.attr("result_name"), "manipulate_symbols"_a = false);
-    if (py::isinstance(figure, names::go.attr("Figure"))) return widget_taking_over(figure);
-    return names::go.attr("FigureWidget")(figure);
+    py::object widget = py::isinstance(figure, names::go.attr("Figure")) ? widget_taking_over(figure)
+                                                                         : names::go.attr("FigureWidget")(figure);
+    self.attr("_replaced_figures").attr("watch")(widget);
+    return widget;
 }
 
 // What the result area shows for a failed request.
