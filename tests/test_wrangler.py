@@ -369,7 +369,7 @@ def test_every_entry_of_the_picker_shows_its_description(texts):
 
 
 def test_descriptions_go_to_the_browser_as_text(texts):
-    # The browser shows them as text (tests/browser/test_transformation_picker_in_lab.py): no markup, nothing escaped twice.
+    # The browser shows them as text (tests/browser/test_transformation_picker_in_lab.py).
     class Marked(plugins.TransformationPlugin):
         name = "A marked step"
         description = "Turns <b>x</b> & y"
