@@ -8,18 +8,19 @@ The transformations on offer come from ``morvantis.plugins``, so new ones
 appear here without changes to this module.
 """
 
-import html
 import importlib
 import inspect
 
 import ipywidgets as widgets
+from traitlets import Dict, List, Unicode
 
+from morvantis import __widgets_version__
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
 from morvantis.plugins import get_main_tab_transformations
-from morvantis.widgets import Button, CloseButton, Text
+from morvantis.widgets import Button, CloseButton
 from morvantis.widgets._ownership import close_tree, replace_children
 from morvantis.widgets.data_grid import DataGrid
 
@@ -121,99 +122,82 @@ def _transformation_description(transformation_class):
     return description
 
 
-class TransformationEntry(widgets.VBox):
-    """One offered transformation in the picker: its label, which picks it
-    when clicked, above its description."""
-
-    def __init__(self, label, description, on_click, **kwargs):
-        super().__init__(**kwargs)
-        self.add_class("morvantis-transformation-entry")
-        self.label = label
-        self.button = Button(
-            description=label, on_click=lambda _button: on_click(label), css_classes=["morvantis-transformation-entry-label"]
-        )
-        self.button.tooltip = description or label
-        self.description = widgets.HTML(html.escape(description))
-        self.description.add_class("morvantis-transformation-entry-description")
-        self.children = [self.button, self.description] if description else [self.button]
-
-
-class TransformationList(widgets.VBox):
-    """The entries of the offered transformations, each with its description.
-    ``options`` are the labels shown, in the order shown; assigning labels
-    shows those entries in that order."""
-
-    def __init__(self, offered, on_pick, **kwargs):
-        super().__init__(**kwargs)
-        self.add_class("morvantis-transformation-list")
-        self.entries = {
-            label: TransformationEntry(label, _transformation_description(cls), on_pick)
-            for label, cls in offered.items()
-        }
-        self.options = list(self.entries)
-
-    @property
-    def options(self):
-        return tuple(entry.label for entry in self.children)
-
-    @options.setter
-    def options(self, labels):
-        self.children = [self.entries[label] for label in labels]
-
-    def test_pick(self, label):
-        """Act as if the user clicked the entry ``label``."""
-        self.entries[label].button.test_click()
-
-
-class TransformationPicker(widgets.VBox):
+class TransformationPicker(widgets.DOMWidget):
     """A search input over the labels of the offered transformations and the
     list of the matching ones, each shown with its description; clicking an
     entry calls ``on_pick`` with the transformation class. Enter in the search
-    input picks the first match."""
+    input picks the first match.
+
+    One widget: the entries (label and description, as text) go to the
+    browser with its state, and the browser draws them, filters them as the
+    user types (as ``matching_labels`` does) and sends the pick as the
+    message {"event": "pick", "label": ...}.
+    """
+
+    _model_name = Unicode("MvxTransformationPickerModel").tag(sync=True)
+    _view_name = Unicode("MvxTransformationPickerView").tag(sync=True)
+    _model_module = Unicode("morvantis").tag(sync=True)
+    _view_module = Unicode("morvantis").tag(sync=True)
+    _model_module_version = Unicode(__widgets_version__).tag(sync=True)
+    _view_module_version = Unicode(__widgets_version__).tag(sync=True)
+
+    # {"label": ..., "description": ...} of each offered transformation, in the order offered.
+    entries = List(Dict()).tag(sync=True)
+    # The text in the search input.
+    search = Unicode("").tag(sync=True)
+    heading = Unicode("Add a transformation").tag(sync=True)
+    placeholder = Unicode("Search transformations").tag(sync=True)
+    no_match_text = Unicode(NO_MATCH_TEXT).tag(sync=True)
 
     def __init__(self, offered, on_pick, **kwargs):
-        super().__init__(**kwargs)
+        offered = dict(offered)  # label -> class, in the given order
+        entries = [
+            {"label": str(label), "description": _transformation_description(cls)} for label, cls in offered.items()
+        ]
+        super().__init__(entries=entries, **kwargs)
         self.add_class("morvantis-transformation-picker")
-        self._offered = dict(offered)  # label -> class, in the given order
+        self._offered = {str(label): cls for label, cls in offered.items()}
         self._on_pick = on_pick
-        self.search_input = Text(
-            placeholder="Search transformations",
-            on_change=self._search_changed,
-            on_submit=self._search_submitted,
-            css_classes=["morvantis-transformation-search"],
-        )
-        self.options_list = TransformationList(self._offered, on_pick=self._pick)
-        self.no_match = widgets.HTML(NO_MATCH_TEXT)
-        self.no_match.add_class("morvantis-hidden")
-        heading = widgets.HTML("<b>Add a transformation</b>")
-        self.children = [heading, self.search_input, self.options_list, self.no_match]
+        self.on_msg(self._handle_frontend_msg)
+
+    @property
+    def labels(self):
+        """The labels of the offered transformations, in the order offered."""
+        return [entry["label"] for entry in self.entries]
 
     def matching_labels(self):
         """The labels that hold every word of the search text, ignoring case;
         those that begin with the search text come first."""
-        query = " ".join(self.search_input.value.casefold().split())
+        query = " ".join(self.search.casefold().split())
         words = query.split()
         found = [label for label in self._offered if all(word in label.casefold() for word in words)]
         return sorted(found, key=lambda label: not label.casefold().startswith(query))
 
-    def _search_changed(self, _input):
-        labels = self.matching_labels()
-        self.options_list.options = labels
-        if labels:
-            self.no_match.add_class("morvantis-hidden")
-        else:
-            self.no_match.remove_class("morvantis-hidden")
-
-    def _search_submitted(self, _input):
-        labels = self.matching_labels()
-        if labels:
-            self._pick(labels[0])
+    def _handle_frontend_msg(self, _widget, content, _buffers):
+        if isinstance(content, dict) and content.get("event") == "pick":
+            label = content.get("label")
+            # A label the picker does not offer (a page from before a change) picks nothing.
+            if isinstance(label, str) and label in self._offered:
+                self._pick(label)
 
     def _pick(self, label):
         # Start over with the whole list, so that any entry can be chosen next time.
-        self.search_input.value = ""
-        self._search_changed(self.search_input)
+        self.search = ""
         self._on_pick(self._offered[label])
+
+    def test_type(self, text):
+        """Act as if the user typed ``text`` into the search input."""
+        self.set_state({"search": text})
+
+    def test_submit(self):
+        """Act as if the user pressed Enter in the search input."""
+        labels = self.matching_labels()
+        if labels:
+            self.test_pick(labels[0])
+
+    def test_pick(self, label):
+        """Act as if the user clicked the entry ``label``."""
+        self._handle_frontend_msg(self, {"event": "pick", "label": label}, [])
 
 
 class Wrangler(TabViewable):

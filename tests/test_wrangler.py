@@ -235,8 +235,8 @@ def dtype_of(wrangler, column):
 
 def open_column_type_change(wrangler):
     picker = wrangler.transformation_picker
-    picker.search_input.test_type("change data")
-    picker.options_list.test_pick("Change data type")
+    picker.test_type("change data")
+    picker.test_pick("Change data type")
     (step,) = wrangler.side_window_outlet.displayed_views()
     return step
 
@@ -249,7 +249,7 @@ def test_a_picked_transformation_changes_the_grid_and_undo_and_redo_follow(texts
     step = open_column_type_change(wrangler)
     assert isinstance(step, ColumnTypeChanger) and step.frame_keeper is wrangler.frame_keeper
     assert side.is_visible() and not shown(picker)
-    assert picker.search_input.value == "" and len(picker.options_list.options) > 2
+    assert picker.search == "" and len(picker.matching_labels()) > 2
 
     step.test_set_column_name("visitors")
     step.test_set_target_dtype("int64")
@@ -310,22 +310,23 @@ def test_a_replaced_steps_view_leaves_its_box_and_then_closes(texts, fake_fronte
     ],
 )
 def test_the_search_narrows_the_list(texts, search, expected):
+    # The browser draws the same matches (tests/browser/test_transformation_picker_in_lab.py).
     picker = texts.transformation_picker
-    picker.search_input.test_type(search)
+    picker.test_type(search)
     everything = [label for label, _cls in plugins.get_main_tab_transformations()]
-    assert list(picker.options_list.options) == (everything if expected is None else expected)
-    assert shown(picker.no_match) == (expected == [])
-    assert picker.no_match.value == NO_MATCH_TEXT
+    assert picker.matching_labels() == (everything if expected is None else expected)
+    assert picker.no_match_text == NO_MATCH_TEXT
 
 
 def test_enter_in_the_search_opens_the_first_match_and_nothing_without_one(texts):
     picker, side = texts.transformation_picker, texts.side_window_outlet
-    picker.search_input.test_type("nothing like this")
-    picker.search_input.test_submit()
+    picker.test_type("nothing like this")
+    picker.test_submit()
     assert side.displayed_views() == []
-    picker.search_input.test_type("bulk")
-    picker.search_input.test_submit()
+    picker.test_type("bulk")
+    picker.test_submit()
     assert [type(view) for view in side.displayed_views()] == [MultiColumnRetype]
+    assert picker.search == ""  # the whole list again for the next pick
 
 
 def test_a_plugin_defined_later_is_offered_by_a_new_tab(texts):
@@ -335,7 +336,7 @@ def test_a_plugin_defined_later_is_offered_by_a_new_tab(texts):
     try:
         keeper = texts.frame_keeper
         wrangler = Wrangler(frame_keeper=keeper, parent_tabs=keeper.tab_section)
-        assert "A step defined later" in wrangler.transformation_picker.options_list.options
+        assert "A step defined later" in wrangler.transformation_picker.labels
     finally:
         LaterStep.name = ""  # leave the registry as it was for other tests
 
@@ -348,18 +349,21 @@ def test_closing_the_side_window_brings_the_picker_back(texts):
     assert shown(texts.transformation_picker)
 
 
+def descriptions(picker):
+    return {entry["label"]: entry["description"] for entry in picker.entries}
+
+
 def test_every_entry_of_the_picker_shows_its_description(texts):
-    entries = texts.transformation_picker.options_list.entries
-    bulk = entries["Bulk change data types"]
-    assert bulk.description.value == html.escape(MultiColumnRetype.description)
-    assert bulk.children == (bulk.button, bulk.description) and bulk.button.description == "Bulk change data types"
+    entries = descriptions(texts.transformation_picker)
+    assert entries["Bulk change data types"] == MultiColumnRetype.description
     # Without a description of its own, the first line of the class documentation explains it.
-    assert entries["Change data type"].description.value == "Change the data type of a single column."
-    for label, entry in entries.items():
-        assert entry.description.value.strip(), f"{label} has no description"
+    assert entries["Change data type"] == "Change the data type of a single column."
+    for label, description in entries.items():
+        assert description.strip(), f"{label} has no description"
 
 
-def test_descriptions_are_shown_as_text(texts):
+def test_descriptions_go_to_the_browser_as_text(texts):
+    # The browser shows them as text (tests/browser/test_transformation_picker_in_lab.py).
     class Marked(plugins.TransformationPlugin):
         name = "A marked step"
         description = "Turns <b>x</b> & y"
@@ -367,10 +371,32 @@ def test_descriptions_are_shown_as_text(texts):
     try:
         keeper = texts.frame_keeper
         wrangler = Wrangler(frame_keeper=keeper, parent_tabs=keeper.tab_section)
-        entry = wrangler.transformation_picker.options_list.entries["A marked step"]
-        assert entry.description.value == "Turns &lt;b&gt;x&lt;/b&gt; &amp; y"
+        assert descriptions(wrangler.transformation_picker)["A marked step"] == "Turns <b>x</b> & y"
     finally:
         Marked.name = ""
+
+
+@pytest.mark.parametrize("label", ["No such step", None, 3])
+def test_a_pick_of_a_label_not_offered_opens_nothing(texts, label):
+    # A page drawn before the offer changed may still send it.
+    texts.transformation_picker.test_pick(label)
+    assert texts.side_window_outlet.displayed_views() == []
+    assert not texts.side_window_outlet.is_visible()
+
+
+def test_an_interface_opens_at_most_150_widgets(sync_mode):
+    import ipywidgets
+
+    from morvantis.wrangler import create_dataframe_ui
+
+    df = pd.DataFrame({"a": range(5), "b": list("vwxyz"), "c": pd.date_range("2024-01-01", periods=5)})
+    create_dataframe_ui(df, {"df": df})  # what loads once per process
+    before = len(ipywidgets.widgets.widget._instances)
+    interface = create_dataframe_ui(df, {"df": df})
+    made = len(ipywidgets.widgets.widget._instances) - before
+    assert made <= 150
+    picker = interface.frame_keeper.wrangler.transformation_picker
+    assert picker.comm is not None and len(picker.entries) > 20  # every entry, in one widget
 
 
 def test_the_grid_takes_the_width_while_no_form_is_open(texts):
@@ -467,10 +493,10 @@ def test_every_transformation_and_plugin_of_the_package_is_offered_with_its_desc
                        if cls.__dict__.get("name")]
     package_classes = _package_classes("morvantis.transformations", Transformation) + package_plugins
     assert package_classes and set(package_classes) <= set(offered.values())
-    entries = texts.transformation_picker.options_list.entries
+    entries = descriptions(texts.transformation_picker)
     assert list(entries) == list(offered)
-    for label, entry in entries.items():
-        assert entry.description.value.strip(), f"{label} has no description"
+    for label, description in entries.items():
+        assert description.strip(), f"{label} has no description"
 
 
 def test_every_loader_of_the_package_is_in_the_loaders_list():

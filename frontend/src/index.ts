@@ -12,6 +12,10 @@ import {
 import { setNotebookTracker } from './cells';
 import { MvxDataGridModel, MvxDataGridView } from './datagrid';
 import { watchFocusAfterInit } from './focus';
+import {
+  MvxTransformationPickerModel,
+  MvxTransformationPickerView
+} from './picker';
 import { commitTagsOnEnter } from './taginput';
 import { MvxKernelThreadRelayModel, MvxKernelThreadRelayView } from './relay';
 import { MODULE_NAME, MODULE_VERSION } from './version';
@@ -41,7 +45,9 @@ const plugin: JupyterFrontEndPlugin<void> = {
         MvxDataGridModel,
         MvxDataGridView,
         MvxAutocompleteTextModel,
-        MvxAutocompleteTextView
+        MvxAutocompleteTextView,
+        MvxTransformationPickerModel,
+        MvxTransformationPickerView
       }
     });
   }

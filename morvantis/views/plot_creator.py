@@ -17,6 +17,7 @@ from morvantis.helper import DF_OLD, notification
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_error
 from morvantis.widgets import Singleselect
+from morvantis.widgets._ownership import close_tree
 
 FIGURE_NAME = "fig"
 NOT_OVERRIDDEN = "TO BE OVERRIDEN"
@@ -306,6 +307,7 @@ class PlotCreator(TabViewable):
     def replace_config(self, old, new):
         self.configs[self.configs.index(old)] = new
         self._show_configs()
+        close_tree(old)  # shown no more
 
     def remove_config(self, config):
         self._run_safely(self._remove_config, config)
@@ -314,6 +316,7 @@ class PlotCreator(TabViewable):
         if config in self.configs:
             self.configs.remove(config)
         self._show_configs()
+        close_tree(config)  # shown no more
         self.config_selector.render()
         self.request_figure_update()
 

@@ -304,3 +304,32 @@ def test_one_real_background_run(df):
     while not isinstance(renderer.result_outlet.children[0], cms.go.FigureWidget) and time.time() < deadline:
         time.sleep(0.01)
     assert isinstance(renderer.result_outlet.children[0], cms.go.FigureWidget)
+
+
+def test_a_result_overtaken_while_it_was_made_is_closed_unshown(renderer, monkeypatch):
+    queued, made = [], []
+    monkeypatch.setattr(cms, "execute_asynchronously", lambda function, *args: queued.append((function, args)))
+    real_exec_code = cms.exec_code
+
+    def exec_code_then_new_request(**kwargs):
+        figure = real_exec_code(**kwargs)
+        renderer.show_code_result(FIGURE_CODE, "fig")  # the user changed something meanwhile
+        return figure
+
+    monkeypatch.setattr(cms, "exec_code", exec_code_then_new_request)
+    monkeypatch.setattr(cms.go, "FigureWidget", _recording(cms.go.FigureWidget, made))
+    renderer.show_code_result(FIGURE_CODE, "fig")
+    function, args = queued[0]
+    function(*args)
+    assert renderer.result_outlet.children == (renderer.loading_note, renderer.big_spacer)
+    (overtaken,) = made
+    assert overtaken.comm is None
+
+
+def _recording(widget_class, made):
+    class Recorded(widget_class):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            made.append(self)
+
+    return Recorded

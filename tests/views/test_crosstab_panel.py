@@ -552,3 +552,57 @@ def test_the_pivot_table_button_opens_the_view_in_a_new_selected_tab(sync_mode, 
     window = section.tab_windows[-1]
     assert isinstance(window.view, cp.CrosstabPanel) and section.active_window is window
     assert window.view.frame_keeper is keeper and window.view.parent_tabs is section
+
+
+# --- widgets over time ----------------------------------------------------------------------------
+
+
+def open_widgets():
+    import ipywidgets
+
+    return len(ipywidgets.widgets.widget._instances)
+
+
+@pytest.mark.parametrize("show_code", [True, False])
+def test_evaluating_again_keeps_a_bounded_set_of_widgets_and_closes_what_it_replaced(view, show_code):
+    cp.SHOW_CODE = show_code
+    view.test_set_rows(["city"])
+    rows = view.config_items[0]
+    # A table, an error panel, a table again, the same table evaluated again.
+    updates = [
+        lambda: setattr(rows.columns_list, "value", ["kind"]),
+        lambda: setattr(rows.columns_list, "value", []),
+        lambda: setattr(rows.columns_list, "value", ["city"]),
+        view.update_output,
+    ]
+    counts, replaced, results = [], [], set()
+    for number in range(32):
+        shown_before = view.pivot_outlet.children
+        updates[number % len(updates)]()
+        replaced += [widget for widget in shown_before if widget not in view.pivot_outlet.children]
+        results.add(type(shown(view)).__name__)
+        counts.append(open_widgets())
+    assert counts[-1] == counts[len(updates) - 1]  # the same after 4 evaluations as after 32
+    assert results == {"HTML", "Output"} and "<table" in shown(view).value
+    lasting = (view.loading_note, view.no_grouper_note, view.big_spacer)
+    assert replaced and all(widget.comm is None for widget in replaced if widget not in lasting)
+    assert all(widget.comm is not None for widget in lasting)
+    assert view.code_outlet.children[0] is view.code_buttons and view.copy_button.copy_string == view.get_code()
+
+
+def test_adding_and_removing_rows_keeps_a_bounded_set_of_widgets(view):
+    view.test_set_rows(["city"])
+    counts, removed, dropdowns = [], [], []
+    for _ in range(10):
+        dropdowns.append(view.config_search)
+        row = add(view, cp.Columns)
+        row.columns_list.value = ["kind"]
+        row.delete_button.test_click()
+        removed.append(row)
+        counts.append(open_widgets())
+    assert counts[-1] == counts[1]
+    assert all(row.comm is None and row.delete_button.comm is None for row in removed)
+    # Every dropdown replaced after a pick is closed; the one shown stays open.
+    assert all(dropdown.comm is None for dropdown in dropdowns) and view.config_search.comm is not None
+    assert view.config_outlet_for_search.children == (view.label, view.config_search)
+    assert "<table" in shown(view).value

@@ -12,7 +12,9 @@ import morvantis.views.chart_maker_settings as cms
 from morvantis import config
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.gui_outlets import Window
+from morvantis.views import _replaced_figures as replaced_figures
 from morvantis.views.plot_creator import KEYWORD_OF, PlotCreator, available_figure_types
+from morvantis.widgets._ownership import close_tree
 
 QUOTED = 'it\'s "q"'
 
@@ -202,3 +204,116 @@ def test_missing_values_of_a_nullable_hover_column_go_as_null(sync_mode, monkeyp
                if message[0] == "comm_msg" and "_data" in message[1].get("state", {})][-1:]
     sent = json.loads(json.dumps(data, allow_nan=False))  # no default: plain JSON only
     assert [row[0] for row in sent[0]["customdata"]] == [1, None, 3, None]
+
+
+# --- widgets over time ----------------------------------------------------------
+
+
+def open_widgets():
+    return len(ipywidgets.widgets.widget._instances)
+
+
+@pytest.mark.parametrize("show_code", [True, False])
+def test_redrawing_keeps_a_bounded_set_of_widgets_and_closes_what_it_replaced(plot_creator, monkeypatch, show_code):
+    monkeypatch.setattr(cms, "SHOW_CODE", show_code)
+    x, y = plot_creator.configs[:2]
+    y.singleselect.value = "b"
+    renderer = plot_creator.result_renderer
+    # A figure, the notice that asks for x, an error output, in turns.
+    updates = [
+        lambda: setattr(x.singleselect, "value", "a"),
+        lambda: setattr(x.singleselect, "value", None),
+        lambda: renderer.show_code_result("fig = 1 / 0", "fig"),
+        lambda: setattr(x.singleselect, "value", QUOTED),
+    ]
+    counts, replaced = [], []
+    for number in range(32):
+        shown_before = renderer.result_outlet.children
+        updates[number % len(updates)]()
+        replaced += [widget for widget in shown_before if widget not in renderer.result_outlet.children]
+        counts.append(open_widgets())
+    # No page draws the figures here: the replaced ones wait, at most WAITING_LIMIT of them.
+    assert counts[-1] == counts[15]  # the same after 16 updates as after 32
+    (shown,) = renderer.result_outlet.children
+    assert isinstance(shown, go.FigureWidget) and shown.comm is not None
+    # Every result shown before is closed; the renderer's own parts stay open.
+    waiting = renderer._replaced_figures.waiting()
+    assert len(waiting) == replaced_figures.WAITING_LIMIT and all(figure.comm is not None for figure in waiting)
+    assert replaced and all(widget.comm is None for widget in replaced
+                            if widget is not renderer.loading_note and widget not in waiting)
+    assert renderer.loading_note.comm is not None and renderer.big_spacer.comm is not None
+    code_parts = [renderer.copy_button, renderer.code_toggle, renderer.code_buttons, renderer.code_view]
+    assert all(part.comm is not None for part in code_parts)
+    assert renderer.code_outlet.children[0] is renderer.code_buttons
+    assert renderer.copy_button.copy_string == renderer.final_code
+
+
+def _toggle_figure_type(creator, number):
+    types = {t.function_name: t for t in available_figure_types()}
+    # A line plot's y takes several columns: the y block is replaced each time.
+    creator.figure_type_select.value = types["line" if number % 2 else "scatter"]
+
+
+def _add_and_remove_color(creator, number):
+    creator.config_got_selected(cms.Color)
+    creator.configs[-1].delete_button.click()
+
+
+def _change_and_refresh(creator, number):
+    creator.frame_keeper.df[f"new{number}"] = 1.0
+    creator.df_did_change()
+    creator.refresh_ui()
+
+
+@pytest.mark.parametrize("action", [_toggle_figure_type, _add_and_remove_color, _change_and_refresh])
+def test_the_form_keeps_a_bounded_set_of_widgets_however_often_it_changes(plot_creator, action):
+    x, y = plot_creator.configs[:2]
+    x.singleselect.value, y.singleselect.value = "a", "b"
+    blocks = []
+    counts = []
+    for number in range(12):
+        before = list(plot_creator.configs)
+        action(plot_creator, number)
+        blocks += [block for block in before if block not in plot_creator.configs]
+        counts.append(open_widgets())
+    assert counts[-1] == counts[replaced_figures.WAITING_LIMIT + 1]  # once the replaced figures wait in full
+    # A block the form dropped is closed with its parts, shown or not.
+    for block in blocks:
+        assert block.comm is None and block.delete_button.comm is None
+        assert block.needs_to_be_refreshed_label.comm is None
+    assert all(block.comm is not None for block in plot_creator.configs)
+    assert isinstance(plot_creator.result_renderer.result_outlet.children[0], go.FigureWidget)
+
+
+def report_drawn(figure):
+    """What the page sends once it drew the figure."""
+    figure.set_state({replaced_figures.DRAWN_REPORT: {"layout_delta": {}, "layout_edit_id": 0}})
+
+
+def test_a_replaced_figure_closes_once_the_page_drew_it(plot_creator):
+    # A figure closed while the page draws it makes the page fail on its report.
+    renderer = plot_creator.result_renderer
+    x, y = plot_creator.configs[:2]
+    y.singleselect.value = "b"
+    x.singleselect.value = "a"
+    (drawn,) = renderer.result_outlet.children
+    report_drawn(drawn)
+    x.singleselect.value = QUOTED
+    assert drawn.comm is None  # drawn already: closed at once
+    (drawing,) = renderer.result_outlet.children
+    x.singleselect.value = "a"
+    assert drawing.comm is not None and renderer._replaced_figures.waiting() == [drawing]
+    report_drawn(drawing)
+    assert drawing.comm is None and renderer._replaced_figures.waiting() == []
+    # Closing the view closes the figures still waiting.
+    (last,) = renderer.result_outlet.children
+    x.singleselect.value = QUOTED
+    assert last.comm is not None
+    close_tree(renderer)
+    assert last.comm is None and renderer._replaced_figures.waiting() == []
+
+
+def test_the_page_reports_a_drawn_figure_in_the_state_watched_for_it():
+    # The name is plotly's: a pinned version that renames it fails here.
+    trait = go.FigureWidget.class_traits()[replaced_figures.DRAWN_REPORT]
+    assert trait.metadata.get("sync") is True

@@ -11,12 +11,9 @@ const char *const OUTDATED_MESSAGE =
     "The DataFrame did change which influences the figure and configurations. Therefore, the user interface needs "
     "to be refreshed.";
 
-void render(Self self) {
-    py::object plot_creator = self.attr(attrs::plot_creator);
-    if (!pyglue::truthy(plot_creator.attr("df_is_outdated"))) {
-        self.attr("set_content")();
-        return;
-    }
+// The note and its button: made at the first render that shows them, shown
+// again by every later one.
+void build_note(Self self) {
     py::weakref ref(self);
     py::object refresh = pyglue::local_function(
         "DfOutdatedNote.render", "refresh_ui",
@@ -25,8 +22,18 @@ void render(Self self) {
             if (!note.is_none()) note.attr(attrs::plot_creator).attr("refresh_ui")();
         },
         nullptr, py::arg("_"));
-    py::object button = names::Button("Refresh UI", "on_click"_a = refresh, "style"_a = "primary");
-    self.attr("set_content")(names::notification(OUTDATED_MESSAGE, "type"_a = "warning"), button);
+    self.attr("outdated_notice") = names::notification(OUTDATED_MESSAGE, "type"_a = "warning");
+    self.attr("refresh_button") = names::Button("Refresh UI", "on_click"_a = refresh, "style"_a = "primary");
+}
+
+void render(Self self) {
+    py::object plot_creator = self.attr(attrs::plot_creator);
+    if (!pyglue::truthy(plot_creator.attr("df_is_outdated"))) {
+        self.attr("set_content")();
+        return;
+    }
+    if (!py::hasattr(self, "refresh_button")) build_note(self);
+    self.attr("set_content")(self.attr("outdated_notice"), self.attr("refresh_button"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ namespace chart_maker_settings {
 namespace {
 
 using Self = pyglue::Self<PlotCreatorBlock>;
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse own{"morvantis.widgets._ownership", "own"};
 
 // The delete button's callback: hands the block to its owner's remove_config.
 py::object delete_callback(py::handle block) {
@@ -30,26 +32,49 @@ void init(Self self, py::args args, py::object plot_creator, py::object focus_af
         py::str(self.attr("name")), "layout"_a = names::widgets.attr("Layout")("width"_a = names::LABEL_WIDTH.get()));
     self.attr("delete_button") = names::CloseButton("on_click"_a = delete_callback(self));
     self.attr("needs_to_be_refreshed_label") = names::notification("!", "type"_a = "warning");
+    // Closing the block closes them, shown or not.
+    own(self, self.attr("name_label"), self.attr("delete_button"), self.attr("needs_to_be_refreshed_label"));
+}
+
+// Closes a box that set_content made, and its layout, but not what it shows:
+// those are the block's own widgets, shown again by the next content.
+void close_frame(py::handle box) {
+    py::object layout = box.attr("layout");
+    box.attr("close")();
+    layout.attr("close")();
 }
 
 void set_content(Self self, py::args embeddables, py::object show_name_label, py::object show_delete_button,
                  py::object show_not_supported_label, py::object width) {
-    py::object column = names::widgets.attr("VBox")(py::list(embeddables));
+    py::object column = width.is_none()
+                            ? names::widgets.attr("VBox")(py::list(embeddables))
+                            : names::widgets.attr("VBox")(py::list(embeddables),
+                                                          "layout"_a = names::widgets.attr("Layout")("width"_a = width));
     column.attr("add_class")("morvantis-overflow-visible");
-    if (!width.is_none()) column.attr("layout") = names::widgets.attr("Layout")("width"_a = width);
     py::list items;
     if (pyglue::truthy(show_name_label)) items.append(self.attr("name_label"));
     items.append(column);
     if (pyglue::truthy(show_delete_button)) items.append(self.attr("delete_button"));
     if (pyglue::truthy(self.attr(attrs::show_needs_to_be_refreshed_label)))
         items.append(self.attr("needs_to_be_refreshed_label"));
+    py::object not_supported = py::none();
     if (pyglue::truthy(show_not_supported_label)) {
         py::object type_name = self.attr(attrs::plot_creator).attr("get_figure_type_name")();
-        items.append(names::widgets.attr("HTML")(py::str("not supported by ") + py::str(type_name)));
+        not_supported = names::widgets.attr("HTML")(py::str("not supported by ") + py::str(type_name));
+        items.append(not_supported);
     }
     py::object row = names::widgets.attr("HBox")(items);
     row.attr("add_class")("morvantis-overflow-visible");
+    // The frame of the content before: closed once the block let go of it.
+    py::object before = py::getattr(self, "_content_frame", py::none());
     self.super().attr("set_content")(row);
+    self.attr("_content_frame") = py::make_tuple(row, column, not_supported);
+    if (!before.is_none()) {
+        py::tuple frame = before;
+        close_frame(frame[0]);
+        close_frame(frame[1]);
+        if (!frame[2].is_none()) close_tree(frame[2]);
+    }
 }
 
 }  // namespace

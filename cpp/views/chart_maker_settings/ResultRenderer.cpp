@@ -1,6 +1,11 @@
 // ResultRenderer: runs the figure code of the latest request in the
 // background against a copy of the user's namespace and shows the figure, or
 // an error output, under the code controls.
+//
+// The renderer keeps one set of widgets however often it renders: the code
+// controls, the loading text and the spacer are made once and updated; a
+// figure or error output is closed once a later result has taken its place
+// (a figure once the page is done drawing it, see _replaced_figures).
 #include "views/chart_maker_settings/chart_maker_settings.hpp"
 
 namespace chart_maker_settings {
@@ -8,7 +13,37 @@ namespace {
 
 using Self = pyglue::Self<ResultRenderer>;
 pyglue::Own SHOW_CODE{"SHOW_CODE"};
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse own{"morvantis.widgets._ownership", "own"};
+constexpr pyglue::AtUse ReplacedFigures{"morvantis.views._replaced_figures", "ReplacedFigures"};
 const char *const RULE = "-----------------------------\n";
+
+void toggle_hide_or_show(py::object renderer) {
+    py::module_ module = py::module_::import(pyglue::current_module_name().c_str());
+    module.attr("SHOW_CODE") = py::bool_(!pyglue::truthy(SHOW_CODE.get()));
+    renderer.attr("_render_code_outlet")();
+}
+
+// The copy button, the show/hide button and the output that shows the code:
+// made once, brought up to date by every render of the code outlet.
+void build_code_controls(Self self) {
+    py::weakref ref(self);
+    py::object toggle_clicked = pyglue::local_function(
+        "ResultRenderer.__init__", "toggle_hide_or_show",
+        [ref](py::object) {
+            py::object renderer = ref();
+            if (!renderer.is_none()) toggle_hide_or_show(renderer);
+        },
+        nullptr, py::arg("button"));
+    py::object copy_button = names::CopyButton("copy_string"_a = "", "style"_a = "primary");
+    py::object toggle = names::Button("description"_a = "Show code", "on_click"_a = toggle_clicked);
+    self.attr("copy_button") = copy_button;
+    self.attr("code_toggle") = toggle;
+    self.attr("code_buttons") = names::widgets.attr("HBox")(py::make_tuple(copy_button, toggle));
+    py::object code_view = names::widgets.attr("Output")();
+    code_view.attr("add_class")("morvantis-output-wrap-text");
+    self.attr("code_view") = code_view;
+}
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
@@ -21,15 +56,39 @@ void init(Self self, py::args args, py::kwargs kwargs) {
     py::list breaks;
     for (int i = 0; i < 20; ++i) breaks.append(names::widgets.attr("HTML")("<br>"));
     self.attr("big_spacer") = names::widgets.attr("VBox")(breaks);
+    self.attr("loading_note") = names::widgets.attr("HTML")("Loading ...");
+    build_code_controls(self);
+    // Closing the renderer closes the figures still waiting there.
+    self.attr("_replaced_figures") = own(self, ReplacedFigures());
+}
+
+bool among(py::handle widget, py::handle widgets) {
+    for (py::handle item : widgets) {
+        if (item.is(widget)) return true;
+    }
+    return false;
+}
+
+// Shows `children` in the result area. What it showed before and shows no
+// more is closed, after the area let go of it (a figure once the page drew
+// it); the loading text and the spacer are the renderer's own and stay open.
+void show_result(Self self, py::tuple children) {
+    py::object outlet = self.attr("result_outlet");
+    py::tuple replaced = outlet.attr("children");
+    outlet.attr("children") = children;
+    py::object loading = self.attr("loading_note");
+    py::object spacer = self.attr("big_spacer");
+    for (py::handle widget : replaced) {
+        if (widget.is(loading) || widget.is(spacer) || among(widget, children)) continue;
+        self.attr("_replaced_figures").attr("retire")(widget);
+    }
 }
 
 void render(Self self) {
     self.attr("set_content")(self.attr("code_outlet"), self.attr("result_outlet"), "width"_a = "100%");
 }
 
-void show_embeddable(Self self, py::object embeddable) {
-    self.attr("result_outlet").attr("children") = py::make_tuple(embeddable);
-}
+void show_embeddable(Self self, py::object embeddable) { show_result(self, py::make_tuple(embeddable)); }
 
 // Makes `exception` the one being handled while it is alive, as an `except`
 // clause does, so that traceback.format_exc sees it; restores the previous one.
@@ -232,8 +291,10 @@ py::object figure_of_latest_request(Self self) {
     symbols[frame_keeper.attr("get_current_df_name")()] = df;
     py::object figure = names::exec_code("code"_a = self.attr("final_code"), "symbols"_a = symbols,
                                          "result_name"_a = self.attr("result_name"), "manipulate_symbols"_a = false);
-    if (py::isinstance(figure, names::go.attr("Figure"))) return widget_taking_over(figure);
-    return names::go.attr("FigureWidget")(figure);
+    py::object widget = py::isinstance(figure, names::go.attr("Figure")) ? widget_taking_over(figure)
+                                                                         : names::go.attr("FigureWidget")(figure);
+    self.attr("_replaced_figures").attr("watch")(widget);
+    return widget;
 }
 
 // What the result area shows for a failed request.
@@ -264,7 +325,9 @@ void try_to_render_code(Self self, py::object render_id, py::object on_exception
         }
     }
     if (!pyglue::not_equal(self.attr("_current_render_id"), render_id)) {
-        self.attr("result_outlet").attr("children") = py::make_tuple(result);
+        show_result(self, py::make_tuple(result));
+    } else if (!result.is_none()) {
+        close_tree(result);  // overtaken while it was made: never shown
     }
 }
 
@@ -275,8 +338,7 @@ void show_code_result(Self self, py::object code, py::object result_name, py::ob
     self.attr("_current_render_id") = render_id;
     self.attr("final_code") = names::textwrap.attr("dedent")(code).attr("strip")();
     self.attr("result_name") = result_name;
-    self.attr("result_outlet").attr("children") =
-        py::make_tuple(names::widgets.attr("HTML")("Loading ..."), self.attr("big_spacer"));
+    show_result(self, py::make_tuple(self.attr("loading_note"), self.attr("big_spacer")));
     self.attr("_render_code_outlet")();
     names::execute_asynchronously(self.attr("_try_to_render_code"), render_id, on_exception);
 }
@@ -301,31 +363,21 @@ py::object get_full_code(Self self) { return self.attr("final_code"); }
 
 void render_code_outlet(Self self) {
     py::object code_string = self.attr("_get_full_code")();
-    py::object copy_button = names::CopyButton("copy_string"_a = code_string, "style"_a = "primary");
-    py::weakref ref(self);
-    py::object toggle_hide_or_show = pyglue::local_function(
-        "ResultRenderer._render_code_outlet", "toggle_hide_or_show",
-        [ref](py::object) {
-            py::module_ module = py::module_::import(pyglue::current_module_name().c_str());
-            module.attr("SHOW_CODE") = py::bool_(!pyglue::truthy(SHOW_CODE.get()));
-            py::object renderer = ref();
-            if (!renderer.is_none()) renderer.attr("_render_code_outlet")();
-        },
-        nullptr, py::arg("button"));
     const bool show_code = pyglue::truthy(SHOW_CODE.get());
-    py::object toggle =
-        names::Button("description"_a = show_code ? "Hide code" : "Show code", "on_click"_a = toggle_hide_or_show);
+    self.attr("copy_button").attr("copy_string") = code_string;
+    self.attr("code_toggle").attr("description") = show_code ? "Hide code" : "Show code";
     py::list children;
-    children.append(names::widgets.attr("HBox")(py::make_tuple(copy_button, toggle)));
+    children.append(self.attr("code_buttons"));
     if (show_code) children.append(self.attr("_get_code_widget")(code_string));
     self.attr("code_outlet").attr("children") = children;
 }
 
-py::object get_code_widget(Self, py::object code_string) {
+// The renderer's one code output, showing `code_string` now.
+py::object get_code_widget(Self self, py::object code_string) {
     py::object markdown = names::Markdown(py::str("```python\n") + py::str(code_string) + py::str("\n```"));
-    py::object output = names::widgets.attr("Output")();
+    py::object output = self.attr("code_view");
+    output.attr("outputs") = py::tuple();
     output.attr("append_display_data")(markdown);
-    output.attr("add_class")("morvantis-output-wrap-text");
     return output;
 }
 
@@ -349,8 +401,10 @@ void define_ResultRenderer(pyglue::Module &mod) {
                 py::arg("code"), py::arg("result_name"), py::arg("on_exception") = no_exception_view_fn)
         .method("_get_stacktrace", &get_stacktrace, "The error output for `exception`.", py::arg("exception"))
         .method("_get_full_code", &get_full_code, "The code of the latest request.")
-        .method("_render_code_outlet", &render_code_outlet, "Rebuild the copy button, the show/hide button and the code.")
-        .method("_get_code_widget", &get_code_widget, "The code view of `code_string`.", py::arg("code_string"))
+        .method("_render_code_outlet", &render_code_outlet,
+                "Bring the copy button, the show/hide button and the code up to date.")
+        .method("_get_code_widget", &get_code_widget, "The code output, showing `code_string`.",
+                py::arg("code_string"))
         .finish();
 }
 

@@ -36,23 +36,33 @@ py::str warning_text(py::object row_limit) {
                    "aggregate the data manually before plotting it.");
 }
 
+// The box that shows the warning and the button while sampling is active:
+// made at the first render, its parts shown or hidden by every later one.
+void build_note(Self self) {
+    py::weakref ref(self);
+    py::object remove = pyglue::local_function(
+        "Sampling.render", "remove_sampling",
+        [ref](py::object) {
+            py::object sampling = ref();
+            if (!sampling.is_none()) sampling.attr("_remove_sampling")();
+        },
+        nullptr, py::arg("_"));
+    self.attr("sampling_warning") = names::notification("", "type"_a = "warning");
+    self.attr("remove_button") = names::Button("description"_a = "Remove sampling", "on_click"_a = remove);
+    self.attr("sampling_break") = names::widgets.attr("HTML")("<br>");
+    self.attr("sampling_box") = names::widgets.attr("VBox")();
+}
+
 void render(Self self) {
     self.attr("recommend_sampling") = self.attr("_recommend_sampling")();
-    py::object box;
+    if (!py::hasattr(self, "sampling_box")) build_note(self);
+    py::object box = self.attr("sampling_box");
     if (is_active(self)) {
-        py::weakref ref(self);
-        py::object remove = pyglue::local_function(
-            "Sampling.render", "remove_sampling",
-            [ref](py::object) {
-                py::object sampling = ref();
-                if (!sampling.is_none()) sampling.attr("_remove_sampling")();
-            },
-            nullptr, py::arg("_"));
-        py::object warning = names::notification(warning_text(names::get_option("plotly.row_limit")), "type"_a = "warning");
-        py::object button = names::Button("description"_a = "Remove sampling", "on_click"_a = remove);
-        box = names::widgets.attr("VBox")(py::make_tuple(warning, button, names::widgets.attr("HTML")("<br>")));
+        self.attr("sampling_warning").attr("value") = warning_text(names::get_option("plotly.row_limit"));
+        box.attr("children") =
+            py::make_tuple(self.attr("sampling_warning"), self.attr("remove_button"), self.attr("sampling_break"));
     } else {
-        box = names::widgets.attr("VBox")();
+        box.attr("children") = py::tuple();
     }
     self.attr("set_content")(box, "show_name_label"_a = false, "show_delete_button"_a = false,
                              "show_not_supported_label"_a = false);

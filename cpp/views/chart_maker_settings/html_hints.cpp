@@ -9,7 +9,11 @@ using namespace figure_options;
 struct FakeDoorDemandTest;
 using FakeDoorSelf = pyglue::Self<FakeDoorDemandTest>;
 
-void render(py::object self) { self.attr("set_content")(names::widgets.attr("HTML")(self.attr("html"))); }
+// The hint's one HTML widget, made at the first render.
+void render(py::object self) {
+    if (!py::hasattr(self, "hint")) self.attr("hint") = names::widgets.attr("HTML")(self.attr("html"));
+    self.attr("set_content")(self.attr("hint"));
+}
 
 py::object get_code(py::object) { return names::Code(); }
 

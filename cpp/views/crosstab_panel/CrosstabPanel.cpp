@@ -15,6 +15,9 @@ const char *const COLUMNS_CHANGED_NOTICE = "The columns of the dataframe did cha
 
 py::object widget(const char *name) { return names::widgets.attr(name); }
 
+constexpr pyglue::AtUse replace_children{"morvantis.widgets._ownership", "replace_children"};
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+
 void init(Self self, py::args args, py::kwargs kwargs) {
     if (py::len(args) > 0) {
         pyglue::raise(PyExc_TypeError,
@@ -35,6 +38,8 @@ void initialize_view(Self self) {
     self.attr("pivot_outlet") = widget("HBox")();
     self.attr("pivot_outlet").attr("add_class")("morvantis-pivot-html");
     self.attr("code_outlet") = widget("VBox")();
+    build_pivot_notes(self);
+    build_code_panel(self);
     // The request counter survives a reset: a task scheduled before it must
     // never match a request made after it.
     if (!py::hasattr(self, "_current_render_id")) self.attr("_current_render_id") = py::int_(0);
@@ -68,8 +73,9 @@ void render_config_search(Self self, bool focus_after_init) {
     for (py::handle config_class : pyglue::Own("PIVOT_CONFIGS").get()) {
         if (!pyglue::contains(rendered, config_class)) options.append(py::make_tuple(config_class.attr("name"), config_class));
     }
+    // The label and the dropdown shown before are closed once the outlet let go of them.
     if (py::len(options) == 0) {
-        self.attr("config_outlet_for_search").attr("children") = py::list();
+        replace_children(self.attr("config_outlet_for_search"), py::list());
         return;
     }
     self.attr("label") = widget("HTML")("Add property:", "layout"_a = widget("Layout")("width"_a = names::LABEL_WIDTH.get()));
@@ -79,7 +85,7 @@ void render_config_search(Self self, bool focus_after_init) {
     py::list shown;
     shown.append(self.attr("label"));
     shown.append(self.attr("config_search"));
-    self.attr("config_outlet_for_search").attr("children") = shown;
+    replace_children(self.attr("config_outlet_for_search"), shown);
 }
 
 // A dropdown that reports no choice adds nothing.
@@ -104,6 +110,7 @@ void remove_config(Self self, py::object item) {
         return;  // removed already: a second close does nothing
     }
     self.attr("_render_config_outlet")();
+    close_tree(item);  // shown no more
     self.attr("_render_config_search")();
     self.attr("update_output")();
 }
@@ -130,7 +137,7 @@ void update_top_notification_outlet(Self self) {
                                                       "reset", "Reset the view.", &call_reset_view)));
         children.append(widget("HTML")("<br>"));
     }
-    self.attr("top_notification_outlet").attr("children") = children;
+    replace_children(self.attr("top_notification_outlet"), children);
 }
 
 py::dict get_metainfos(Self self) {

@@ -1,5 +1,6 @@
 // The code panel beside the result: a copy button, a show or hide button and,
-// while the module's SHOW_CODE is true, the code as a code block.
+// while the module's SHOW_CODE is true, the code as a code block. The panel's
+// widgets are made once per view and updated, however often it evaluates.
 #include "views/crosstab_panel/crosstab_panel.hpp"
 
 using namespace pybind11::literals;
@@ -19,31 +20,40 @@ void toggle_hide_or_show(py::object view) {
 
 }  // namespace
 
-void render_code_panel(ViewSelf self) {
-    py::object code_string = self.attr("get_code")();
-    const std::string outer = "CrosstabPanel._render_code_outlet";
+void build_code_panel(ViewSelf self) {
+    const std::string outer = "CrosstabPanel.initialize_view";
     py::object copy_button = names::CopyButton(
-        "copy_string"_a = code_string, "style"_a = "primary",
+        "copy_string"_a = "", "style"_a = "primary",
         "on_click"_a = weak_click_handler(self, outer, "log_copy", "Record the copy in the usage log.", &log_copy));
-    bool show_code = pyglue::truthy(names::SHOW_CODE.get());
     py::object hide_or_show_button = names::Button(
-        "description"_a = show_code ? "Hide code" : "Show code",
+        "description"_a = "Show code",
         "on_click"_a = weak_click_handler(self, outer, "toggle_hide_or_show", "Show or hide the code in every pivot view.",
                                           &toggle_hide_or_show));
-    py::list buttons;
-    buttons.append(copy_button);
-    buttons.append(hide_or_show_button);
+    self.attr("copy_button") = copy_button;
+    self.attr("code_toggle") = hide_or_show_button;
+    self.attr("code_buttons") = names::widgets.attr("HBox")(py::make_tuple(copy_button, hide_or_show_button));
+    py::object code_view = names::widgets.attr("Output")();
+    code_view.attr("add_class")("morvantis-output-wrap-text");
+    self.attr("code_view") = code_view;
+}
+
+void render_code_panel(ViewSelf self) {
+    py::object code_string = self.attr("get_code")();
+    bool show_code = pyglue::truthy(names::SHOW_CODE.get());
+    self.attr("copy_button").attr("copy_string") = code_string;
+    self.attr("code_toggle").attr("description") = show_code ? "Hide code" : "Show code";
     py::list output;
-    output.append(names::widgets.attr("HBox")(buttons));
-    if (pyglue::truthy(names::SHOW_CODE.get())) output.append(self.attr("_get_widget_with_code")(code_string));
+    output.append(self.attr("code_buttons"));
+    if (show_code) output.append(self.attr("_get_widget_with_code")(code_string));
     self.attr("code_outlet").attr("children") = output;
 }
 
-py::object code_block_widget(ViewSelf, std::string code_string) {
+// The view's one code output, showing `code_string` now.
+py::object code_block_widget(ViewSelf self, std::string code_string) {
     py::object markdown = names::Markdown(py::str("\n```python\n" + code_string + "\n```\n"));
-    py::object output = names::widgets.attr("Output")();
+    py::object output = self.attr("code_view");
+    output.attr("outputs") = py::tuple();
     output.attr("append_display_data")(markdown);
-    output.attr("add_class")("morvantis-output-wrap-text");
     return output;
 }
 

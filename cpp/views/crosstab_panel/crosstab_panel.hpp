@@ -77,10 +77,16 @@ void define_CrosstabPanel(pyglue::Module &mod);
 py::str pivot_code(ViewSelf self);
 bool returns_a_series(ViewSelf self, std::string df_name, std::string kwargs_code);
 void refresh_output(ViewSelf self, py::args, py::kwargs);
+// The loading text and the notice that asks for rows or columns: made with
+// the outlets, shown again by every evaluation.
+void build_pivot_notes(ViewSelf self);
 // error_output.cpp
 py::object error_output(ViewSelf self, py::object exception);
 py::object stacktrace_panel(ViewSelf self, py::object exception);
 // code_panel.cpp
+// The copy button, the show or hide button and the code output: made with the
+// outlets, brought up to date by every render of the panel.
+void build_code_panel(ViewSelf self);
 void render_code_panel(ViewSelf self);
 py::object code_block_widget(ViewSelf self, std::string code_string);
 

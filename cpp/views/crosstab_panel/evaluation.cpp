@@ -1,6 +1,8 @@
 // The pivot code of the rows, the trial that decides whether the pivot gives a
 // Series, and the refresh that evaluates the pivot in the background, where
-// only the latest request may show its result.
+// only the latest request may show its result. A table or error output is
+// closed once a later result has taken its place; the loading text, the
+// notice and the spacer are the view's own and shown again.
 #include "views/crosstab_panel/crosstab_panel.hpp"
 
 #include <pybind11/eval.h>
@@ -44,6 +46,8 @@ private:
     py::object manager_;
 };
 
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+
 long current_render_id(py::handle self) { return self.attr("_current_render_id").cast<long>(); }
 
 long take_render_id(py::handle self) {
@@ -57,6 +61,27 @@ py::list two(py::object first, py::object second) {
     children.append(first);
     children.append(second);
     return children;
+}
+
+bool among(py::handle widget, py::handle widgets) {
+    for (py::handle item : widgets) {
+        if (item.is(widget)) return true;
+    }
+    return false;
+}
+
+// Shows `children` in the result area and closes what it showed before and
+// shows no more, after the area let go of it; the view's own notes stay open.
+void show_in_pivot_outlet(py::handle self, py::list children) {
+    py::object outlet = self.attr("pivot_outlet");
+    py::tuple replaced = outlet.attr("children");
+    outlet.attr("children") = children;
+    py::list lasting;
+    for (const char *name : {"loading_note", "no_grouper_note", "big_spacer"}) lasting.append(self.attr(name));
+    for (py::handle widget : replaced) {
+        if (among(widget, lasting) || among(widget, children)) continue;
+        close_tree(widget);
+    }
 }
 
 // The styled pivot table as a widget, the text from data escaped.
@@ -106,10 +131,13 @@ void evaluate_and_update(py::object self, long render_id) {
         result = self.attr("_get_error_output")(exception);
         names::log_error("catched error", self, "show error output", "error"_a = exception);
     }
-    if (current_render_id(self) != render_id) return;
+    if (current_render_id(self) != render_id) {
+        close_tree(result);  // overtaken while it was made: never shown
+        return;
+    }
     py::list children;
     children.append(result);
-    self.attr("pivot_outlet").attr("children") = children;
+    show_in_pivot_outlet(self, children);
     self.attr("_render_code_outlet")();
 }
 
@@ -170,6 +198,11 @@ bool returns_a_series(ViewSelf self, std::string df_name, std::string kwargs_cod
     return series;
 }
 
+void build_pivot_notes(ViewSelf self) {
+    self.attr("loading_note") = names::widgets.attr("HTML")("Loading ...");
+    self.attr("no_grouper_note") = names::notification(NO_GROUPER_NOTICE);
+}
+
 void refresh_output(ViewSelf self, py::args, py::kwargs) {
     py::object rendered = self.attr("rendered_config_classes");
     bool has_grouper =
@@ -178,12 +211,11 @@ void refresh_output(ViewSelf self, py::args, py::kwargs) {
     // scheduled before it can put its table over the notice.
     long render_id = take_render_id(self);
     if (!has_grouper) {
-        self.attr("pivot_outlet").attr("children") = two(names::notification(NO_GROUPER_NOTICE), self.attr("big_spacer"));
+        show_in_pivot_outlet(self, two(self.attr("no_grouper_note"), self.attr("big_spacer")));
         self.attr("code_outlet").attr("children") = py::list();
         return;
     }
-    self.attr("pivot_outlet").attr("children") =
-        two(names::widgets.attr("HTML")("Loading ..."), self.attr("big_spacer"));
+    show_in_pivot_outlet(self, two(self.attr("loading_note"), self.attr("big_spacer")));
     py::object view = self;
     py::object task = pyglue::local_function(
         "CrosstabPanel.update_output", "evaluate_and_update",
