@@ -75,6 +75,9 @@ def close_tree(widget, keep=frozenset()):
         if isinstance(current, ipywidgets.Widget):
             if current.comm is not None:
                 current.close()
+        elif callable(getattr(current, "close_owned_widgets", None)):
+            # A part that keeps books of what it holds closes it itself.
+            current.close_owned_widgets()
 
 
 def tree_ids(*roots):
