@@ -192,8 +192,9 @@ CLASSES = ["numeric", "cat2", "cat10", "cat300", "datetime", "id", "constant", "
 
 def names_looked_up_at_call_time():
     """The names the module's views look up in its namespace when they run:
-    `Own("name")` and the names the templated views take as constants."""
-    names = set()
+    the module's own names declared in names.hpp, any `Own("name")` and the
+    names the templated views take as constants."""
+    names = set(re.findall(r'\bOwnName \w+\{"(\w+)"\}', (SOURCES / "names.hpp").read_text()))
     for source in SOURCES.glob("*.cpp"):
         text = source.read_text()
         names |= set(re.findall(r'\bOwn\("(\w+)"\)', text))

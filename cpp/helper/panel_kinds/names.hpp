@@ -20,7 +20,7 @@ inline Global CallbackDispatcher{"ipywidgets", "CallbackDispatcher"};
 inline Global display{"IPython.display", "display"};
 
 inline Global DEBUG_CODE{"morvantis.helper.utils", "DEBUG_CODE"};
-inline Global DF_OLD{"morvantis.helper.utils", "DF_OLD"};
+inline Global DF_OLD{"morvantis.helper", "DF_OLD"};
 inline Global DF_NEW{"morvantis.helper.utils", "DF_NEW"};
 inline Global VSpace{"morvantis.helper.utils", "VSpace"};
 inline Global log_view{"morvantis.helper.utils", "log_view"};
@@ -38,6 +38,11 @@ inline Global show_loader_and_maybe_error_modal{"morvantis.helper.gui_outlets", 
 inline Global Text{"morvantis.widgets", "Text"};
 inline Global Button{"morvantis.widgets", "Button"};
 inline Global BrowserCheck{"morvantis.widgets", "BrowserCheck"};
+// Python's builtins the views call.
+inline Global builtin_dict{"builtins", "dict"};
+inline Global builtin_list{"builtins", "list"};
+inline Global builtin_exec{"builtins", "exec"};
+inline Global builtin_eval{"builtins", "eval"};
 
 // ------------------------------------------------------------ read at each use
 // The switch that runs background work in the caller (tests flip it).
@@ -48,9 +53,4 @@ inline AtUse Wrangler{"morvantis.wrangler", "Wrangler"};
 inline AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
 inline AtUse FocusBox{"morvantis.widgets.focus_box", "FocusBox"};
 inline AtUse Tab{"morvantis.widgets", "Tab"};
-// Builtins, looked up where Python looks them up.
-inline AtUse builtin_dict{"builtins", "dict"};
-inline AtUse builtin_list{"builtins", "list"};
-inline AtUse builtin_exec{"builtins", "exec"};
-inline AtUse builtin_eval{"builtins", "eval"};
 }  // namespace panel_kinds::names

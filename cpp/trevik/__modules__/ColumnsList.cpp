@@ -20,7 +20,7 @@ void ColumnsList_init_embeddable(ColumnsListSelf self, py::object /*df*/, py::ob
         column_buttons.append(names::Button(
             "description"_a = "show '" + label + "'", "icon"_a = "external-link",
             "layout"_a = names::widgets.attr("Layout")("width"_a = "200px"),
-            "on_click"_a = Own("open_univariate_summary_callback")(column, frame_keeper, parent_tabs)));
+            "on_click"_a = names::open_univariate_summary_callback(column, frame_keeper, parent_tabs)));
         progress.attr("value") = static_cast<double>(index) / static_cast<double>(count);
         if (index % 10 == 9) self.attr("set_content")(progress, vbox(column_buttons));
         ++index;
@@ -29,7 +29,7 @@ void ColumnsList_init_embeddable(ColumnsListSelf self, py::object /*df*/, py::ob
 }
 
 void define_ColumnsList(pyglue::Module &mod) {
-    pyglue::Class<ColumnsList>(mod, "ColumnsList", {Own("AsyncEmbeddable")},
+    pyglue::Class<ColumnsList>(mod, "ColumnsList", {names::AsyncEmbeddable},
                                "\n    Create a list of buttons, one button for each column. With a click on a button, "
                                "a summary\n    for that column opens up.\n    ")
         .method("init_embeddable", &ColumnsList_init_embeddable, "Build one button per column.",

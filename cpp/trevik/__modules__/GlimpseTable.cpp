@@ -49,7 +49,7 @@ void GlimpseTable_init_embeddable(GlimpseSelf self, py::object df, py::object df
                                            "missings_percent"_a = missings[1], "sample_size"_a = SAMPLE_SIZE,
                                            "loading"_a = asymptotic_loading);
         // The label itself, not its text: column 3 and column "3" are different columns.
-        row.attr("on_click")(Own("open_univariate_summary_callback")(column, frame_keeper, parent_tabs));
+        row.attr("on_click")(names::open_univariate_summary_callback(column, frame_keeper, parent_tabs));
         output.append(row);
         rows.push_back(row);
         self.attr("set_content")(*output);
@@ -68,7 +68,7 @@ void GlimpseTable_init_embeddable(GlimpseSelf self, py::object df, py::object df
 }
 
 void define_GlimpseTable(pyglue::Module &mod) {
-    pyglue::Class<GlimpseTable>(mod, "GlimpseTable", {Own("AsyncEmbeddable")},
+    pyglue::Class<GlimpseTable>(mod, "GlimpseTable", {names::AsyncEmbeddable},
                                 "\n    Create a glimpse on a dataset, typically containin column names, data types, "
                                 "number of missings\n    and number of unique values.\n    ")
         .method("missings", &GlimpseTable_missings, "The count and percent of the column's missing values.",

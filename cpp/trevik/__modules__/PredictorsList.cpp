@@ -36,18 +36,18 @@ void PredictorsList_init_embeddable(PredictorsListSelf self, py::object df, py::
 
     std::string call = "mvx.predictors(" + pyglue::str(names::DF_OLD) +
                        ", target=" + pyglue::str(names::string_to_code(target)) + ")";
-    py::object function_hint = Own("get_function_hint")(call, **kwargs);
+    py::object function_hint = names::get_function_hint(call, **kwargs);
     std::string header = "It was not possible to calculate predictors.";
     if (py::len(sorted_scores) > 0)
         header = "<h3>'" + pyglue::html_escape(target) + "' is predicted with 1 feature</h3><p>Score metric: <b>" +
-                 pyglue::str(names::link(Own("PPSCORE_REPO_LINK"), "Predictive Power Score")) + "</b></p>";
+                 pyglue::str(names::link(names::PPSCORE_REPO_LINK, "Predictive Power Score")) + "</b></p>";
     py::list result_children;
     result_children.append(function_hint);
     result_children.append(names::widgets.attr("HTML")(header));
     self.attr("set_content")(*result_children);
     for (py::handle score : sorted_scores) {
         result_children.append(
-            Own("create_dt_score_focus_row")(df, score["x"], score["ppscore"], target, **kwargs));
+            names::create_dt_score_focus_row(df, score["x"], score["ppscore"], target, **kwargs));
         self.attr("set_content")(*result_children);
     }
     if (py::len(excluded_features) > 0) {
@@ -62,7 +62,7 @@ void PredictorsList_init_embeddable(PredictorsListSelf self, py::object df, py::
 
 void define_PredictorsList(pyglue::Module &mod) {
     pyglue::Class<PredictorsList>(
-        mod, "PredictorsList", {Own("AsyncEmbeddable")},
+        mod, "PredictorsList", {names::AsyncEmbeddable},
         "\n    Compute ppscores of all features identified by df_column_indices against the target and display"
         "\n    the results in an interactive list of the predictors and their ppscores."
         "\n    If the user clicks on a predictor, display details (such univariate and bivariate plots)\n    ")

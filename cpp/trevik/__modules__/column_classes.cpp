@@ -12,11 +12,11 @@ py::bool_ is_cat2_for_plot(py::object /*series*/, py::object category_count, py:
 }
 
 py::bool_ is_cat10_for_plot(py::object /*series*/, py::object category_count, py::kwargs) {
-    return py::bool_(category_count <= py::object(Own("CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT")));
+    return py::bool_(category_count <= py::object(names::CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT));
 }
 
 py::bool_ is_id_for_plot(py::object series, py::object category_count, py::kwargs) {
-    if (pyglue::truthy(Own("EXCLUDE_ID_TYPE"))) return py::bool_(false);
+    if (pyglue::truthy(names::EXCLUDE_ID_TYPE)) return py::bool_(false);
     // The not-missing mask has no missing entries: its count is the number
     // of rows, so a column with a missing value is never an id column.
     return py::bool_(category_count >= series.attr("notna")().attr("count")());
@@ -26,15 +26,15 @@ py::object is_datetime_for_plot(py::object series) { return names::is_datetime64
 
 py::str semantic_column_class(py::object series, py::object exclude_numeric, py::kwargs) {
     bool numeric_test = !pyglue::truthy(exclude_numeric);
-    py::object n = Own("category_count")(series);
+    py::object n = names::category_count(series);
     if (n.equal(py::int_(0))) return py::str(py::len(series) > 0 ? "only_nans" : "empty");
     if (n.equal(py::int_(1))) return py::str("constant");
     if (pyglue::truthy(names::is_datetime64_any_dtype(series))) return py::str("datetime");
     if (pyglue::truthy(names::is_bool_dtype(series))) return py::str("cat2");
     if (numeric_test && pyglue::truthy(names::is_numeric_dtype(series))) return py::str("numeric");
-    if (pyglue::truthy(Own("is_cat2_for_plot")(series, n))) return py::str("cat2");
-    if (pyglue::truthy(Own("is_cat10_for_plot")(series, n))) return py::str("cat10");
-    if (pyglue::truthy(Own("is_id_for_plot")(series, n))) return py::str("id");
+    if (pyglue::truthy(names::is_cat2_for_plot(series, n))) return py::str("cat2");
+    if (pyglue::truthy(names::is_cat10_for_plot(series, n))) return py::str("cat10");
+    if (pyglue::truthy(names::is_id_for_plot(series, n))) return py::str("id");
     return py::str("cat300");
 }
 

@@ -28,7 +28,7 @@ py::object value_count_table(const py::object &counts, const py::object &value_l
 
 py::object column_numeric_distribution(py::object df, py::object series_name, py::object /*target*/,
                                        py::object outlet, py::object /*loading*/, py::kwargs kwargs) {
-    py::object stats = Own("numeric_stats_dense")(df, series_name);
+    py::object stats = names::numeric_stats_dense(df, series_name);
     py::object histogram = names::BinnedChartWidget(df, series_name, **kwargs);
     py::list row;
     row.append(names::widgets.attr("HBox")("children"_a = py::make_tuple(histogram, stats)));
@@ -75,7 +75,7 @@ py::object styled_statistics(py::list labels, py::list values, const char *value
     // Values near the largest float (a column of +-1e308) keep their table
     // without bars.
     if (bars_fit(values))
-        styler = styler.attr("bar")("subset"_a = value_subset, "color"_a = Own("COLOR_BLUE_LIGHT").get(),
+        styler = styler.attr("bar")("subset"_a = value_subset, "color"_a = names::COLOR_BLUE_LIGHT.get(),
                                     "align"_a = "mid");
     styler = styler.attr("format")("<b>{}</b>", "subset"_a = label_subset).attr("set_properties")(**white_background());
     return hide_index(styler);
@@ -113,9 +113,9 @@ py::object numeric_stats_dense(py::object df, py::object series_name, py::object
                                py::kwargs) {
     py::object output = names::widgets.attr("Output");
     py::object dist_stats = output();
-    dist_stats.attr("append_display_data")(Own("numeric_dist_stats_df")(df, series_name));
+    dist_stats.attr("append_display_data")(names::numeric_dist_stats_df(df, series_name));
     py::object pos_neg_stats = output();
-    pos_neg_stats.attr("append_display_data")(Own("numeric_pos_neg_stats_df")(df, series_name));
+    pos_neg_stats.attr("append_display_data")(names::numeric_pos_neg_stats_df(df, series_name));
     outlet.attr("children") = py::make_tuple(dist_stats, pos_neg_stats);
     return outlet;
 }
@@ -132,7 +132,7 @@ py::object column_boolean_distribution(py::object df, py::object series_name, py
     py::list count_subset;
     count_subset.append("Count");
     py::object styler = table.attr("style")
-                            .attr("bar")("subset"_a = count_subset, "color"_a = Own("COLOR_BLUE_LIGHT").get(),
+                            .attr("bar")("subset"_a = count_subset, "color"_a = names::COLOR_BLUE_LIGHT.get(),
                                          "align"_a = "mid")
                             .attr("set_properties")(**white_background());
     py::list children;
@@ -149,7 +149,7 @@ py::object datetime_column_distribution(py::object df, py::object series_name, p
     py::object on_render = pyglue::local_function(
         "datetime_column_distribution", "<lambda>", [content](py::object shown) { return content(shown); },
         "Draw the rows the sampler hands over.", py::arg("df"));
-    return Own("RowsSampler")("df"_a = df, "max_rows"_a = names::get_option("plotly.row_limit"),
+    return names::RowsSampler("df"_a = df, "max_rows"_a = names::get_option("plotly.row_limit"),
                               "on_render"_a = on_render);
 }
 
@@ -160,7 +160,7 @@ py::object unsupported_dtype_distribution(py::object df, py::object series_name,
     // The link's subject and body are URL-encoded; the whole address is then
     // escaped for the attribute.
     auto url_part = [](const std::string &text) { return pyglue::str(names::url_quote(text, "safe"_a = "")); };
-    std::string href = "mailto:" + pyglue::str(Own("SUPPORT_EMAIL")) + "?subject=" +
+    std::string href = "mailto:" + pyglue::str(names::SUPPORT_EMAIL) + "?subject=" +
                        url_part("Support of " + dtype) + "&body=" +
                        url_part("Please add support for " + dtype + ". For data type " + dtype +
                                 ", I'd like to see [what would you like to see?]");
@@ -179,7 +179,7 @@ py::object unsupported_dtype_distribution(py::object df, py::object series_name,
 py::object column_object_distribution(py::object df, py::object series_name, py::object /*target*/,
                                       py::object outlet, py::object /*loading*/, py::kwargs kwargs) {
     py::object series = df[series_name];
-    long categories_count = Own("category_count")(series).cast<long>();
+    long categories_count = names::category_count(series).cast<long>();
     long shown_categories = categories_count > 10 ? 10 : categories_count;
     std::string header = categories_count > 10 ? "Top " + std::to_string(shown_categories) + " values of column"
                                                : "All value counts of column";
@@ -188,7 +188,7 @@ py::object column_object_distribution(py::object df, py::object series_name, py:
     values_df["%"] = py::object(values_df["Count"]) * py::float_(100.0) / count;
     values_df["Cum. count"] = values_df["Count"].attr("cumsum")();
     values_df["Cum. %"] = values_df["%"].attr("cumsum")();
-    py::object blue = Own("COLOR_BLUE_LIGHT");
+    py::object blue = names::COLOR_BLUE_LIGHT;
     py::list count_subset, cum_subset;
     count_subset.append("Count");
     cum_subset.append("Cum. %");
@@ -205,8 +205,8 @@ py::object column_object_distribution(py::object df, py::object series_name, py:
     py::list children;
     children.append(names::return_styled_df_as_widget(hide_index(styler)));
     if (categories_count > 10) {
-        py::object lazy = Own("new_lazy_widget_decorator")(Own("preview"), values_df, **kwargs);
-        py::object toggle = Own("create_toggle_output")("all value counts", lazy);
+        py::object lazy = names::new_lazy_widget_decorator(names::preview, values_df, **kwargs);
+        py::object toggle = names::create_toggle_output("all value counts", lazy);
         children.append(names::widgets.attr("VBox")("children"_a = toggle));
     }
     outlet.attr("children") = children;
@@ -232,8 +232,8 @@ py::object column_small_summary(py::object df, py::object series_name, py::objec
         names::widgets.attr("HTML")("<h4>\"" + pyglue::html_escape(series_name) + "\"</h4>");
     py::object series = df[series_name];
     py::object dtype = series.attr("dtype");
-    py::object unique_n = Own("category_count")(series);
-    py::object missing_count = Own("missing_values_count")(df, series_name);
+    py::object unique_n = names::category_count(series);
+    py::object missing_count = names::missing_values_count(df, series_name);
     py::object rows = py::int_(py::len(df.attr("index")));
     py::object valid_count = rows - missing_count;
 
@@ -261,7 +261,7 @@ py::object column_small_summary(py::object df, py::object series_name, py::objec
     bool has_rows = pyglue::truthy(rows);
     py::list missing_list;
     missing_list.append(missing_count);
-    py::object p = has_rows ? Own("percent_of_max")(missing_list, rows) : py::object(py::int_(0));
+    py::object p = has_rows ? names::percent_of_max(missing_list, rows) : py::object(py::int_(0));
     bool none_missing = missing_count.equal(py::int_(0));
     py::list missing_subset, uniques_subset;
     missing_subset.append(missing_name);
@@ -269,14 +269,14 @@ py::object column_small_summary(py::object df, py::object series_name, py::objec
     py::object styler = hide_index(summary.attr("style")).attr("format")("{:.0f}", "subset"_a = counts);
     // A count of 0 draws no bar (the bar of a 0 would divide 0 by 0).
     if (!none_missing)
-        styler = styler.attr("bar")("subset"_a = missing_subset, "color"_a = Own("COLOR_GREEN").get(),
+        styler = styler.attr("bar")("subset"_a = missing_subset, "color"_a = names::COLOR_GREEN.get(),
                                     "align"_a = "mid", "width"_a = py::int_(100) - p);
     styler = styler.attr("set_properties")(**white_background())
                             .attr("apply")(fill, "axis"_a = 1, "subset"_a = missing_subset,
-                                           "color"_a = none_missing ? Own("COLOR_GREEN").get() : Own("COLOR_RED").get());
+                                           "color"_a = none_missing ? names::COLOR_GREEN.get() : names::COLOR_RED.get());
     // Without valid values there is no share of distinct values to draw.
     if (pyglue::truthy(unique_n))
-        styler = styler.attr("bar")("subset"_a = uniques_subset, "color"_a = Own("COLOR_BLUE_LIGHT").get(),
+        styler = styler.attr("bar")("subset"_a = uniques_subset, "color"_a = names::COLOR_BLUE_LIGHT.get(),
                                     "align"_a = "mid", "width"_a = unique_n / valid_count * py::int_(100));
 
     py::list children;
@@ -284,8 +284,8 @@ py::object column_small_summary(py::object df, py::object series_name, py::objec
     children.append(names::VSpace("sm"));
     children.append(names::return_styled_df_as_widget(styler));
     if (!none_missing) {
-        py::object lazy = Own("new_lazy_widget_decorator")(Own("missing_values"), df, series_name, **kwargs);
-        py::object toggle = Own("create_toggle_output")("missing values", lazy);
+        py::object lazy = names::new_lazy_widget_decorator(names::missing_values, df, series_name, **kwargs);
+        py::object toggle = names::create_toggle_output("missing values", lazy);
         children.append(names::widgets.attr("VBox")("children"_a = toggle));
     }
     outlet.attr("children") = children;
@@ -296,7 +296,7 @@ void define_column_distributions(pyglue::Module &mod) {
     mod.def("column_numeric_distribution", &column_numeric_distribution,
             "The histogram of the column beside its statistics tables.", py::arg("df"), py::arg("series_name"),
             py::arg("target") = py::none(), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("numeric_dist_stats_df", &numeric_dist_stats_df,
             "The styled table of the column's minimum, quartiles, median, maximum, mean and deviation.",
             py::arg("df"), py::arg("series_name"));
@@ -307,29 +307,29 @@ void define_column_distributions(pyglue::Module &mod) {
             "The counts of the column's most frequent values; all of them behind a toggle.", py::arg("df"),
             py::arg("series_name"), py::arg("target") = py::none(), py::arg("outlet") = py::none(),
             py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("column_small_summary", &column_small_summary,
             "The column's name and a one-row table of its dtype and its valid, distinct and missing values.",
             py::arg("df"), py::arg("series_name"), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("column_boolean_distribution", &column_boolean_distribution,
             "The counts and shares of the column's two values.", py::arg("df"), py::arg("series_name"),
             py::arg("target") = py::none(), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("unsupported_dtype_distribution", &unsupported_dtype_distribution,
             "The notice that the column's dtype has no distribution view.", py::arg("df"), py::arg("series_name"),
             py::arg("target") = py::none(), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("numeric_stats_dense", &numeric_stats_dense, "The two statistics tables of the column, one above the other.",
             py::arg("df"), py::arg("series_name"), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
 }
 
 void define_datetime_column_distribution(pyglue::Module &mod) {
     mod.def("datetime_column_distribution", &datetime_column_distribution,
             "The rows per point in time of the datetime column, on a sample of at most the plot row limit.",
             py::arg("df"), py::arg("series_name"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 }  // namespace trevik_modules

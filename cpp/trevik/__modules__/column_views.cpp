@@ -9,7 +9,7 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
     bool has_target = !target.is_none();
     std::string call = "mvx.columns(" + pyglue::str(names::DF_OLD);
     if (has_target) call += ", target=" + pyglue::str(names::string_to_code(target));
-    py::object function_hint = Own("get_function_hint")(call + ")", **kwargs);
+    py::object function_hint = names::get_function_hint(call + ")", **kwargs);
     if (has_target && !pyglue::contains(df.attr("columns"), target))
         pyglue::raise(PyExc_Exception, "Target column " + pyglue::str(target) +
                                            " is not included in the dataframe columns " +
@@ -17,10 +17,10 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
     py::object on_render = pyglue::local_function(
         "columns", "<lambda>",
         [df, kwargs](py::object df_column_indices) {
-            return Own("ColumnsList")(df, "df_column_indices"_a = df_column_indices, **kwargs);
+            return names::ColumnsList(df, "df_column_indices"_a = df_column_indices, **kwargs);
         },
         "The list of buttons of the chosen columns.", py::arg("df_column_indices"));
-    py::object reducer = Own("ColumnsReducer")("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render, **kwargs);
+    py::object reducer = names::ColumnsReducer("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render, **kwargs);
     outlet.attr("children") = py::make_tuple(function_hint, reducer);
     return outlet;
 }
@@ -57,17 +57,17 @@ py::int_ category_count(py::object series, py::kwargs) {
 void define_columns(pyglue::Module &mod) {
     mod.def("columns", &columns, "One button per column; a click opens the column's summary.", py::arg("df"),
             py::arg("target") = py::none(), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("high_level_function"), Own("user_exposed_function"), Own("catch_empty_df"),
-                  Own("embeddable_with_outlet_async"));
+        .decorate(names::high_level_function, names::user_exposed_function, names::catch_empty_df,
+                  names::embeddable_with_outlet_async);
 }
 
 // --- the overview of one column --------------------------------------------------------
 
 py::object generic_summary_view(const py::object &column_distribution_function, py::object df,
                                 py::object series_name, py::object target, py::object outlet, py::kwargs kwargs) {
-    py::object summary = Own("column_small_summary")(df, series_name, **kwargs);
+    py::object summary = names::column_small_summary(df, series_name, **kwargs);
     py::object spacer = names::VSpace("xxxl");
-    std::string class_ = pyglue::str(Own("semantic_column_class")(df[series_name]));
+    std::string class_ = pyglue::str(names::semantic_column_class(df[series_name]));
     py::object html = names::widgets.attr("HTML");
     py::object distribution;
     if (class_ == "empty") {
@@ -95,7 +95,7 @@ py::object generic_summary(py::object column_distribution_function, py::kwargs) 
         "The column's small summary above its distribution, or the text for an empty, all-missing or constant column.",
         py::arg("df"), py::arg("series_name"), py::arg("target") = py::none(), py::arg("outlet") = py::none(),
         py::arg("loading") = py::none());
-    return Own("embeddable_with_outlet_blocking")(view);
+    return names::embeddable_with_outlet_blocking(view);
 }
 
 // --- the tab set of a column summary ----------------------------------------------------
@@ -134,49 +134,49 @@ py::object generic_column_summary_tabbed(py::object df, py::object series_name, 
     bool is_datetime_column = pyglue::truthy(names::is_datetime64_any_dtype(df[series_name]));
     bool show_categoric_overview = is_numeric_column || is_datetime_column;
 
-    py::object lazy = Own("new_lazy_widget_decorator");
+    py::object lazy = names::new_lazy_widget_decorator;
     py::list tab_contents;
     tab_contents.append(tab("Overview", lazy(summary_function, df, series_name, "target"_a = target, **kwargs)));
     if (show_categoric_overview) {
-        py::object categoric_summary_function = Own("generic_summary")(Own("column_object_distribution"), **kwargs);
+        py::object categoric_summary_function = names::generic_summary(names::column_object_distribution, **kwargs);
         tab_contents.append(tab("Categoric overview",
                                 lazy(categoric_summary_function, df, series_name, "target"_a = target, **kwargs)));
     }
-    if (Own("missing_values_count")(df, series_name) > py::int_(0))
-        tab_contents.append(tab("Missing values", lazy(Own("missing_values"), df, series_name, **kwargs)));
+    if (names::missing_values_count(df, series_name) > py::int_(0))
+        tab_contents.append(tab("Missing values", lazy(names::missing_values, df, series_name, **kwargs)));
     // Only None means "no target": a column labelled 0 or "" is a target too.
     if (!target.is_none() && pyglue::not_equal(target, series_name))
-        tab_contents.append(tab("vs Target", lazy(Own("compare"), df, series_name, target, **kwargs)));
+        tab_contents.append(tab("vs Target", lazy(names::compare, df, series_name, target, **kwargs)));
     if (pyglue::truthy(has_any_datetime_columns(df)) && !is_datetime_column)
-        tab_contents.append(tab("Over time", lazy(Own("over_time"), df, series_name, **kwargs)));
-    tab_contents.append(tab("Bivariate plots", lazy(Own("bivariate_plot"), df, series_name, **kwargs)));
+        tab_contents.append(tab("Over time", lazy(names::over_time, df, series_name, **kwargs)));
+    tab_contents.append(tab("Bivariate plots", lazy(names::bivariate_plot, df, series_name, **kwargs)));
     if (!is_datetime_column)
-        tab_contents.append(tab("Predictors", lazy(Own("predictors"), df, series_name, **kwargs)));
+        tab_contents.append(tab("Predictors", lazy(names::predictors, df, series_name, **kwargs)));
 
-    py::object tabs_widget = Own("lazy_tabs")(tab_contents);
+    py::object tabs_widget = names::lazy_tabs(tab_contents);
     outlet.attr("children") = py::make_tuple(tabs_widget);
     return outlet;
 }
 
 // --- entry points and column checks ----------------------------------------------------
 
-py::object column_summary(py::args args, py::kwargs kwargs) { return Own("_column_summary")(*args, **kwargs); }
+py::object column_summary(py::args args, py::kwargs kwargs) { return names::_column_summary(*args, **kwargs); }
 
 py::object private_column_summary(py::args args, py::kwargs kwargs) {
     if (py::len(args) == 0) pyglue::raise(PyExc_IndexError, "tuple index out of range");
     py::object first = args[0];
-    if (pyglue::is_instance(first, names::pd.attr("DataFrame"))) return Own("df_column_summary")(*args, **kwargs);
-    if (pyglue::is_instance(first, names::pd.attr("Series"))) return Own("series_column_summary")(*args, **kwargs);
+    if (pyglue::is_instance(first, names::pd.attr("DataFrame"))) return names::df_column_summary(*args, **kwargs);
+    if (pyglue::is_instance(first, names::pd.attr("Series"))) return names::series_column_summary(*args, **kwargs);
     return py::none();
 }
 
 py::object df_column_summary(py::args args, py::kwargs kwargs) {
-    return Own("column_summary_with_tabs")(*args, **kwargs);
+    return names::column_summary_with_tabs(*args, **kwargs);
 }
 
 py::object series_column_summary(py::object series, py::kwargs kwargs) {
     py::object df = series.attr("to_frame")();
-    return Own("df_column_summary")(df, df.attr("columns")[py::int_(0)], **kwargs);
+    return names::df_column_summary(df, df.attr("columns")[py::int_(0)], **kwargs);
 }
 
 py::bool_ columns_do_not_exist(py::object df, py::object columns_list) {
@@ -218,15 +218,15 @@ py::object over_time(py::object df, py::object x, py::kwargs kwargs) {
     // gives way to it instead of clashing with it.
     py::dict plot_kwargs(kwargs);
     plot_kwargs["border"] = false;
-    py::object plot = Own("plot");
+    py::object plot = names::plot;
     if (py::len(datetime_columns) == 1) return plot(df, datetime_columns[0], x, **plot_kwargs);
     py::list column_buttons;
     for (py::handle column : datetime_columns) {
-        py::object lazy = Own("new_lazy_widget_decorator")(plot, df, column, x, **plot_kwargs);
-        py::object toggle = Own("create_toggle_output")(names::builtin_str(column), lazy);
+        py::object lazy = names::new_lazy_widget_decorator(plot, df, column, x, **plot_kwargs);
+        py::object toggle = names::create_toggle_output(names::builtin_str(column), lazy);
         column_buttons.append(names::widgets.attr("VBox")(toggle));
     }
-    py::object function_hint = Own("get_function_hint")(
+    py::object function_hint = names::get_function_hint(
         "mvx.over_time(" + pyglue::str(names::DF_OLD) + ", " + pyglue::str(names::string_to_code(x)) + ")", **kwargs);
     return py::make_tuple(function_hint, names::widgets.attr("VBox")(column_buttons));
 }
@@ -241,7 +241,7 @@ void define_column_views(pyglue::Module &mod) {
             "The lazy tabs of a column summary: overview, value counts, missing values, target, time, plots.",
             py::arg("df"), py::arg("series_name"), py::arg("summary_function"), py::arg("target") = py::none(),
             py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("category_count", &category_count, "The number of distinct non-missing values of the Series.",
             py::arg("series"));
     mod.def("series_column_summary", &series_column_summary, "The summary of the Series as a one-column DataFrame.",
@@ -254,17 +254,17 @@ void define_column_views(pyglue::Module &mod) {
     define_column_summary_with_tabs(mod);
     define_datetime_column_distribution(mod);
     mod.def("column_summary", &column_summary, "The summary of a column: a DataFrame and its column, or a Series.")
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("df_column_summary", &df_column_summary, "The summary of a column of a DataFrame.")
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("_column_summary", &private_column_summary,
             "The summary of a column, given as a DataFrame and its column or as a Series; None for anything else.")
-        .decorate(Own("high_level_function"), Own("embeddable_plain_blocking"));
+        .decorate(names::high_level_function, names::embeddable_plain_blocking);
     define_columns(mod);
     define_ColumnsList(mod);
     mod.def("over_time", &over_time, "The column against each datetime column of the DataFrame.", py::arg("df"),
             py::arg("x"))
-        .decorate(Own("high_level_function"), Own("embeddable_plain_async"));
+        .decorate(names::high_level_function, names::embeddable_plain_async);
 }
 
 }  // namespace trevik_modules

@@ -49,16 +49,16 @@ py::object uncomparable_notice(const py::object &df, const py::object &x, const 
 py::object plot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
     // Only None means "not given": the labels 0 and "" are columns too.
     bool has_x = !x.is_none(), has_y = !y.is_none();
-    if (has_x && has_y) return Own("compare")(df, x, y, **kwargs);
-    if (has_x) return Own("_column_summary")(df, x, **kwargs);
-    if (has_y) return Own("_column_summary")(df, y, **kwargs);
-    return Own("overview")(df, **kwargs);
+    if (has_x && has_y) return names::compare(df, x, y, **kwargs);
+    if (has_x) return names::_column_summary(df, x, **kwargs);
+    if (has_y) return names::_column_summary(df, y, **kwargs);
+    return names::overview(df, **kwargs);
 }
 
 py::list compare_tab_contents(py::object d, const py::object &x, const py::object &y, const py::object &to_func,
                               const py::object &from_func, const py::dict &kwargs) {
-    py::object lazy = Own("new_lazy_widget_decorator");
-    py::object summary = Own("_column_summary");
+    py::object lazy = names::new_lazy_widget_decorator;
+    py::object summary = names::_column_summary;
     py::list contents;
     contents.append(tab(py::str("A predicts B"), lazy(to_func, d, x, y, **kwargs)));
     contents.append(tab(py::str("B predicts A"), lazy(from_func, d, y, x, **kwargs)));
@@ -70,28 +70,28 @@ py::list compare_tab_contents(py::object d, const py::object &x, const py::objec
 py::object compare(py::object df, py::object x, py::object y, py::object directional, py::object x_not_numeric,
                    py::object y_not_numeric, py::kwargs kwargs) {
     std::string call = "mvx.plot(" + df_old() + ", " + code_of(x) + ", " + code_of(y) + ")";
-    py::object function_hint = Own("get_function_hint")(call, **kwargs);
+    py::object function_hint = names::get_function_hint(call, **kwargs);
     py::list columns;
     columns.append(x);
     columns.append(y);
-    if (pyglue::truthy(Own("columns_do_not_exist")(df, columns)))
-        return Own("columns_missing_error")(df, columns, "Error when trying to show the Bivariate Plot:");
-    if (x.equal(y)) return Own("_column_summary")(df, x, **kwargs);
+    if (pyglue::truthy(names::columns_do_not_exist(df, columns)))
+        return names::columns_missing_error(df, columns, "Error when trying to show the Bivariate Plot:");
+    if (x.equal(y)) return names::_column_summary(df, x, **kwargs);
     py::object notice = uncomparable_notice(df, x, y);
     if (!notice.is_none()) return notice;
 
-    py::object x_desc = Own("semantic_column_class")(df[x], "exclude_numeric"_a = x_not_numeric);
-    py::object y_desc = Own("semantic_column_class")(df[y], "exclude_numeric"_a = y_not_numeric);
+    py::object x_desc = names::semantic_column_class(df[x], "exclude_numeric"_a = x_not_numeric);
+    py::object y_desc = names::semantic_column_class(df[y], "exclude_numeric"_a = y_not_numeric);
     py::object max_rows = names::get_option("plotly.row_limit");
     py::dict kw(kwargs);
     py::object on_render;
     if (x_desc.equal(py::str("datetime")) || y_desc.equal(py::str("datetime"))) {
         on_render = pyglue::local_function(
             "compare", "<lambda>",
-            [=](py::object sample) { return Own("_datetime_bivariate_plot")(sample, x, y, x_desc, y_desc, **kw); },
+            [=](py::object sample) { return names::_datetime_bivariate_plot(sample, x, y, x_desc, y_desc, **kw); },
             "The time view of the sample.", py::arg("df"));
     } else {
-        py::tuple views = Own("get_compare_functions")(x_desc, y_desc);
+        py::tuple views = names::get_compare_functions(x_desc, y_desc);
         py::object to_func = views[0], from_func = views[1];
         if (pyglue::truthy(directional)) {
             on_render = pyglue::local_function(
@@ -103,11 +103,11 @@ py::object compare(py::object df, py::object x, py::object y, py::object directi
                 [=](py::object d) { return compare_tab_contents(d, x, y, to_func, from_func, kw); },
                 "The lazy tabs of both directions and both columns.", py::arg("df"));
             on_render = pyglue::local_function(
-                "compare", "<lambda>", [tab_contents](py::object sample) { return Own("lazy_tabs")(tab_contents(sample)); },
+                "compare", "<lambda>", [tab_contents](py::object sample) { return names::lazy_tabs(tab_contents(sample)); },
                 "The comparison tabs of the sample.", py::arg("df"));
         }
     }
-    py::object sampler = Own("RowsSampler")("df"_a = df, "max_rows"_a = max_rows, "on_render"_a = on_render);
+    py::object sampler = names::RowsSampler("df"_a = df, "max_rows"_a = max_rows, "on_render"_a = on_render);
     return py::make_tuple(function_hint, sampler);
 }
 
@@ -144,9 +144,9 @@ py::object datetime_bivariate_plot(py::object df, py::object x, py::object y, py
         std::swap(x, y);
         std::swap(x_desc, y_desc);
     }
-    py::tuple views = Own("get_compare_functions")(y_desc, x_desc);
+    py::tuple views = names::get_compare_functions(y_desc, x_desc);
     py::object compare_to_func = views[0];
-    py::object lazy = Own("new_lazy_widget_decorator");
+    py::object lazy = names::new_lazy_widget_decorator;
     py::list tab_contents;
     if (y_desc.equal(datetime) && x_desc.equal(datetime)) {
         tab_contents.append(tab(py::str("A predicts B"), lazy(compare_to_func, df, y, x, **kwargs)));
@@ -154,9 +154,9 @@ py::object datetime_bivariate_plot(py::object df, py::object x, py::object y, py
     } else {
         tab_contents.append(tab(py::str("Over time"), lazy(compare_to_func, df, y, x, **kwargs)));
     }
-    tab_contents.append(tab(names::builtin_str(y), lazy(Own("_column_summary"), df, y, **kwargs)));
-    tab_contents.append(tab(names::builtin_str(x), lazy(Own("_column_summary"), df, x, **kwargs)));
-    return Own("lazy_tabs")(tab_contents);
+    tab_contents.append(tab(names::builtin_str(y), lazy(names::_column_summary, df, y, **kwargs)));
+    tab_contents.append(tab(names::builtin_str(x), lazy(names::_column_summary, df, x, **kwargs)));
+    return names::lazy_tabs(tab_contents);
 }
 
 // --- the two-dropdown view ---------------------------------------------------------
@@ -172,7 +172,7 @@ py::object first_other(const py::list &values, const py::object &other) {
 
 void update_comparison_outlet(const py::object &df, const py::dict &kwargs, const py::object &comparison_outlet,
                               py::object col_a, py::object col_b) {
-    py::tuple lazy = Own("lazy_widget_old")(Own("compare"), py::make_tuple(df, col_a, col_b), kwargs);
+    py::tuple lazy = names::lazy_widget_old(names::compare, py::make_tuple(df, col_a, col_b), kwargs);
     py::list children;
     children.append(lazy[0]);
     comparison_outlet.attr("children") = children;
@@ -208,7 +208,7 @@ py::object bivariate_plot(py::object df, py::object col_a, py::object col_b, py:
     std::string call = "mvx.bivariate_plot(" + df_old();
     if (!col_a.is_none()) call += ", " + code_of(col_a);
     if (!col_b.is_none()) call += (col_a.is_none() ? ", col_b=" : ", ") + code_of(col_b);
-    py::object function_hint = Own("get_function_hint")(call + ")", **kwargs);
+    py::object function_hint = names::get_function_hint(call + ")", **kwargs);
 
     py::list values = df.attr("columns").attr("tolist")();
     if (col_a.is_none() && col_b.is_none()) {
@@ -251,27 +251,27 @@ py::object bivariate_plot(py::object df, py::object col_a, py::object col_b, py:
 void define_comparison(pyglue::Module &mod) {
     mod.def("plot", &plot, "The overview of df, the summary of one column, or the comparison of x and y.",
             py::arg("df"), py::arg("x") = py::none(), py::arg("y") = py::none())
-        .decorate(Own("user_exposed_function"), Own("catch_empty_df"), Own("embeddable_plain_blocking"));
+        .decorate(names::user_exposed_function, names::catch_empty_df, names::embeddable_plain_blocking);
     mod.def("compare", &compare,
             "The comparison of the columns x and y: both relation views and both column summaries in lazy tabs.",
             py::arg("df"), py::arg("x"), py::arg("y"), py::arg("directional") = false,
             py::arg("x_not_numeric") = false, py::arg("y_not_numeric") = false)
-        .decorate(Own("log_function"), Own("maybe_show_notifications"), Own("embeddable_plain_blocking"));
+        .decorate(names::log_function, names::maybe_show_notifications, names::embeddable_plain_blocking);
     mod.def("get_compare_functions", &get_compare_functions,
             "The relation views (x to y, y to x) for the semantic classes of the first and the second column.",
             py::arg("col_a_desc"), py::arg("col_b_desc"));
     mod.def("_datetime_bivariate_plot", &datetime_bivariate_plot,
             "The comparison of two columns of which one or both are datetime columns, the datetime one first.",
             py::arg("df"), py::arg("x"), py::arg("y"), py::arg("x_desc"), py::arg("y_desc"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 void define_bivariate_plot(pyglue::Module &mod) {
     mod.def("bivariate_plot", &bivariate_plot,
             "Two dropdowns of the columns of df and the comparison of the two columns they show.", py::arg("df"),
             py::arg("col_a") = py::none(), py::arg("col_b") = py::none())
-        .decorate(Own("log_function"), Own("user_exposed_function"), Own("catch_empty_df"),
-                  Own("embeddable_plain_blocking"));
+        .decorate(names::log_function, names::user_exposed_function, names::catch_empty_df,
+                  names::embeddable_plain_blocking);
 }
 
 }  // namespace trevik_modules

@@ -6,16 +6,17 @@ namespace trevik_modules {
 
 std::string df_old() { return pyglue::str(names::DF_OLD); }
 
+// `with_preview` is accepted for compatibility with earlier callers and not used.
 py::tuple overview(py::object df, py::object /*with_preview*/, py::object target, py::kwargs kwargs) {
-    py::object hint = Own("get_function_hint")("mvx.plot(" + df_old() + ")", **kwargs);
-    py::object lazy = Own("new_lazy_widget_decorator");
+    py::object hint = names::get_function_hint("mvx.plot(" + df_old() + ")", **kwargs);
+    py::object lazy = names::new_lazy_widget_decorator;
     py::list contents;
-    contents.append(py::dict("title"_a = "Glimpse", "content"_a = lazy(Own("glimpse"), df, **kwargs)));
+    contents.append(py::dict("title"_a = "Glimpse", "content"_a = lazy(names::glimpse, df, **kwargs)));
     contents.append(
-        py::dict("title"_a = "Predictor patterns", "content"_a = lazy(Own("patterns"), df, **kwargs)));
+        py::dict("title"_a = "Predictor patterns", "content"_a = lazy(names::patterns, df, **kwargs)));
     contents.append(py::dict("title"_a = "Correlation Matrix",
-                             "content"_a = lazy(Own("correlations"), df, target, **kwargs)));
-    py::object tabs = Own("lazy_tabs")(contents, **kwargs);
+                             "content"_a = lazy(names::correlations, df, target, **kwargs)));
+    py::object tabs = names::lazy_tabs(contents, **kwargs);
     return py::make_tuple(hint, tabs);
 }
 
@@ -44,7 +45,7 @@ py::object open_univariate_summary_callback(py::object column, py::object frame_
 }
 
 py::object glimpse(py::object df, py::object outlet, py::object /*loading*/, py::kwargs kwargs) {
-    py::object function_hint = Own("get_function_hint")("mvx.glimpse(" + df_old() + ")", **kwargs);
+    py::object function_hint = names::get_function_hint("mvx.glimpse(" + df_old() + ")", **kwargs);
     py::object spacer = names::VSpace("md");
     py::object shape = df.attr("shape");
     std::string rows = pyglue::str(names::format(shape[py::int_(0)], ","));
@@ -53,11 +54,11 @@ py::object glimpse(py::object df, py::object outlet, py::object /*loading*/, py:
     py::object on_render = pyglue::local_function(
         "glimpse", "<lambda>",
         [df, kwargs](py::object df_column_indices) {
-            return Own("GlimpseTable")(df, "df_column_indices"_a = df_column_indices, **kwargs);
+            return names::GlimpseTable(df, "df_column_indices"_a = df_column_indices, **kwargs);
         },
         "The glimpse table of the chosen columns.", py::arg("df_column_indices"));
     py::object glimpse_table =
-        Own("ColumnsReducer")("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render, **kwargs);
+        names::ColumnsReducer("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render, **kwargs);
     py::object notification_to_user = names::notification("Click on a row for column details.", "type"_a = "info");
     outlet.attr("children") =
         py::make_tuple(function_hint, shape_line, spacer, glimpse_table, spacer, notification_to_user);
@@ -77,12 +78,14 @@ py::object qgrid_widget(py::object df, py::object show_rows, py::kwargs) {
     return names::ipyslickgrid.attr("show_grid")(df, "show_toolbar"_a = false, "grid_options"_a = grid_options);
 }
 
-py::object preview(py::object df, py::kwargs) { return Own("qgrid_widget")(df); }
+py::object preview(py::object df, py::kwargs) { return names::qgrid_widget(df); }
 
 void define_dataset_views(pyglue::Module &mod) {
-    mod.def("overview", &overview, "The code hint and lazy tabs: glimpse, predictor patterns, correlations.",
+    mod.def("overview", &overview,
+            "The code hint and lazy tabs: glimpse, predictor patterns, correlations. with_preview is accepted "
+            "for compatibility and not used.",
             py::arg("df"), py::arg("with_preview") = false, py::arg("target") = py::none())
-        .decorate(Own("high_level_function"), Own("embeddable_plain_blocking"));
+        .decorate(names::high_level_function, names::embeddable_plain_blocking);
     mod.def("missing_values_count", &missing_values_count, "The number of missing values of the column.",
             py::arg("df"), py::arg("series_name"));
     mod.def("percent_of_max", &percent_of_max, "The largest value as whole percent of max_value, truncated.",
@@ -93,12 +96,12 @@ void define_dataset_views(pyglue::Module &mod) {
     define_GlimpseTable(mod);
     mod.def("glimpse", &glimpse, "The shape of the DataFrame and a table of its columns.", py::arg("df"),
             py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("high_level_function"), Own("user_exposed_function"), Own("catch_empty_df"),
-                  Own("embeddable_with_outlet_async"));
+        .decorate(names::high_level_function, names::user_exposed_function, names::catch_empty_df,
+                  names::embeddable_with_outlet_async);
     mod.def("qgrid_widget", &qgrid_widget, "The DataFrame in a grid of a fixed height.", py::arg("df"),
             py::arg("show_rows") = py::none());
     mod.def("preview", &preview, "The DataFrame in a grid.", py::arg("df"))
-        .decorate(Own("high_level_function"), Own("embeddable_plain_async"));
+        .decorate(names::high_level_function, names::embeddable_plain_async);
     // The missing-values views close this section.
     define_missing_values(mod);
 }

@@ -18,7 +18,7 @@ py::list scores_for_pp_scores_heatmap(py::object df, py::object df_column_indice
     size_t count = py::len(df_column_indices);
     size_t index = 0;
     for (py::handle target : df_column_indices) {
-        py::list scores = Own("pp_score_features")(df, target, **kwargs);
+        py::list scores = names::pp_score_features(df, target, **kwargs);
         py::list summary_scores;
         for (py::handle column : df_column_indices) {
             py::list col_score;
@@ -54,15 +54,15 @@ py::tuple coordinates_for_pp_scores_heatmap(py::object /*df*/, py::object heatma
 }
 
 py::tuple patterns(py::object df, py::args, py::kwargs kwargs) {
-    py::object function_hint = Own("get_function_hint")("mvx.patterns(" + pyglue::str(names::DF_OLD) + ")", **kwargs);
+    py::object function_hint = names::get_function_hint("mvx.patterns(" + pyglue::str(names::DF_OLD) + ")", **kwargs);
     py::dict kw(kwargs);
     py::object on_render = pyglue::local_function(
         "patterns", "<lambda>",
         [df, kw](py::object df_column_indices) {
-            return Own("PPScoreHeatmap")(df, "df_column_indices"_a = df_column_indices, **kw);
+            return names::PPScoreHeatmap(df, "df_column_indices"_a = df_column_indices, **kw);
         },
         "The score heatmap of the chosen columns.", py::arg("df_column_indices"));
-    py::object reducer = Own("ColumnsReducer")("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render,
+    py::object reducer = names::ColumnsReducer("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render,
                                                "render_content_after_init"_a = false, **kwargs);
     return py::make_tuple(function_hint, reducer);
 }
@@ -101,12 +101,12 @@ std::pair<py::object, py::object> clicked_labels(const py::object &points, const
 void handle_click(const py::object &points, const py::object &x, const py::object &y, const py::object &df,
                   const py::object &compare_outlet, const py::dict &kwargs) {
     py::list loading;
-    loading.append(Own("get_loading_widget")());
+    loading.append(names::get_loading_widget());
     compare_outlet.attr("children") = loading;
     auto [feat, target] = clicked_labels(points, x, y);
     py::list shown;
     try {
-        shown.append(Own("plot")(df, feat, target, **kwargs));
+        shown.append(names::plot(df, feat, target, **kwargs));
     } catch (py::error_already_set &error) {
         // The loading indicator gives way to the error; the error still
         // reaches the widget machinery, which reports it.
@@ -130,7 +130,7 @@ py::object bivariate_scores_heatmap(py::object x, py::object y, py::object heatm
     py::object trace = go.attr("Heatmap")("x"_a = shown_values(x), "y"_a = shown_values(y), "z"_a = heatmap_z,
                                           "colorscale"_a = colorscale,
                                           "zmin"_a = zmin, "zmax"_a = zmax, "reversescale"_a = false);
-    py::dict background = Own("PLOTLY_BACKGROUND").get();
+    py::dict background = names::PLOTLY_BACKGROUND.get();
     py::object layout = go.attr("Layout")(
         "xaxis"_a = py::dict("title"_a = x_axis_title, "type"_a = "category"),
         "yaxis"_a = py::dict("autorange"_a = y_axis_autorange, "type"_a = "category"), "autosize"_a = true,
@@ -156,7 +156,7 @@ py::object bivariate_scores_heatmap(py::object x, py::object y, py::object heatm
 // --- the correlation heatmap -------------------------------------------------------
 
 py::object maybe_sample_for_scores(py::object df, py::kwargs) {
-    py::object sample_size = Own("SAMPLE_FOR_SCORES");
+    py::object sample_size = names::SAMPLE_FOR_SCORES;
     if (py::object(df.attr("shape")[py::int_(0)]) > sample_size)
         return df.attr("sample")(sample_size, "random_state"_a = names::get_option("global.random_seed"));
     return df;
@@ -174,8 +174,8 @@ py::object correlation_heatmap(py::object df, py::object df_column_indices, py::
                              .attr("dropna")("axis"_a = 0, "how"_a = "all")
                              .attr("dropna")("axis"_a = 1, "how"_a = "all");
     py::object labels = df_corr.attr("columns");
-    py::object heatmap = Own("bivariate_scores_heatmap")(
-        labels, labels, df_corr, "zmin"_a = -1, "zmax"_a = 1, "colorscale"_a = Own("CORRELATION_HEATMAP_COLORSCALE"),
+    py::object heatmap = names::bivariate_scores_heatmap(
+        labels, labels, df_corr, "zmin"_a = -1, "zmax"_a = 1, "colorscale"_a = names::CORRELATION_HEATMAP_COLORSCALE,
         "df"_a = df, "compare_outlet"_a = compare_outlet, "x_axis_title"_a = "", "y_axis_autorange"_a = "reversed",
         **kwargs);
     outlet.attr("children") = py::make_tuple(names::widgets.attr("HTML")("Pearson correlation"), heatmap);
@@ -184,7 +184,7 @@ py::object correlation_heatmap(py::object df, py::object df_column_indices, py::
 
 py::tuple correlations(py::object df, py::args, py::kwargs kwargs) {
     py::object function_hint =
-        Own("get_function_hint")("mvx.correlations(" + pyglue::str(names::DF_OLD) + ")", **kwargs);
+        names::get_function_hint("mvx.correlations(" + pyglue::str(names::DF_OLD) + ")", **kwargs);
     py::object compare_outlet = names::widgets.attr("VBox")(py::list());
     // pandas counts durations and complex numbers as "number": the correlation
     // drops the first (with a warning) and casts the second to real numbers.
@@ -196,10 +196,10 @@ py::tuple correlations(py::object df, py::args, py::kwargs kwargs) {
     py::object on_render = pyglue::local_function(
         "correlations", "<lambda>",
         [numeric, compare_outlet, kw](py::object df_column_indices) {
-            return Own("correlation_heatmap")(numeric, df_column_indices, compare_outlet, **kw);
+            return names::correlation_heatmap(numeric, df_column_indices, compare_outlet, **kw);
         },
         "The correlation heatmap of the chosen columns.", py::arg("df_column_indices"));
-    py::object heatmap = Own("ColumnsReducer")("df"_a = numeric, "max_columns"_a = 100,
+    py::object heatmap = names::ColumnsReducer("df"_a = numeric, "max_columns"_a = 100,
                                                "columns_name"_a = "numeric columns", "on_render"_a = on_render,
                                                **kwargs);
     py::list note;
@@ -218,26 +218,26 @@ void define_heatmaps(pyglue::Module &mod) {
             py::arg("heatmap_scores"), py::arg("df_column_indices") = py::none());
     mod.def("patterns", &patterns, "The predictive power score of every chosen column for every chosen column.",
             py::arg("df"))
-        .decorate(Own("high_level_function"), Own("user_exposed_function"), Own("catch_empty_df"),
-                  Own("embeddable_plain_async"));
+        .decorate(names::high_level_function, names::user_exposed_function, names::catch_empty_df,
+                  names::embeddable_plain_async);
     // The colour scale default is the one the module holds when it loads.
     mod.def("bivariate_scores_heatmap", &bivariate_scores_heatmap,
             "A heatmap of scores between columns; a click on a cell compares its two columns in compare_outlet.",
             py::arg("x"), py::arg("y"), py::arg("heatmap_z"),
-            py::arg("colorscale") = Own("PATTERNS_HEATMAP_COLORSCALE").get(), py::arg("zmin") = py::none(),
+            py::arg("colorscale") = names::PATTERNS_HEATMAP_COLORSCALE.get(), py::arg("zmin") = py::none(),
             py::arg("zmax") = py::none(), py::arg("df") = py::none(), py::arg("compare_outlet") = py::none(),
             py::arg("outlet") = py::none(), py::arg("loading") = py::none(), py::arg("x_axis_title") = "features",
             py::arg("y_axis_autorange") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("correlation_heatmap", &correlation_heatmap,
             "The Pearson correlations of the chosen columns, on at most SAMPLE_FOR_SCORES rows, as a heatmap.",
             py::arg("df"), py::arg("df_column_indices") = py::none(), py::arg("compare_outlet") = py::none(),
             py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("correlations", &correlations, "The Pearson correlations of the numeric columns of df as a heatmap.",
             py::arg("df"))
-        .decorate(Own("high_level_function"), Own("user_exposed_function"), Own("catch_empty_df"),
-                  Own("embeddable_plain_async"));
+        .decorate(names::high_level_function, names::user_exposed_function, names::catch_empty_df,
+                  names::embeddable_plain_async);
 }
 
 }  // namespace trevik_modules

@@ -48,12 +48,12 @@ py::object lazy_collection(py::object collection_object, py::object contents, py
 }
 
 py::object lazy_accordion(py::object contents, py::kwargs kwargs) {
-    return Own("lazy_collection")(names::widgets.attr("Accordion"), contents, "render_first_content"_a = false,
+    return names::lazy_collection(names::widgets.attr("Accordion"), contents, "render_first_content"_a = false,
                                   **kwargs);
 }
 
 py::object lazy_tabs(py::object contents, py::object render_first_content, py::kwargs kwargs) {
-    return Own("lazy_collection")(names::widgets.attr("Tab"), contents,
+    return names::lazy_collection(names::widgets.attr("Tab"), contents,
                                   "render_first_content"_a = render_first_content, **kwargs);
 }
 

@@ -44,8 +44,8 @@ py::object missing_values_rows(py::object df, py::object series_name, py::kwargs
                                      pyglue::str(percent(p_missing)) + " of all rows are missing");
         py::list top_columns;
         top_columns.append(series_name);
-        py::object rows = Own("change_df_column_order")(df[series.attr("isnull")()], top_columns);
-        content = names::widgets.attr("VBox")(py::make_tuple(count_text, Own("preview")(rows)));
+        py::object rows = names::change_df_column_order(df[series.attr("isnull")()], top_columns);
+        content = names::widgets.attr("VBox")(py::make_tuple(count_text, names::preview(rows)));
     }
     return names::widgets.attr("VBox")(py::make_tuple(content));
 }
@@ -54,7 +54,7 @@ py::object missing_values(py::object df, py::object series_name, py::object outl
                           py::kwargs kwargs) {
     py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
     outlet.attr("children") = py::make_tuple(progress, loading);
-    py::object report = Own("missing_values_rows")(df, series_name, **kwargs);
+    py::object report = names::missing_values_rows(df, series_name, **kwargs);
     outlet.attr("children") = py::make_tuple(report);
     return outlet;
 }
@@ -63,7 +63,7 @@ void define_missing_values(pyglue::Module &mod) {
     mod.def("missing_values", &missing_values,
             "The number and share of the column's missing values and the rows in which it is missing.",
             py::arg("df"), py::arg("series_name"), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("high_level_function"), Own("embeddable_with_outlet_async"));
+        .decorate(names::high_level_function, names::embeddable_with_outlet_async);
     mod.def("missing_values_rows", &missing_values_rows,
             "The report of the column's missing values: their count and share, and the rows with the column first.",
             py::arg("df"), py::arg("series_name"));

@@ -64,4 +64,7 @@ PYBIND11_MODULE(__modules__, m, py::multiple_interpreters::not_supported()) {
     define_score_focus_row(mod);
     define_bivariate_plot(mod);
     define_heatmaps(mod);
+
+    // A name of names.hpp's OwnName block that the body left unbound fails the import.
+    mod.check_own_names();
 }

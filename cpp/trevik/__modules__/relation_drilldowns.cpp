@@ -53,15 +53,15 @@ void handle_selection_changed(py::tuple captures, py::object event, py::object /
     py::object header = names::widgets.attr("HTML")(header_html);
 
     py::object subset_df = df[df[cat300].attr("isin")(cat300_uniques)];
-    subset_df = Own("change_df_column_order")(subset_df, pair_of(cat300, y_any));
+    subset_df = names::change_df_column_order(subset_df, pair_of(cat300, y_any));
 
-    py::object object_overview = Own("generic_summary")(Own("column_object_distribution"), **kwargs);
-    py::object lazy = Own("new_lazy_widget_decorator");
+    py::object object_overview = names::generic_summary(names::column_object_distribution, **kwargs);
+    py::object lazy = names::new_lazy_widget_decorator;
     py::list tab_contents;
     tab_contents.append(py::dict("title"_a = "Subset " + pyglue::str(y_any),
                                  "content"_a = lazy(object_overview, subset_df, y_any, **kwargs)));
-    tab_contents.append(py::dict("title"_a = "Raw data view", "content"_a = lazy(Own("preview"), subset_df, **kwargs)));
-    py::object tabs = Own("lazy_tabs")(tab_contents);
+    tab_contents.append(py::dict("title"_a = "Raw data view", "content"_a = lazy(names::preview, subset_df, **kwargs)));
+    py::object tabs = names::lazy_tabs(tab_contents);
     captures[kOutlet].attr("children") = py::make_tuple(header, tabs);
 }
 
@@ -85,7 +85,7 @@ py::tuple cat_to_cat_uniques_table(py::object df, py::object cat300, py::object 
     py::object overview_df = names::pd.attr("concat")(pair_of(y_any_nunique, cat300_value_counts), "axis"_a = 1)
                                  .attr("reset_index")()
                                  .attr("sort_values")("by"_a = cat300, "ascending"_a = true);
-    py::object qwidget = Own("qgrid_widget")(overview_df);
+    py::object qwidget = names::qgrid_widget(overview_df);
     py::object filter_outlet = names::widgets.attr("VBox")();
     filter_outlet.attr("children") = py::make_tuple(
         names::notification("Click on a row in the interactive table to see the distribution of " +
@@ -118,7 +118,7 @@ void set_bin_size(py::tuple captures, py::object bins) {
         names::pd.attr("cut")(finite, "bins"_a = bin_size[0], "right"_a = false, "retbins"_a = true)[py::int_(0)];
     df.attr("__setitem__")(captures[kNewName], binned);
     py::dict kwargs = captures[kKwargs];
-    py::object table = Own("cat_to_cat_uniques_table")(df, captures[kNewName], captures[kY],
+    py::object table = names::cat_to_cat_uniques_table(df, captures[kNewName], captures[kY],
                                                         "show_df_subset_string"_a = false, **kwargs);
     captures[kPlotOutlet].attr("children") = py::make_tuple(table);
 }
@@ -144,12 +144,12 @@ void define_relation_drilldowns(pyglue::Module &mod) {
     mod.def("numeric_to_cat_drilldown", &numeric_to_cat_drilldown,
             "The uniques table of y per bin of the numeric column x, with a slider of the number of bins.",
             py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("cat_to_cat_uniques_table", &cat_to_cat_uniques_table,
             "A grid of the values of cat300 with their row counts and distinct values of y_any; selected rows "
             "open their subset below it.",
             py::arg("df"), py::arg("cat300"), py::arg("y_any"), py::arg("show_df_subset_string") = true)
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 }  // namespace trevik_modules

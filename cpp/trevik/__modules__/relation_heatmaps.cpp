@@ -93,7 +93,7 @@ void set_y_bin_size(py::dict state, py::object change) {
 // The tiles go to the browser as JSON, which has no NaN: empty tiles are sent
 // as None, which plotly leaves empty all the same.
 py::object heatmap_trace(py::object z, py::object x, py::object y, py::object hovertext) {
-    py::object padding = Own("HEATMAP_TILE_PADDING");
+    py::object padding = names::HEATMAP_TILE_PADDING;
     return names::go.attr("Heatmap")("z"_a = names::_without_nan(z), "x"_a = x, "y"_a = y, "xgap"_a = padding, "ygap"_a = padding,
                                      "hovertext"_a = hovertext, "hoverinfo"_a = "text", "colorscale"_a = "Reds",
                                      "showscale"_a = false);
@@ -108,7 +108,7 @@ py::object binned_pair_view(const char *outer, py::object df, py::object x, py::
     state["x"] = x;
     state["y"] = y;
     state["df_notnull"] = complete_rows(df, x, y);
-    py::object n_bins = Own("DEFAULT_N_BINS");
+    py::object n_bins = names::DEFAULT_N_BINS;
     std::vector<py::object> data = bin_pair(state, n_bins, n_bins);
     const py::object &x_bins = data[0], &x_counts = data[1], &y_bins = data[2], &y_counts = data[3];
     py::object x_heatmap = names::get_lower_bounds_of_bins(x_bins);
@@ -129,11 +129,11 @@ py::object binned_pair_view(const char *outer, py::object df, py::object x, py::
     state["top_counts_data"] = traces[py::int_(1)];
     state["right_counts_data"] = traces[py::int_(2)];
 
-    py::object x_bin_slider = names::create_bin_slider("n_bins"_a = n_bins, "n_min_bins"_a = Own("MIN_N_BINS"),
-                                                       "n_max_bins"_a = Own("MAX_N_BINS"),
+    py::object x_bin_slider = names::create_bin_slider("n_bins"_a = n_bins, "n_min_bins"_a = names::MIN_N_BINS,
+                                                       "n_max_bins"_a = names::MAX_N_BINS,
                                                        "orientation"_a = "horizontal");
-    py::object y_bin_slider = names::create_bin_slider("n_bins"_a = n_bins, "n_min_bins"_a = Own("MIN_N_BINS"),
-                                                       "n_max_bins"_a = Own("MAX_N_BINS"),
+    py::object y_bin_slider = names::create_bin_slider("n_bins"_a = n_bins, "n_min_bins"_a = names::MIN_N_BINS,
+                                                       "n_max_bins"_a = names::MAX_N_BINS,
                                                        "orientation"_a = "vertical");
     state["x_bin_slider"] = x_bin_slider;
     state["y_bin_slider"] = y_bin_slider;
@@ -194,8 +194,8 @@ py::object numeric_to_cat10_layout(py::object x, py::object y, py::object y_coun
         "xaxis3"_a = py::dict("title"_a = "Count", "domain"_a = py::make_tuple(0.73, 1), "anchor"_a = "y3"),
         "yaxis3"_a = py::dict("tickvals"_a = empty_ticks, "domain"_a = py::make_tuple(0, 0.7), "anchor"_a = "x3",
                               "side"_a = "right", "type"_a = "category"),
-        "bargap"_a = 0.01, "height"_a = Own("MULTIPLOT_FIGURE_HEIGHT"));
-    return names::go.attr("Layout")(**keywords, **py::dict(Own("PLOTLY_BACKGROUND")));
+        "bargap"_a = 0.01, "height"_a = names::MULTIPLOT_FIGURE_HEIGHT);
+    return names::go.attr("Layout")(**keywords, **py::dict(names::PLOTLY_BACKGROUND));
 }
 
 py::object numeric_to_cat10_ppplot(py::object df, py::object x, py::object y, py::kwargs) {
@@ -204,18 +204,18 @@ py::object numeric_to_cat10_ppplot(py::object df, py::object x, py::object y, py
     state["x"] = x;
     state["y"] = y;
     state["df_notnull"] = complete_rows(df, x, y);
-    CatHeatmap data = bin_by_category(state, Own("DEFAULT_N_BINS"));
+    CatHeatmap data = bin_by_category(state, names::DEFAULT_N_BINS);
     py::object y_heatmap = shown_values(data.y_categories);  // the category axis' labels
 
     py::object heatmap = heatmap_trace(names::set_zero_to_nan(data.z_heatmap), data.x_heatmap, y_heatmap,
                                        data.hovertext);
-    py::object marker = py::dict("color"_a = Own("MARGINAL_DENSITY_COLOR"));
+    py::object marker = py::dict("color"_a = names::MARGINAL_DENSITY_COLOR);
     py::object top_counts = names::go.attr("Bar")("x"_a = data.x_heatmap, "y"_a = data.x_counts,
-                                                  "orientation"_a = "v", "opacity"_a = Own("BAR_OPACITY"),
+                                                  "orientation"_a = "v", "opacity"_a = names::BAR_OPACITY,
                                                   "showlegend"_a = false, "marker"_a = marker,
                                                   "name"_a = figure_text(x), "yaxis"_a = "y2");
     py::object right_counts = names::go.attr("Bar")("x"_a = data.y_counts, "y"_a = y_heatmap, "orientation"_a = "h",
-                                                    "opacity"_a = Own("BAR_OPACITY"), "showlegend"_a = false,
+                                                    "opacity"_a = names::BAR_OPACITY, "showlegend"_a = false,
                                                     "marker"_a = marker, "name"_a = figure_text(y),
                                                     "xaxis"_a = "x3", "yaxis"_a = "y3");
     py::object layout =
@@ -246,7 +246,7 @@ py::object scatter_figure(py::object df, const py::object &numeric1, const py::o
                       "width"_a = 500, "height"_a = 300,
                       "margin"_a = names::go.attr("layout").attr("Margin")("l"_a = 50, "r"_a = 20, "b"_a = 40,
                                                                            "t"_a = 20));
-    py::object layout = names::go.attr("Layout")(**keywords, **py::dict(Own("PLOTLY_BACKGROUND")));
+    py::object layout = names::go.attr("Layout")(**keywords, **py::dict(names::PLOTLY_BACKGROUND));
     return names::go.attr("FigureWidget")("data"_a = py::make_tuple(scatter), "layout"_a = layout);
 }
 
@@ -263,7 +263,7 @@ py::object scatter(py::object df, py::object numeric1, py::object numeric2, py::
             return scatter_figure(rows_df, numeric1, numeric2);
         },
         "The scatter plot of the rows given.", py::arg("df"));
-    py::object sampler = Own("RowsSampler")("df"_a = df, "max_rows"_a = SCATTER_MAX_ROWS,
+    py::object sampler = names::RowsSampler("df"_a = df, "max_rows"_a = SCATTER_MAX_ROWS,
                                             "notification_text"_a = notification_text, "on_render"_a = on_render);
     outlet.attr("children") = py::make_tuple(sampler);
     return outlet;
@@ -272,22 +272,22 @@ py::object scatter(py::object df, py::object numeric1, py::object numeric2, py::
 void define_relation_heatmaps(pyglue::Module &mod) {
     mod.def("hexbin", &hexbin, "A heatmap of the row counts of two numeric columns, with bin sliders.",
             py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("numeric_to_numeric_ppplot", &numeric_to_numeric_ppplot,
             "A heatmap of how y is spread within each bin of x, with bin sliders.", py::arg("df"), py::arg("x"),
             py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("numeric_to_cat10_ppplot", &numeric_to_cat10_ppplot,
             "A heatmap of how the categories of y are spread over the bins of x, with a bin slider.", py::arg("df"),
             py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 void define_scatter(pyglue::Module &mod) {
     mod.def("scatter", &scatter, "A scatter plot of two numeric columns, of at most 10,000 sampled rows.",
             py::arg("df"), py::arg("numeric1"), py::arg("numeric2"), py::arg("outlet") = py::none(),
             py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
 }
 
 }  // namespace trevik_modules

@@ -70,7 +70,7 @@ py::str column_and_class(const py::object &column, const py::object &value) {
 }
 
 py::dict with_background(py::dict layout) {
-    for (auto item : py::dict(Own("PLOTLY_BACKGROUND"))) layout[item.first] = item.second;
+    for (auto item : py::dict(names::PLOTLY_BACKGROUND)) layout[item.first] = item.second;
     return layout;
 }
 
@@ -83,7 +83,7 @@ py::list span(double from, double to) {
     return domain;
 }
 
-py::dict marginal_marker() { return py::dict("color"_a = Own("MARGINAL_DENSITY_COLOR")); }
+py::dict marginal_marker() { return py::dict("color"_a = names::MARGINAL_DENSITY_COLOR); }
 
 // The complete rows of two columns: the pair (first, second) without every
 // row that misses a value in either.  Positional, so a column given twice works.
@@ -120,8 +120,8 @@ py::object cat2_to_numeric_ppplot(py::object df, py::object cat2, py::object num
     auto [class_values, values] = complete_rows(df, cat2, numeric);
     py::list classes = names::sorted(class_values.attr("unique")());
     py::object left = classes[py::int_(0)], right = classes[py::int_(1)];
-    py::object bins = names::_get_bin_settings(values, Own("DEFAULT_N_BINS"));
-    py::object opacity = Own("BAR_OPACITY");
+    py::object bins = names::_get_bin_settings(values, names::DEFAULT_N_BINS);
+    py::object opacity = names::BAR_OPACITY;
     py::list data;
     data.append(names::go.attr("Histogram")("y"_a = values[class_values.attr("eq")(left)], "ybins"_a = bins,
                                             "autobiny"_a = false, "orientation"_a = "h", "hoverinfo"_a = "none",
@@ -141,7 +141,7 @@ py::object cat2_to_numeric_ppplot(py::object df, py::object cat2, py::object num
                                 "anchor"_a = "y2", "tickvals"_a = py::make_tuple("", ""));
     py::dict layout("xaxis"_a = left_axis, "yaxis"_a = axis(numeric, span(0, 0.7)),
                     "xaxis2"_a = axis(right, span(0.5, 1)), "yaxis2"_a = y_axis2, "xaxis3"_a = x_axis3,
-                    "bargap"_a = 0.1, "showlegend"_a = false, "height"_a = Own("MULTIPLOT_FIGURE_HEIGHT"));
+                    "bargap"_a = 0.1, "showlegend"_a = false, "height"_a = names::MULTIPLOT_FIGURE_HEIGHT);
     py::object figure =
         names::go.attr("FigureWidget")("data"_a = data, "layout"_a = names::go.attr("Layout")(**with_background(layout)));
     py::object traces = figure.attr("data");
@@ -166,8 +166,8 @@ void rebin_share_histogram(py::tuple captures, py::object change) {
 py::object numeric_to_cat2_ppplot(py::object df, py::object numeric, py::object cat, py::kwargs) {
     auto [values, class_values] = complete_rows(df, numeric, cat);
     py::list classes = names::sorted(class_values.attr("unique")());
-    py::object bins = names::_get_bin_settings(values, Own("DEFAULT_N_BINS"));
-    py::object opacity = Own("BAR_OPACITY");
+    py::object bins = names::_get_bin_settings(values, names::DEFAULT_N_BINS);
+    py::object opacity = names::BAR_OPACITY;
     py::list data;
     for (py::handle cls : classes) {
         py::object share = class_values.attr("eq")(cls).attr("astype")("int64") * py::int_(100);
@@ -194,14 +194,14 @@ py::object numeric_to_cat2_ppplot(py::object df, py::object numeric, py::object 
     y_axis3["type"] = "category";
     py::dict layout("yaxis"_a = y_axis, "xaxis"_a = axis(numeric, span(0, 0.7)), "yaxis2"_a = y_axis2,
                     "xaxis3"_a = x_axis3, "yaxis3"_a = y_axis3, "barmode"_a = "stack", "bargap"_a = 0.1,
-                    "legend"_a = py::dict("orientation"_a = "h"), "height"_a = Own("MULTIPLOT_FIGURE_HEIGHT"),
+                    "legend"_a = py::dict("orientation"_a = "h"), "height"_a = names::MULTIPLOT_FIGURE_HEIGHT,
                     "margin"_a = names::go.attr("layout").attr("Margin")("t"_a = 30));
     py::object figure =
         names::go.attr("FigureWidget")("data"_a = data, "layout"_a = names::go.attr("Layout")(**with_background(layout)));
     py::object traces = figure.attr("data");
     py::tuple rebinnable = traces[py::slice(0, static_cast<py::ssize_t>(py::len(traces)) - 1, 1)];
     py::object slider = names::create_bin_slider("n_bins"_a = 10, "n_min_bins"_a = 2,
-                                                 "n_max_bins"_a = Own("MAX_N_BINS"), "step"_a = 1,
+                                                 "n_max_bins"_a = names::MAX_N_BINS, "step"_a = 1,
                                                  "description"_a = "Bins", "orientation"_a = "horizontal",
                                                  "readout"_a = true, "readout_format"_a = "d");
     py::object set_bin_size = pyglue::local_function(
@@ -246,7 +246,7 @@ py::object box_or_violin_plot(py::object df, py::object x, py::object y, py::obj
     }
     data.append(names::go.attr("Bar")("x"_a = shown_values(x_counts.attr("index")), "y"_a = x_counts, "yaxis"_a = "y2",
                                       "hoverinfo"_a = "y", "showlegend"_a = false, "marker"_a = marginal_marker(),
-                                      "opacity"_a = Own("BAR_OPACITY")));
+                                      "opacity"_a = names::BAR_OPACITY));
     py::dict total("type"_a = plot_type, "y"_a = y_series, "xaxis"_a = "x2",
                    "name"_a = figure_text(py::str(pyglue::str(y) + " (total)")), "showlegend"_a = false,
                    "marker"_a = marginal_marker());
@@ -261,11 +261,11 @@ py::object box_or_violin_plot(py::object df, py::object x, py::object y, py::obj
 }
 
 py::object boxplot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return Own("box_or_violin_plot")(df, x, y, "plot_type"_a = "box", **kwargs);
+    return names::box_or_violin_plot(df, x, y, "plot_type"_a = "box", **kwargs);
 }
 
 py::object violin_plot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return Own("box_or_violin_plot")(df, x, y, "plot_type"_a = "violin", **kwargs);
+    return names::box_or_violin_plot(df, x, y, "plot_type"_a = "violin", **kwargs);
 }
 
 // ---------------------------------------------------------------- split overlay and stacked histogram
@@ -278,7 +278,7 @@ py::object compare_numeric_split_by_cat2(py::object df, py::object numeric, py::
     for (const ClassValue &cls : sorted_classes(class_column))
         data.append(names::go.attr("Histogram")("x"_a = values[class_mask(class_column, cls)],
                                                 "name"_a = column_and_class(cat2, cls.value),
-                                                "opacity"_a = Own("BAR_OPACITY")));
+                                                "opacity"_a = names::BAR_OPACITY));
     py::object layout =
         names::go.attr("Layout")(**with_background(py::dict("barmode"_a = "overlay", "hovermode"_a = "closest")));
     py::object figure = names::go.attr("FigureWidget")("data"_a = data, "layout"_a = layout);
@@ -294,7 +294,7 @@ py::object compare_numeric_split_by_cat2(py::object df, py::object numeric, py::
 
 py::object stacked_histogram(py::object df, py::object col_a, py::object col_b, py::object outlet,
                              py::object /*loading*/, py::kwargs) {
-    py::object bin_settings = names::_get_bin_settings(df[col_a].attr("dropna")(), Own("DEFAULT_N_BINS"));
+    py::object bin_settings = names::_get_bin_settings(df[col_a].attr("dropna")(), names::DEFAULT_N_BINS);
     py::object class_column = df[col_b];
     std::vector<ClassValue> cat_classes;
     try {
@@ -307,7 +307,7 @@ py::object stacked_histogram(py::object df, py::object col_a, py::object col_b, 
     for (const ClassValue &cls : cat_classes)
         cat_class_histograms.append(names::go.attr("Histogram")(
             "x"_a = df.attr("loc")[py::make_tuple(class_mask(class_column, cls), col_a)], "autobinx"_a = false,
-            "xbins"_a = bin_settings, "name"_a = column_and_class(col_b, cls.value), "opacity"_a = Own("BAR_OPACITY")));
+            "xbins"_a = bin_settings, "name"_a = column_and_class(col_b, cls.value), "opacity"_a = names::BAR_OPACITY));
     py::dict layout("barmode"_a = "stack", "xaxis"_a = py::dict("title"_a = figure_text(col_a)),
                     "yaxis"_a = py::dict("title"_a = "Count", "fixedrange"_a = true), "bargap"_a = 0.05);
     py::object figure = names::go.attr("FigureWidget")("data"_a = cat_class_histograms,
@@ -321,27 +321,27 @@ void define_relation_histograms(pyglue::Module &mod) {
     mod.def("cat2_to_numeric_ppplot", &cat2_to_numeric_ppplot,
             "Side-by-side histograms of numeric for the first two classes of cat2, with a bin slider.",
             py::arg("df"), py::arg("cat2"), py::arg("numeric"), py::arg("same_y_axis") = false)
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("numeric_to_cat2_ppplot", &numeric_to_cat2_ppplot,
             "The share of each class of cat per bin of numeric, with the counts and a bin slider.", py::arg("df"),
             py::arg("numeric"), py::arg("cat"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("box_or_violin_plot", &box_or_violin_plot,
             "One box or violin of y per class of x, the class sizes above and the total at the right.",
             py::arg("df"), py::arg("x"), py::arg("y"), py::arg("plot_type") = "violin")
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("violin_plot", &violin_plot, "The violins of y per class of x.", py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("boxplot", &boxplot, "The boxes of y per class of x.", py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
     mod.def("compare_numeric_split_by_cat2", &compare_numeric_split_by_cat2,
             "Overlaid histograms of numeric, one per class of cat2, under the question they answer.", py::arg("df"),
             py::arg("numeric"), py::arg("cat2"), py::arg("outlet") = none, py::arg("loading") = none)
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
     mod.def("stacked_histogram", &stacked_histogram,
             "A histogram of col_a whose bars are stacked by the classes of col_b.", py::arg("df"), py::arg("col_a"),
             py::arg("col_b"), py::arg("outlet") = none, py::arg("loading") = none)
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
 }
 
 }  // namespace trevik_modules

@@ -30,32 +30,32 @@ struct TabSetRow {
 const std::vector<TabSetRow> &tab_set_rows() {
     static const std::vector<TabSetRow> rows = {
         {"_relation_numeric_to_numeric", false,
-         {{"Density plot", Own("hexbin")},
-          {"Predictive Power Plot", Own("numeric_to_numeric_ppplot")},
-          {"Scatter", Own("scatter")}}},
-        {"_relation_cat2_to_numeric", false, {{"Box Plot", Own("boxplot")}}},
-        {"_relation_numeric_to_cat10", false, {{"Stacked Histogram", Own("stacked_histogram")}}},
+         {{"Density plot", names::hexbin},
+          {"Predictive Power Plot", names::numeric_to_numeric_ppplot},
+          {"Scatter", names::scatter}}},
+        {"_relation_cat2_to_numeric", false, {{"Box Plot", names::boxplot}}},
+        {"_relation_numeric_to_cat10", false, {{"Stacked Histogram", names::stacked_histogram}}},
         {"_relation_numeric_to_cat2", false,
-         {{"Stacked Histogram", Own("stacked_histogram")},
-          {"Predictive Power Plot", Own("numeric_to_cat2_ppplot")}}},
-        {"_relation_cat10_to_numeric", false, {{"Boxplot", Own("boxplot")}}},
-        {"_relation_cat2_to_cat2", false, {{"Mosaic", Own("mosaic_plot")}}},
-        {"_relation_cat2_to_cat10", false, {{"Predictive Power Plot", Own("cat2_to_cat10_ppplot")}}},
+         {{"Stacked Histogram", names::stacked_histogram},
+          {"Predictive Power Plot", names::numeric_to_cat2_ppplot}}},
+        {"_relation_cat10_to_numeric", false, {{"Boxplot", names::boxplot}}},
+        {"_relation_cat2_to_cat2", false, {{"Mosaic", names::mosaic_plot}}},
+        {"_relation_cat2_to_cat10", false, {{"Predictive Power Plot", names::cat2_to_cat10_ppplot}}},
         {"_relation_cat10_to_cat2", false,
-         {{"Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x")},
-          {"Predictive Power Plot", Own("cat10_to_cat2_ppplot")}}},
+         {{"Stacked Bar Chart", names::stacked_bar_chart_sorted_by_x},
+          {"Predictive Power Plot", names::cat10_to_cat2_ppplot}}},
         {"_relation_cat10_to_cat10", false,
-         {{"Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x")},
-          {"Predictive Power Plot", Own("cat10_to_cat10_ppplot")}}},
-        {"_relation_numeric_to_cat300", false, {{"Drilldown", Own("numeric_to_cat_drilldown")}}},
-        {"_relation_cat300_to_numeric", true, {{"Top{n}", Own("boxplot")}}},
-        {"_relation_cat2_to_cat300", false, {{"Drilldown", Own("cat_to_cat_uniques_table")}}},
+         {{"Stacked Bar Chart", names::stacked_bar_chart_sorted_by_x},
+          {"Predictive Power Plot", names::cat10_to_cat10_ppplot}}},
+        {"_relation_numeric_to_cat300", false, {{"Drilldown", names::numeric_to_cat_drilldown}}},
+        {"_relation_cat300_to_numeric", true, {{"Top{n}", names::boxplot}}},
+        {"_relation_cat2_to_cat300", false, {{"Drilldown", names::cat_to_cat_uniques_table}}},
         {"_relation_cat300_to_cat2", true,
-         {{"Stacked Bar Chart", Own("stacked_bar_chart_sorted_by_x")},
-          {"Top {n} PP Plot", Own("cat10_to_cat2_ppplot")}}},
-        {"_relation_cat300_to_cat10", true, {{"Top{n}", Own("cat10_to_cat10_ppplot")}}},
-        {"_relation_cat300_to_cat300", true, {{"Drilldown", Own("cat_to_cat_uniques_table")}}, "cat300_a", "cat300_b"},
-        {"_relation_cat10_to_cat300", false, {{"Drilldown", Own("cat_to_cat_uniques_table")}}},
+         {{"Stacked Bar Chart", names::stacked_bar_chart_sorted_by_x},
+          {"Top {n} PP Plot", names::cat10_to_cat2_ppplot}}},
+        {"_relation_cat300_to_cat10", true, {{"Top{n}", names::cat10_to_cat10_ppplot}}},
+        {"_relation_cat300_to_cat300", true, {{"Drilldown", names::cat_to_cat_uniques_table}}, "cat300_a", "cat300_b"},
+        {"_relation_cat10_to_cat300", false, {{"Drilldown", names::cat_to_cat_uniques_table}}},
     };
     return rows;
 }
@@ -64,7 +64,7 @@ std::string tab_title(const char *title) {
     std::string text = title;
     const size_t at = text.find("{n}");
     if (at != std::string::npos)
-        text.replace(at, 3, pyglue::str(names::builtin_str(Own("CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT"))));
+        text.replace(at, 3, pyglue::str(names::builtin_str(names::CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT)));
     return text;
 }
 
@@ -75,12 +75,12 @@ py::object build_tab_set(const TabSetRow &row, py::object df, py::object x, py::
     py::list tab_contents;
     for (const TabRow &tab : row.tabs) {
         py::object content = row.downsampled
-                                 ? Own("new_lazy_widget_decorator")(Own("cat300_downsample_cat10_plot"), tab.view,
+                                 ? names::new_lazy_widget_decorator(names::cat300_downsample_cat10_plot, tab.view,
                                                                     df, x, y, **kwargs)
-                                 : Own("new_lazy_widget_decorator")(tab.view, df, x, y, **kwargs);
+                                 : names::new_lazy_widget_decorator(tab.view, df, x, y, **kwargs);
         tab_contents.append(py::dict("title"_a = tab_title(tab.title), "content"_a = content));
     }
-    return Own("lazy_tabs")(tab_contents);
+    return names::lazy_tabs(tab_contents);
 }
 
 // The module function of one row.
@@ -92,7 +92,7 @@ struct TabSet {
 };
 
 py::object cat2_to_cat2_ppplot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
-    return Own("cat10_to_cat10_ppplot")(df, x, y, **kwargs);
+    return names::cat10_to_cat10_ppplot(df, x, y, **kwargs);
 }
 
 }  // namespace
@@ -101,11 +101,11 @@ void define_relation_tab_sets(pyglue::Module &mod) {
     for (const TabSetRow &row : tab_set_rows()) {
         mod.def(row.name, TabSet{&row}, "The lazily loaded tabs of the pair's plots.", py::arg("df"),
                 py::arg(row.x), py::arg(row.y))
-            .decorate(Own("embeddable_plain_blocking"));
+            .decorate(names::embeddable_plain_blocking);
     }
     mod.def("cat2_to_cat2_ppplot", &cat2_to_cat2_ppplot, "The predictive power plot of two two-class columns.",
             py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 }  // namespace trevik_modules

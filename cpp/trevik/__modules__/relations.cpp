@@ -32,7 +32,7 @@ constexpr char cat300_to_cat300[] = "_relation_cat300_to_cat300";
 template <const char *TabSet>
 py::object score_view(py::object df, py::object feature, py::object target, py::object outlet,
                       py::object /*loading*/, py::kwargs kwargs) {
-    py::object header = Own("_model_score_html_statement")(df, target, "feature"_a = feature);
+    py::object header = names::_model_score_html_statement(df, target, "feature"_a = feature);
     py::object tabs = Own(TabSet)(df, feature, target, **kwargs);
     outlet.attr("children") = py::make_tuple(header, tabs);
     return outlet;
@@ -78,18 +78,18 @@ void define_score_view(pyglue::Module &mod, const ScoreRow &row) {
             "The predictive power of the first column for the second, above the tab set of the pair.",
             py::arg("df"), py::arg(row.first), py::arg(row.second), py::arg("outlet") = py::none(),
             py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
 }
 
 void define_forwarding_view(pyglue::Module &mod, const ForwardingRow &row) {
     mod.def(row.name, row.view, row.doc, py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 void define_datetime_view(pyglue::Module &mod, const char *name) {
     mod.def(name, &datetime_view, "The second column over the datetime column x.", py::arg("df"), py::arg("x"),
             py::arg("y"), py::arg("outlet") = py::none(), py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
 }
 
 void define_relation_entry_points(pyglue::Module &mod) {
@@ -147,8 +147,8 @@ py::object id_message(py::object df, py::object id_col, py::object any_col, py::
     py::list top_columns;
     top_columns.append(id_col);
     top_columns.append(any_col);
-    py::object reordered = Own("change_df_column_order")(df, top_columns);
-    py::object grid = Own("preview")(reordered);
+    py::object reordered = names::change_df_column_order(df, top_columns);
+    py::object grid = names::preview(reordered);
     outlet.attr("children") = py::make_tuple(note, grid);
     return outlet;
 }
@@ -206,7 +206,7 @@ void define_message_view(pyglue::Module &mod, const char *name, ScoreView view, 
                          const char *other, const char *doc) {
     mod.def(name, view, doc, py::arg("df"), py::arg(column), py::arg(other), py::arg("outlet") = py::none(),
             py::arg("loading") = py::none())
-        .decorate(Own("embeddable_with_outlet_blocking"));
+        .decorate(names::embeddable_with_outlet_blocking);
 }
 
 void define_relation_messages(pyglue::Module &mod) {
@@ -223,7 +223,7 @@ void define_relation_messages(pyglue::Module &mod) {
     mod.def("_relation_has_no_visualization_yet", &relation_has_no_visualization_yet,
             "The notice that the pair of x and y has no visualization yet.", py::arg("df"), py::arg("x"),
             py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 // ------------------------------------------------------------ downsampling
@@ -232,7 +232,7 @@ void define_relation_messages(pyglue::Module &mod) {
 // under a warning.
 py::tuple cat300_downsample_cat10_plot(py::object base_plot, py::object df, py::object x, py::object y,
                                        py::kwargs kwargs) {
-    py::object top_n = Own("CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT");
+    py::object top_n = names::CATEGORICAL_WITH_HIGH_CARDINALITY_BREAKPOINT;
     std::string n_text = pyglue::str(names::builtin_str(top_n));
     std::string text = "The column " + quoted(x) +
                        " has many unique values. In order to provide a suitable analysis, we filtered the " +
@@ -254,7 +254,7 @@ void define_downsampling(pyglue::Module &mod) {
     mod.def("cat300_downsample_cat10_plot", &cat300_downsample_cat10_plot,
             "The warning and base_plot of the rows whose x is among its most common values.",
             py::arg("base_plot"), py::arg("df"), py::arg("x"), py::arg("y"))
-        .decorate(Own("embeddable_plain_blocking"));
+        .decorate(names::embeddable_plain_blocking);
 }
 
 // ------------------------------------------------------------ the section

@@ -8,7 +8,7 @@ py::object pps_score_or_none(const py::object &df, const py::object &x, const py
     // The models of a class target warn of a class with fewer rows than folds
     // and of more classes than half the rows; the score is computed all the
     // same, and the warnings would only reach the user's cell as noise.
-    py::object quiet = Own("silenced_warnings")(
+    py::object quiet = names::silenced_warnings(
         py::handle(PyExc_UserWarning),
         "The least populated class in y|The number of unique classes is greater than 50% of the number of samples");
     quiet.attr("__enter__")();
@@ -33,7 +33,7 @@ py::list pp_score_features(py::object df, py::object target, py::object progress
     size_t index = 0;
     for (py::handle column : columns) {
         py::object feature = py::reinterpret_borrow<py::object>(column);
-        py::object error_score = Own("PREDICTIVE_POWER_ERROR_SCORE");
+        py::object error_score = names::PREDICTIVE_POWER_ERROR_SCORE;
         py::dict keywords("invalid_score"_a = error_score,
                           "random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
         py::object result = pps_score_or_none(df, feature, target, keywords);
@@ -57,7 +57,7 @@ py::str model_score_sentence(py::object score) {
     std::string score_case = pyglue::str(score["case"]);
     auto x = [&] { return text(score["x"]); };
     auto y = [&] { return text(score["y"]); };
-    std::string pps_link = pyglue::str(names::link(Own("PPSCORE_REPO_LINK"), "PPS"));
+    std::string pps_link = pyglue::str(names::link(names::PPSCORE_REPO_LINK, "PPS"));
     if (score_case == "regression" || score_case == "classification")
         return py::str(x() + " predicts " + y() + " with " + fixed3(score["ppscore"]) + " " + pps_link + " (" +
                        fixed3(score["model_score"]) + " " + text(score["metric"]) + " with " +
@@ -77,7 +77,7 @@ py::object model_score_html_statement(py::object df, py::object target, py::obje
     py::dict keywords("random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
     py::object result = pps_score_or_none(df, feature, target, keywords);
     if (!result.is_none() && pyglue::truthy(result["is_valid_score"]))
-        return names::widgets.attr("HTML")(Own("model_score_sentence")(result));
+        return names::widgets.attr("HTML")(names::model_score_sentence(result));
     return names::widgets.attr("HTML")("<p>We could not compute a score for '" + text(feature) + "' predicting '" +
                                        text(target) + "'</p>");
 }
@@ -85,8 +85,8 @@ py::object model_score_html_statement(py::object df, py::object target, py::obje
 py::object predictors(py::object df, py::object target, py::kwargs kwargs) {
     py::list dropped;
     dropped.append(target);
-    if (pyglue::truthy(Own("columns_do_not_exist")(df, dropped)))
-        return Own("columns_missing_error")(df, dropped, "Error when trying to show the Predictors:");
+    if (pyglue::truthy(names::columns_do_not_exist(df, dropped)))
+        return names::columns_missing_error(df, dropped, "Error when trying to show the Predictors:");
     py::object features_df = df.attr("head")(10).attr("drop")("columns"_a = dropped);
     py::dict kw(kwargs);
     py::object render_list = pyglue::local_function(
@@ -95,10 +95,10 @@ py::object predictors(py::object df, py::object target, py::kwargs kwargs) {
             py::list target_and_feature_columns;
             target_and_feature_columns.append(target);
             for (py::handle column : df_column_indices) target_and_feature_columns.append(column);
-            return Own("PredictorsList")(df, target, "df_column_indices"_a = target_and_feature_columns, **kw);
+            return names::PredictorsList(df, target, "df_column_indices"_a = target_and_feature_columns, **kw);
         },
         "The predictors list of the chosen columns.", py::arg("df_column_indices"));
-    return Own("ColumnsReducer")("df"_a = features_df, "max_columns"_a = 100, "on_render"_a = render_list, **kwargs);
+    return names::ColumnsReducer("df"_a = features_df, "max_columns"_a = 100, "on_render"_a = render_list, **kwargs);
 }
 
 void open_pair_details(const py::object &relate_columns, const py::object &feature, const py::object &target, const py::object &frame_keeper,
@@ -131,12 +131,12 @@ void define_scores(pyglue::Module &mod) {
     mod.def("_model_score_html_statement", &model_score_html_statement,
             "The sentence of the score with which feature predicts target.", py::arg("df"), py::arg("target"),
             py::arg("feature"))
-        .decorate(Own("embeddable_plain_async"));
+        .decorate(names::embeddable_plain_async);
     define_PredictorsList(mod);
     mod.def("predictors", &predictors, "The columns of df ranked by how well each alone predicts target.",
             py::arg("df"), py::arg("target"))
-        .decorate(Own("high_level_function"), Own("user_exposed_function"), Own("catch_empty_df"),
-                  Own("embeddable_plain_blocking"));
+        .decorate(names::high_level_function, names::user_exposed_function, names::catch_empty_df,
+                  names::embeddable_plain_blocking);
 }
 
 void define_score_focus_row(pyglue::Module &mod) {

@@ -44,8 +44,8 @@ void define_MultipleColumnsKwargsItem(pyglue::Module &mod) {
     pyglue::Class<MultipleColumnsKwargsItem>(
         mod, "MultipleColumnsKwargsItem", {pyglue::to_object(pyglue::class_of<ConfigItem>())},
         "A base class for kwarg items that require multiple columns of the Dataframe as input")
-        .attr("name", py::str("TO BE OVERRIDEN"))
-        .attr("kwarg", py::str("TO BE OVERRIDEN"))
+        .attr("name", py::str(TO_BE_OVERRIDEN))
+        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
         .attr("placeholder", py::str("Choose columns"))
         .method("__init__", &init, "Build the label, the column choice and the close button.")
         .method("_get_options", &get_options, "The columns of the view's DataFrame.")

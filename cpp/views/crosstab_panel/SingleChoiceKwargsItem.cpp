@@ -54,8 +54,8 @@ void define_SingleChoiceKwargsItem(pyglue::Module &mod) {
     pyglue::Class<SingleChoiceKwargsItem>(mod, "SingleChoiceKwargsItem",
                                           {pyglue::to_object(pyglue::class_of<ConfigItem>())},
                                           "A base class for kwarg items that require a single choice as input")
-        .attr("name", py::str("TO BE OVERRIDEN"))
-        .attr("kwarg", py::str("TO BE OVERRIDEN"))
+        .attr("name", py::str(TO_BE_OVERRIDEN))
+        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
         .attr("placeholder", py::str("Choose option"))
         .attr("has_string_value", py::bool_(false))
         .attr("set_soft_value", py::bool_(false))

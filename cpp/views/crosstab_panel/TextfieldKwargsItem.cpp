@@ -49,8 +49,8 @@ py::object get_type(Self) { return names::CONFIG_TYPE_KWARGS.get(); }
 void define_TextfieldKwargsItem(pyglue::Module &mod) {
     pyglue::Class<TextfieldKwargsItem>(mod, "TextfieldKwargsItem", {pyglue::to_object(pyglue::class_of<ConfigItem>())},
                                        CLASS_DOC)
-        .attr("name", py::str("TO BE OVERRIDEN"))
-        .attr("kwarg", py::str("TO BE OVERRIDEN"))
+        .attr("name", py::str(TO_BE_OVERRIDEN))
+        .attr("kwarg", py::str(TO_BE_OVERRIDEN))
         .attr("placeholder", py::str(""))
         .attr("value", py::str(""))
         .attr("has_string_value", py::bool_(false))

@@ -25,7 +25,7 @@ void define_TextfieldMethodItem(pyglue::Module &mod) {
     pyglue::Class<TextfieldMethodItem>(mod, "TextfieldMethodItem",
                                        {pyglue::to_object(pyglue::class_of<TextfieldKwargsItem>())},
                                        "A base class for method items that require text input")
-        .attr("code", py::str("TO BE OVERRIDEN"))
+        .attr("code", py::str(TO_BE_OVERRIDEN))
         .method("get_code", &get_code, "The template `code` with the typed text in place of \"%s\".")
         .method("get_type", &get_type, "CONFIG_TYPE_METHOD.")
         .finish();

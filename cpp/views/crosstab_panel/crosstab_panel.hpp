@@ -12,6 +12,7 @@
 //   code_panel.cpp                the code panel beside the result
 #pragma once
 
+#include "shared/class_markers.hpp"
 #include "views/crosstab_panel/names.hpp"
 
 #include <string>

@@ -29,7 +29,7 @@ public:
         : manager_(names::quiet_warnings("The 'mad' method is deprecated",
                                          "this method is deprecated in favour of `Styler.format",
                                          "pivot_table dropped a column because it failed to aggregate",
-                                         "category"_a = py::module_::import("builtins").attr("FutureWarning"))) {
+                                         "category"_a = names::FutureWarning)) {
         manager_.attr("__enter__")();
     }
     ~QuietPandasNotices() {

@@ -25,6 +25,7 @@ inline Global execute_asynchronously{"morvantis.helper", "execute_asynchronously
 inline Global notification{"morvantis.helper", "notification"};
 inline Global return_styled_df_as_widget{"morvantis.helper", "return_styled_df_as_widget"};
 inline Global quiet_warnings{"morvantis.helper.utils", "quiet_warnings"};
+inline Global FutureWarning{"builtins", "FutureWarning"};  // the pandas notices the view keeps quiet
 
 inline Global Multiselect{"morvantis.widgets", "Multiselect"};
 inline Global Singleselect{"morvantis.widgets", "Singleselect"};
