@@ -1,47 +1,14 @@
-"""The builder of a DataFrame's interactive interface.
+"""The life of a DataFrame's interactive interface around its build: how the
+build in the background gives way to the kernel's main thread, and how the
+interface closes through the owners of its widgets.
 
-It is offered as ``morvantis.wrangler.create_dataframe_ui``; the notebook display
-hook calls it in the background for every DataFrame it displays.
+The builder itself is ``morvantis.wrangler.create_dataframe_ui``.
 """
 
 import threading
 
 
-def create_dataframe_ui(df, symbols=None, origin=None, df_name=None):
-    """Build the morvantis interface of ``df`` and return it.
-
-    The interface is a ``TabSection`` whose first, unclosable tab is the main
-    DataFrame tab; a new ``FrameKeeper`` owns the work on ``df``. Closing the
-    returned widget closes every widget of the interface, so that the
-    ``FrameKeeper`` and the DataFrames of its steps can be freed.
-
-    ``symbols``: the user's namespace (the notebook's when None or empty).
-    ``origin``: who asks for the interface, e.g. "notebook_render_hook"; it
-    does not change what is built.
-    ``df_name``: the variable name of ``df``; guessed from ``symbols`` when None.
-    """
-    # Imported here: the compiled core and the grid load only when an
-    # interface is actually built.
-    from morvantis.frame_keeper import FrameKeeper
-    from morvantis.helper.panel_kinds import TabSection
-    from morvantis.wrangler import Wrangler
-
-    give_way = _give_way_to_the_main_thread()
-    if symbols is None:
-        frame_keeper = FrameKeeper(df, df_name=df_name)
-    else:
-        frame_keeper = FrameKeeper(df, symbols, df_name=df_name)
-    give_way()
-    tab_section = TabSection(frame_keeper)
-    give_way()
-    wrangler = Wrangler(frame_keeper=frame_keeper, parent_tabs=tab_section)
-    give_way()
-    tab_section.add_tab(wrangler, closable=False)
-    tab_section.observe(_root_closed, names="comm")
-    return tab_section
-
-
-def _give_way_to_the_main_thread():
+def give_way_to_the_main_thread():
     """Built in the background (the display hook does), the interface lets
     the kernel's main thread go first between its parts: a display or the
     user's code that runs meanwhile does not wait for the whole build."""
@@ -52,7 +19,7 @@ def _give_way_to_the_main_thread():
     return yield_to_main_thread
 
 
-def _root_closed(change):
+def close_interface_once_closed(change):
     if change["new"] is None:
         close_interface(change["owner"])
 

@@ -15,6 +15,7 @@ import ipywidgets as widgets
 from traitlets import Dict, List, Unicode
 
 from morvantis import __widgets_version__
+from morvantis._ui_builder import close_interface_once_closed, give_way_to_the_main_thread
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
 from morvantis.helper.panel_kinds import TabViewable
@@ -371,4 +372,34 @@ def _same_objects(first, second):
     return second is not None and len(first) == len(second) and all(a is b for a, b in zip(first, second))
 
 
-from morvantis._ui_builder import create_dataframe_ui  # noqa: E402,F401
+def create_dataframe_ui(df, symbols=None, origin=None, df_name=None):
+    """Build the morvantis interface of ``df`` and return it.
+
+    The interface is a ``TabSection`` whose first, unclosable tab is the main
+    DataFrame tab; a new ``FrameKeeper`` owns the work on ``df``. Closing the
+    returned widget closes every widget of the interface, so that the
+    ``FrameKeeper`` and the DataFrames of its steps can be freed.
+
+    ``symbols``: the user's namespace (the notebook's when None or empty).
+    ``origin``: who asks for the interface, e.g. "notebook_render_hook"; it
+    does not change what is built.
+    ``df_name``: the variable name of ``df``; guessed from ``symbols`` when None.
+    """
+    # Imported here: the compiled manager loads only when an interface is
+    # actually built.
+    from morvantis.frame_keeper import FrameKeeper
+    from morvantis.helper.panel_kinds import TabSection
+
+    give_way = give_way_to_the_main_thread()
+    if symbols is None:
+        frame_keeper = FrameKeeper(df, df_name=df_name)
+    else:
+        frame_keeper = FrameKeeper(df, symbols, df_name=df_name)
+    give_way()
+    tab_section = TabSection(frame_keeper)
+    give_way()
+    wrangler = Wrangler(frame_keeper=frame_keeper, parent_tabs=tab_section)
+    give_way()
+    tab_section.add_tab(wrangler, closable=False)
+    tab_section.observe(close_interface_once_closed, names="comm")
+    return tab_section
