@@ -39,6 +39,10 @@ struct YAxisWithMultipleColumns;
 void define_constants(pyglue::Module &mod);                 // PLOTLY_LINESTYLE_OPTIONS ... FIGURE
 void define_PlotCreatorBlock(pyglue::Module &mod);
 void define_ResultRenderer(pyglue::Module &mod);
+
+// A FigureWidget that shows `figure` by taking over its traces and layout
+// (library_internals.cpp).
+py::object widget_taking_over(py::object figure);
 void define_DfOutdatedNote(pyglue::Module &mod);
 void define_ConfigurationSelector(pyglue::Module &mod);
 void define_code_record_checks(pyglue::Module &mod);        // str_to_list, list_of_str
