@@ -14,7 +14,7 @@ import inspect
 import ipywidgets as widgets
 from traitlets import Dict, List, Unicode
 
-from morvantis import __widgets_version__
+from morvantis.widgets._common import BrowserWidget
 from morvantis._ui_builder import close_interface_once_closed, give_way_to_the_main_thread
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
@@ -123,7 +123,7 @@ def _transformation_description(transformation_class):
     return description
 
 
-class TransformationPicker(widgets.DOMWidget):
+class TransformationPicker(BrowserWidget):
     """A search input over the labels of the offered transformations and the
     list of the matching ones, each shown with its description; clicking an
     entry calls ``on_pick`` with the transformation class. Enter in the search
@@ -137,10 +137,6 @@ class TransformationPicker(widgets.DOMWidget):
 
     _model_name = Unicode("MvxTransformationPickerModel").tag(sync=True)
     _view_name = Unicode("MvxTransformationPickerView").tag(sync=True)
-    _model_module = Unicode("morvantis").tag(sync=True)
-    _view_module = Unicode("morvantis").tag(sync=True)
-    _model_module_version = Unicode(__widgets_version__).tag(sync=True)
-    _view_module_version = Unicode(__widgets_version__).tag(sync=True)
 
     # {"label": ..., "description": ...} of each offered transformation, in the order offered.
     entries = List(Dict()).tag(sync=True)

@@ -9,19 +9,14 @@ input, the names of the namespace, never the objects they stand for.
 import ipywidgets
 from traitlets import Bool, List, Unicode
 
-from morvantis import __widgets_version__
-from morvantis.widgets._common import setup_widget
+from morvantis.widgets._common import BrowserWidget, setup_widget
 
 
-class _AutocompleteText(ipywidgets.DOMWidget):
+class _AutocompleteText(BrowserWidget):
     """The shared part of both inputs: the text, its completions and submit."""
 
     _model_name = Unicode("MvxAutocompleteTextModel").tag(sync=True)
     _view_name = Unicode("MvxAutocompleteTextView").tag(sync=True)
-    _model_module = Unicode("morvantis").tag(sync=True)
-    _view_module = Unicode("morvantis").tag(sync=True)
-    _model_module_version = Unicode(__widgets_version__).tag(sync=True)
-    _view_module_version = Unicode(__widgets_version__).tag(sync=True)
 
     value = Unicode("").tag(sync=True)
     placeholder = Unicode("").tag(sync=True)

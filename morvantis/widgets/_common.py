@@ -1,4 +1,10 @@
-"""Settings shared by the package's widgets: width names and CSS classes."""
+"""Settings shared by the package's widgets: width names, CSS classes and the
+base of the widgets that the package's browser half draws."""
+
+import ipywidgets
+from traitlets import Unicode
+
+from morvantis import __widgets_version__
 
 WIDTHS_PX = {
     "xxs": 50,
@@ -33,3 +39,13 @@ def setup_widget(widget, base_class, width=None, css_classes=None, focus_after_i
     widget.focus_after_init = bool(focus_after_init)
     if focus_after_init:
         widget.add_class(FOCUS_AFTER_INIT_CLASS)
+
+
+class BrowserWidget(ipywidgets.DOMWidget):
+    """A widget that the browser half of the package ("morvantis") draws.
+    A subclass names its model and view (``_model_name``, ``_view_name``)."""
+
+    _model_module = Unicode("morvantis").tag(sync=True)
+    _view_module = Unicode("morvantis").tag(sync=True)
+    _model_module_version = Unicode(__widgets_version__).tag(sync=True)
+    _view_module_version = Unicode(__widgets_version__).tag(sync=True)

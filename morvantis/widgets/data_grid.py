@@ -16,7 +16,7 @@ from traitlets import Dict, Unicode
 
 # The package sets its versions before it imports anything, so this works even
 # while the package itself is still loading.
-from morvantis import __widgets_version__
+from morvantis.widgets._common import BrowserWidget
 
 DEFAULT_MAX_ROWS = 100
 
@@ -28,16 +28,11 @@ def _cell_text(value):
 
 
 @ipywidgets.register
-class DataGrid(ipywidgets.DOMWidget):
+class DataGrid(BrowserWidget):
     """A table of the first rows of a DataFrame, with its shape and dtypes."""
 
     _model_name = Unicode("MvxDataGridModel").tag(sync=True)
     _view_name = Unicode("MvxDataGridView").tag(sync=True)
-    _model_module = Unicode("morvantis").tag(sync=True)
-    _view_module = Unicode("morvantis").tag(sync=True)
-    # Set at class creation: ipywidgets.register files the class under them.
-    _model_module_version = Unicode(__widgets_version__).tag(sync=True)
-    _view_module_version = Unicode(__widgets_version__).tag(sync=True)
 
     # {"columns": [{"name", "dtype"}], "index_name", "index", "rows", "shape"};
     # every name and value is text.
