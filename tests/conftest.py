@@ -49,3 +49,15 @@ def _reset_configuration():
     yield
     config.reset_options()
     config.SHOW_MORVANTIS_UI, config.SHOW_NEW_VERSION_NOTIFICATION = switches
+
+
+@pytest.fixture(autouse=True)
+def _no_shell_left_behind():
+    # ipywidgets' Output makes IPython's shell singleton to format what it
+    # shows; a later test that runs outside IPython must not find it.
+    from IPython.core.interactiveshell import InteractiveShell
+
+    existed = InteractiveShell.initialized()
+    yield
+    if not existed and InteractiveShell.initialized():
+        InteractiveShell.clear_instance()
