@@ -217,6 +217,11 @@ def test_closing_visits_only_the_interface_however_many_other_widgets_are_open(s
     visited = []
     owned_by = _ownership._owned_by
     monkeypatch.setattr(_ownership, "_owned_by", lambda obj: visited.append(obj) or owned_by(obj))
+
+    def heap_walk(*objects):
+        raise AssertionError("closing searched the whole heap")
+
+    monkeypatch.setattr(gc, "get_referrers", heap_walk)
     df = pd.DataFrame({"value": np.arange(1000, dtype="int64")})
     counts = []
     for others in (0, 20_000):

@@ -74,3 +74,16 @@ def test_the_kernel_waits_for_long_work_only_so_long(kernel_loop, monkeypatch):
     assert time.monotonic() - started < 2  # handled after TURN_HOLD, not after the work
     release.set()
     thread.join(5)
+
+
+def test_a_build_in_the_background_patches_no_library_hook():
+    import ipywidgets
+
+    from morvantis.wrangler import create_dataframe_ui
+
+    hook = ipywidgets.Widget._widget_construction_callback
+    df = pd.DataFrame({"a": [1, 2]})
+    root = []
+    utils.execute_asynchronously(lambda: root.append(create_dataframe_ui(df, {"df": df}, df_name="df"))).join(30)
+    assert ipywidgets.Widget._widget_construction_callback is hook
+    root[0].close()
