@@ -52,6 +52,10 @@ void define_column_summary_with_tabs(pyglue::Module &mod);
 // counts of one Series object are taken once: the small summary, the
 // semantic class and the value tables of one column summary share them.
 py::object occurring_value_counts(const py::object &series);  // column_views.cpp
+// The number of those values, counted only up to `limit` (a column with more
+// gives `limit`): one pass over the column's buffer that stops at the
+// limit, for the questions "empty?", "constant?", "two values?".
+long distinct_count_up_to(const py::object &series, long limit);  // column_views.cpp
 class ColumnCountsScope {
   public:
     ColumnCountsScope();
@@ -64,6 +68,7 @@ class ColumnCountsScope {
     std::thread::id owner_;
     py::list counted_;  // (series, counts) pairs
     friend py::object occurring_value_counts(const py::object &series);
+    friend long distinct_count_up_to(const py::object &series, long limit);
 };
 
 // Parts of the column views' section, in their files.
