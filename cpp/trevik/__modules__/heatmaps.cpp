@@ -12,8 +12,33 @@ const char *const click_note = "Click on a heatmap cell to inspect the relations
 
 // --- the pairwise score heatmap ----------------------------------------------------
 
+namespace {
+// The scores of all targets share one set of worker processes, shut down
+// when the heatmap's scores are done or fail.
+class SharedScoreWorkers {
+  public:
+    SharedScoreWorkers() : scope_(pyglue::attr_now("morvantis.trevik.scoring", "shared_workers")()) {
+        scope_.attr("__enter__")();
+    }
+    ~SharedScoreWorkers() {
+        py::error_scope keep;  // an error on its way out stays as it is
+        try {
+            scope_.attr("__exit__")(py::none(), py::none(), py::none());
+        } catch (py::error_already_set &error) {
+            error.discard_as_unraisable("closing the score workers");
+        }
+    }
+    SharedScoreWorkers(const SharedScoreWorkers &) = delete;
+    SharedScoreWorkers &operator=(const SharedScoreWorkers &) = delete;
+
+  private:
+    py::object scope_;
+};
+}  // namespace
+
 py::list scores_for_pp_scores_heatmap(py::object df, py::object df_column_indices, py::object progress,
                                       py::kwargs kwargs) {
+    SharedScoreWorkers workers;
     py::list heatmap_scores;
     size_t count = py::len(df_column_indices);
     size_t index = 0;

@@ -30,6 +30,12 @@ void define_PPScoreHeatmap(pyglue::Module &mod);
 // ppscore's score of the feature x for the target y, with the keywords
 // given; None for a pair whose labels ppscore refuses before it scores.
 py::object pps_score_or_none(const py::object &df, const py::object &x, const py::object &y, const py::dict &keywords);
+// The results of ppscore for the (feature, target) pairs, in order, scored
+// over the machine's cores where that pays (morvantis.trevik.scoring);
+// `on_scored` (or None) is called with each pair's index once its result is
+// final, in order.  (scores.cpp)
+py::list score_pairs(const py::object &df, const py::list &pairs, const py::dict &keywords,
+                     const py::object &on_scored);
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
 
 // An inner function with its captured objects bound as its first argument, as
