@@ -69,8 +69,11 @@ def score_pairs(df, pairs, keywords, score_one, on_scored=None):
     pairs one after another. ``on_scored(index)`` is called for each pair, in
     order, once its result is final."""
     pairs = list(pairs)
-    cores = available_cores()
-    if cores < 2 or len(pairs) < PARALLEL_MIN_PAIRS or len(df) * len(pairs) < PARALLEL_MIN_CELLS:
+    ahead = getattr(_shared, "ahead", None)
+    if (ahead is not None and ahead.df is df and ahead.keywords == keywords
+            and ahead.pairs[ahead.taken:ahead.taken + len(pairs)] == pairs):
+        return ahead.take(len(pairs), on_scored)
+    if not _worth_workers(df, pairs):
         return _one_after_another(df, pairs, keywords, score_one, on_scored)
     # The kernel prepares the pairs meanwhile: it keeps a core of its own.
     with shared_workers():
@@ -123,19 +126,38 @@ _shared = threading.local()
 
 
 @contextlib.contextmanager
-def shared_workers():
+def shared_workers(df=None, pairs=(), keywords=None, score_one=None):
     """The score calls of this thread inside share one set of workers (a view
     that scores target after target starts them once); they are shut down
-    when the block ends, also on an error."""
+    when the block ends, also on an error.
+
+    With ``pairs`` (and the ``df``, ``keywords`` and ``score_one`` of the
+    calls to come), the pairs are prepared and handed to the workers at once:
+    the calls inside that ask for them, in this order, get their results
+    without waiting for the calls before them to finish."""
     if getattr(_shared, "workers", None) is not None:
         yield
         return
     _shared.workers = _Workers(max(1, available_cores() - 1))
+    _shared.ahead = None
+    state = np.random.get_state()
     try:
+        pairs = list(pairs)
+        if pairs and _worth_workers(df, pairs):
+            ahead = _ParallelRun(df, pairs, keywords, score_one, None, _shared.workers)
+            ahead._plan()
+            _shared.ahead = ahead
         yield
+        ahead = _shared.ahead
+        if ahead is not None and ahead.taken == 0:
+            np.random.set_state(state)  # nobody asked: the global state stays as it was
     finally:
-        workers, _shared.workers = _shared.workers, None
+        workers, _shared.workers, _shared.ahead = _shared.workers, None, None
         workers.close()
+
+
+def _worth_workers(df, pairs):
+    return available_cores() >= 2 and len(pairs) >= PARALLEL_MIN_PAIRS and len(df) * len(pairs) >= PARALLEL_MIN_CELLS
 
 
 def _one_after_another(df, pairs, keywords, score_one, on_scored):
@@ -244,6 +266,8 @@ class _ParallelRun:
         self.results = [None] * len(pairs)
         self.models = []  # per pair planned: None (its result is final) or its _ModelPair
         self.reported = 0  # the pairs whose on_scored call is made
+        self.taken = 0  # the pairs handed out by take
+        self.in_order = True  # every model pair so far met the state of the sequential run
 
     def run(self):
         try:
@@ -305,13 +329,15 @@ class _ParallelRun:
                 state = end
         self.final_state = state
 
-    def _collect(self):
-        in_order = True  # every model pair so far met the state of the sequential run
-        for index in range(self.reported, len(self.pairs)):
+    def _collect(self, stop=None):
+        """Wait for the results of the pairs up to ``stop`` (all by default),
+        in order, and report them."""
+        stop = len(self.pairs) if stop is None else stop
+        for index in range(self.reported, stop):
             pair = self.models[index]
             if pair is not None:
                 feature, target = self.pairs[index]
-                if not in_order:
+                if not self.in_order:
                     self.results[index] = self.score_one(pair.prepared, feature, target, self.keywords)
                 elif pair.future is not None:
                     try:
@@ -320,18 +346,31 @@ class _ParallelRun:
                         # A worker died (killed, out of memory): this pair and
                         # the ones after it are scored here, as before.
                         self.workers.give_up()
-                        in_order = False
+                        self.in_order = False
                         np.random.set_state(pair.start)
                         result = self.score_one(pair.prepared, feature, target, self.keywords)
                         end = None
                     self.results[index] = _own_model(result) if end is not None else result
-                    if in_order and not _same_state(end, pair.expected_end):
+                    if self.in_order and not _same_state(end, pair.expected_end):
                         # This pair drew otherwise: the pairs after it are
                         # scored here, from the state it left.
-                        in_order = False
+                        self.in_order = False
                         np.random.set_state(end)
                         self.workers.cancel_pending()
                 self.models[index] = None
             self._report_final()
-        if in_order:
+        if self.reported == len(self.pairs) and self.in_order:
             np.random.set_state(self.final_state)
+
+    def take(self, count, on_scored):
+        """The results of the next ``count`` pairs, reported to
+        ``on_scored`` by their index among them."""
+        first = self.taken
+        self.taken += count
+        self.on_scored = None if on_scored is None else (lambda index: on_scored(index - first))
+        try:
+            self._collect(stop=self.taken)
+        except BaseException:
+            self.workers.cancel_pending()
+            raise
+        return self.results[first:self.taken]

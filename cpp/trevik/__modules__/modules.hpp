@@ -36,6 +36,10 @@ py::object pps_score_or_none(const py::object &df, const py::object &x, const py
 // final, in order.  (scores.cpp)
 py::list score_pairs(const py::object &df, const py::list &pairs, const py::dict &keywords,
                      const py::object &on_scored);
+// The scorer of one pair that score_pairs hands on, and the keywords with
+// which pp_score_features scores.  (scores.cpp)
+py::object pair_scorer();
+py::dict feature_score_keywords();
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
 
 // An inner function with its captured objects bound as its first argument, as

@@ -27,24 +27,31 @@ py::object pps_score_or_none(const py::object &df, const py::object &x, const py
     return result;
 }
 
-py::list score_pairs(const py::object &df, const py::list &pairs, const py::dict &keywords,
-                     const py::object &on_scored) {
-    py::object score_one = pyglue::local_function(
+py::object pair_scorer() {
+    return pyglue::local_function(
         "score_pairs", "score_one",
         [](py::object frame, py::object x, py::object y, py::dict pair_keywords) {
             return pps_score_or_none(frame, x, y, pair_keywords);
         },
         "ppscore's score of x for y, None for a pair whose labels ppscore refuses.", py::arg("df"), py::arg("x"),
         py::arg("y"), py::arg("keywords"));
-    return pyglue::attr_now("morvantis.trevik.scoring", "score_pairs")(df, pairs, keywords, score_one, on_scored);
+}
+
+py::list score_pairs(const py::object &df, const py::list &pairs, const py::dict &keywords,
+                     const py::object &on_scored) {
+    return pyglue::attr_now("morvantis.trevik.scoring", "score_pairs")(df, pairs, keywords, pair_scorer(), on_scored);
+}
+
+py::dict feature_score_keywords() {
+    return py::dict("invalid_score"_a = Own("PREDICTIVE_POWER_ERROR_SCORE").get(),
+                    "random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
 }
 
 py::list pp_score_features(py::object df, py::object target, py::object progress, py::kwargs) {
     py::object columns = df.attr("columns");
     size_t count = py::len(columns);
     py::object error_score = Own("PREDICTIVE_POWER_ERROR_SCORE");
-    py::dict keywords("invalid_score"_a = error_score, "random_seed"_a = names::get_option("global.random_seed"),
-                      "catch_errors"_a = true);
+    py::dict keywords = feature_score_keywords();
     py::list pairs;
     for (py::handle column : columns) pairs.append(py::make_tuple(column, target));
     py::object on_scored = py::none();
