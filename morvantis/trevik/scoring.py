@@ -19,8 +19,10 @@ score fits a model to worker processes:
   sequential run leaves it;
 - the workers come from a fork server (a clean process started once, with
   ppscore loaded), never from a fork of the kernel with its threads; the
-  pool of a call is shut down when the call ends, also on an error, and an
-  error of a worker is raised in the caller as it was raised there.
+  workers of a call (or of a view that scores target after target) are shut
+  down when it ends, also on an error. An error while scoring is raised in
+  the caller as before; a worker that dies (killed, out of memory) leaves its
+  pair and the ones after it to the kernel.
 
 One core, few pairs or a small frame: the pairs are scored one after another.
 """
