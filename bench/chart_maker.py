@@ -136,7 +136,7 @@ def measure(rows, reps):
 
 
 def main():
-    return standalone.run(__doc__.splitlines()[0], "chart_maker", measure, 15, lambda result, args: (
+    return standalone.run(__doc__.splitlines()[0], {"chart_maker": measure}, 15, lambda result, args: (
         f"plot creator, 12 catalogue blocks, {args.rows:,} rows (sampled), medians of {args.reps} runs:", "<= 1.1",
         [("update until the figure is made:", result["value"]),
          ("the same, until the figure is shown:", result["more"][0]["value"]),

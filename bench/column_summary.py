@@ -64,7 +64,7 @@ def measure(rows, reps):
 
 
 def main():
-    return standalone.run(__doc__.splitlines()[0], "column_summary", measure, 5, lambda result, args: (
+    return standalone.run(__doc__.splitlines()[0], {"column_summary": measure}, 5, lambda result, args: (
         f"column summaries of 12 columns, {args.rows:,} rows, medians of {args.reps} runs:", "<= 2.5",
         [("column_summary, each column, summed:", result["value"]),
          ("describe, value_counts, isna().sum() alone:", result["baseline"])]))

@@ -3,8 +3,9 @@ plain library calls they make, on the seeded 1,000,000-row frame:
 
     predictors   predictors(df, target="price") with its 11 features until the
                  list shows, vs pps.score of the same 11 pairs, same arguments
-    patterns     patterns on "price", "city", "is_active" until the heatmap
-                 shows, vs pps.score of the 3 x 12 pairs it scores
+    patterns     patterns on "price", "city", "is_active", "count", "name",
+                 "weight" until the heatmap shows, vs pps.score of the 6 x 12
+                 pairs it scores
     correlations correlations(df) until the heatmap shows, vs
                  df.corr(numeric_only=True) of all rows; the view correlates
                  a seeded sample of 5,000 rows of at most 100 numeric columns
@@ -12,12 +13,15 @@ plain library calls they make, on the seeded 1,000,000-row frame:
     python bench/comparison.py {predictors,patterns,correlations} [--reps N] [--rows N] [--out FILE]
 
 ppscore samples 5000 rows per pair itself (after dropping the pair's missing
-rows, seeded); the score views draw no sample of their own.
+rows, seeded); the views draw no sample of their own for the scores. The views
+score the pairs over the machine's cores (one core is left to the kernel's
+own work), the baselines one pair after another: the ratio is that of the
+parallel scores to sequential ppscore, and the line printed first names the
+cores the run had.
 """
 
-import argparse
+import functools
 import gc
-import json
 import sys
 import time
 from pathlib import Path
@@ -29,7 +33,7 @@ sys.path.insert(1, str(HERE.parent))  # the checkout's package
 from data import make_frame  # noqa: E402
 import standalone  # noqa: E402
 
-PATTERN_COLUMNS = ["price", "city", "is_active"]
+PATTERN_COLUMNS = ["price", "city", "is_active", "count", "name", "weight"]
 
 
 def _walk(widget):
@@ -100,37 +104,21 @@ def _figure(name, df):
 
 def measure(name, rows, reps):
     from morvantis import _environment
+    from morvantis.trevik.scoring import available_cores
 
     _environment.DEACTIVATE_ASYNC_CALLS = True
     df = make_frame(rows)
     core, baseline = _figure(name, df)
     # The score figures are warmed up by their first pair.
-    return standalone.interleaved(core, baseline, reps, warm_up=name == "correlations")
+    return standalone.interleaved(core, baseline, reps, warm_up=name == "correlations", cores=available_cores(),
+                                  detail=f"{available_cores()} cores")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("figure", choices=["predictors", "patterns", "correlations"])
-    parser.add_argument("--reps", type=int, default=3)
-    parser.add_argument("--rows", type=int, default=1_000_000)
-    parser.add_argument("--out")
-    parser.add_argument("--profile", action="store_true", help="accepted for bench/run.py; no profile is taken")
-    args = parser.parse_args()
-    try:
-        result = measure(args.figure, args.rows, args.reps)
-        result["status"] = "ok"
-    except Exception as error:  # reported in the table
-        result = {"status": "failed", "error": f"{type(error).__name__}: {error}"}
-    if args.out:
-        Path(args.out).write_text(json.dumps(result))
-    if result["status"] != "ok":
-        print(result["error"], file=sys.stderr)
-        return 1
-    print(f"{args.figure}, {args.rows:,} rows, medians of {args.reps} runs:")
-    print(f"  view (sync):        {result['value']:8.3f} s")
-    print(f"  library calls only: {result['baseline']:8.3f} s")
-    print(f"  ratio {result['value'] / result['baseline']:.2f}")
-    return 0
+    figures = {name: functools.partial(measure, name) for name in ("predictors", "patterns", "correlations")}
+    return standalone.run(__doc__.splitlines()[0], figures, 3, lambda result, args: (
+        f"{args.figure}, {args.rows:,} rows, {result['cores']} cores, medians of {args.reps} runs:", "see bench/run.py",
+        [("view (sync):", result["value"]), ("library calls only:", result["baseline"])]))
 
 
 if __name__ == "__main__":

@@ -65,7 +65,7 @@ def measure(rows, reps):
 
 
 def main():
-    return standalone.run(__doc__.splitlines()[0], "crosstab_panel", measure, 11, lambda result, args: (
+    return standalone.run(__doc__.splitlines()[0], {"crosstab_panel": measure}, 11, lambda result, args: (
         f"pivot view, {args.rows:,} rows, medians of {args.reps} runs:", "<= 1.3",
         [("update_output to the table shown:", result["value"]), ("pd.pivot_table alone:", result["baseline"])]))
 

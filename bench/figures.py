@@ -9,17 +9,10 @@ shared machine hits both alike.
 """
 
 import argparse
-import cProfile
 import gc
-import io
-import json
 import os
-import pstats
-import statistics
 import sys
 import threading
-import time
-import traceback
 import weakref
 from pathlib import Path
 
@@ -30,89 +23,28 @@ import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 from data import make_frame  # noqa: E402
-
-BIG_ROWS = 1_000_000
-SMALL_ROWS = 1_000
-
-
-class NotMeasurable(Exception):
-    """A module that the figure needs cannot be imported yet."""
-
-
-def _import(module, *names):
-    try:
-        loaded = __import__(module, fromlist=list(names) or ["*"])
-    except Exception as error:  # any failure to load means: not measurable now
-        raise NotMeasurable(f"{module}: {type(error).__name__}: {error}") from error
-    try:
-        return [getattr(loaded, name) for name in names] if names else loaded
-    except AttributeError as error:
-        raise NotMeasurable(f"{module}: {error}") from error
-
-
-def _timed(function):
-    """Seconds that one call of ``function`` takes. Its result is dropped after
-    the clock stops, so freeing a large result is not counted."""
-    gc.collect()
-    start = time.perf_counter()
-    result = function()
-    elapsed = time.perf_counter() - start
-    del result
-    return elapsed
-
-
-def _interleaved(core, baseline, reps):
-    """Run ``core`` and ``baseline`` ``reps`` times each, alternating which one
-    goes first, and return both lists of times (seconds)."""
-    core_times, base_times = [], []
-    for rep in range(reps):
-        if rep % 2:
-            base_times.append(baseline())
-            core_times.append(core())
-        else:
-            core_times.append(core())
-            base_times.append(baseline())
-    return core_times, base_times
-
-
-def _profile(function, lines=30):
-    profiler = cProfile.Profile()
-    profiler.enable()
-    function()
-    profiler.disable()
-    out = io.StringIO()
-    stats = pstats.Stats(profiler, stream=out)
-    stats.sort_stats("cumulative").print_stats(lines)
-    stats.sort_stats("tottime").print_stats(lines)
-    return out.getvalue()
-
-
-def _summary(core_times, base_times, unit="s"):
-    return {
-        "value": statistics.median(core_times),
-        "baseline": statistics.median(base_times),
-        "value_spread": [min(core_times), max(core_times)],
-        "baseline_spread": [min(base_times), max(base_times)],
-        "unit": unit,
-        "reps": len(core_times),
-    }
-
-
-def _close_widgets():
-    import ipywidgets
-
-    ipywidgets.Widget.close_all()
-
+from standalone import (  # noqa: E402
+    BIG_ROWS,
+    SMALL_ROWS,
+    alternate,
+    close_widgets,
+    import_or_not_measurable,
+    profile,
+    summary,
+    timed,
+    write_result,
+)
+from user_snippet import user_snippet  # noqa: E402
 
 # --- 1. Column datatype change through Transformation.execute ------------------
 
 
-def transformation(reps, profile):
+def transformation(reps, with_profile):
     from morvantis import _environment
 
     _environment.DEACTIVATE_ASYNC_CALLS = True  # synchronous: execute returns when done
-    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
-    (ColumnTypeChanger,) = _import("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
+    (FrameKeeper,) = import_or_not_measurable("morvantis.frame_keeper", "FrameKeeper")
+    (ColumnTypeChanger,) = import_or_not_measurable("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
     df = make_frame(BIG_ROWS)
     column, target = "price", "float32"
 
@@ -128,12 +60,12 @@ def transformation(reps, profile):
 
     def core():
         frame_keeper, step = prepared()
-        elapsed = _timed(step.execute)
+        elapsed = timed(step.execute)
         result = frame_keeper.get_current_df()
         if result is df or str(result[column].dtype) != target:
             raise AssertionError("the step did not produce the converted DataFrame")
         del frame_keeper, step, result
-        _close_widgets()  # widgets stay registered until closed; free the results
+        close_widgets()  # widgets stay registered until closed; free the results
         return elapsed
 
     def baseline():
@@ -143,34 +75,34 @@ def transformation(reps, profile):
             exec(code, namespace)
             return namespace["df"]
 
-        return _timed(run)
+        return timed(run)
 
     def code_alone():
         # The same code on a copy made before the clock starts: what the step
         # costs beyond the copy that undo needs.
         namespace = {"pd": pd, "np": np, "df": df.copy()}
-        return _timed(lambda: exec(code, namespace))
+        return timed(lambda: exec(code, namespace))
 
     core(), baseline(), code_alone()  # warm-up: first-call imports and caches
-    core_times, base_times = _interleaved(core, baseline, reps)
+    core_times, base_times = alternate(core, baseline, reps)
     code_times = [code_alone() for _ in range(reps)]
-    result = _summary(core_times, base_times)
+    result = summary(core_times, base_times)
     result["detail"] = f"code: {code}"
     result["more"] = [{
         "label": "the same step vs the same code without the copy (the copy is what undo needs)",
-        **_summary(core_times, code_times),
+        **summary(core_times, code_times),
     }]
-    if profile:
+    if with_profile:
         frame_keeper, step = prepared()
-        result["profile"] = _profile(step.execute)
+        result["profile"] = profile(step.execute)
     return result
 
 
 # --- 2. FrameKeeper creation: 1,000 rows against 1,000,000 rows ---------------------
 
 
-def frame_keeper(reps, profile):
-    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
+def frame_keeper(reps, with_profile):
+    (FrameKeeper,) = import_or_not_measurable("morvantis.frame_keeper", "FrameKeeper")
     small, big = make_frame(SMALL_ROWS), make_frame(BIG_ROWS)
     calls = 200  # per timed sample, to rise well above the clock's resolution
 
@@ -181,20 +113,20 @@ def frame_keeper(reps, profile):
             if keeper.df is not frame:
                 raise AssertionError("a frame that needs no normalization was copied")
 
-        return lambda: _timed(run) / calls
+        return lambda: timed(run) / calls
 
     # With the name given, and with the name guessed from the namespace.
-    big_named, small_named = _interleaved(creating(big, df_name="df"), creating(small, df_name="df"), reps)
-    big_guessed, small_guessed = _interleaved(creating(big), creating(small), reps)
-    result = _summary(big_named, small_named)
-    guessed = _summary(big_guessed, small_guessed)
+    big_named, small_named = alternate(creating(big, df_name="df"), creating(small, df_name="df"), reps)
+    big_guessed, small_guessed = alternate(creating(big), creating(small), reps)
+    result = summary(big_named, small_named)
+    guessed = summary(big_guessed, small_guessed)
     result["detail"] = (
         f"name guessed: {guessed['value'] * 1e6:.1f} us vs {guessed['baseline'] * 1e6:.1f} us, "
         f"ratio {guessed['value'] / guessed['baseline']:.2f}"
     )
     result["extra_ratio"] = guessed["value"] / guessed["baseline"]
-    if profile:
-        result["profile"] = _profile(lambda: [FrameKeeper(big, symbols={"df": big}) for _ in range(200)])
+    if with_profile:
+        result["profile"] = profile(lambda: [FrameKeeper(big, symbols={"df": big}) for _ in range(200)])
     return result
 
 
@@ -235,7 +167,7 @@ def _sent_queued_messages(manager):
 # --- 3. Display method against pandas' own display --------------------------------
 
 
-def display(reps, profile):
+def display(reps, with_profile):
     """The display in a real kernel with the real interface builder
     (bench/display_hook.py): the display method on the main thread, the same
     while the interface of the display before is still being built, and the
@@ -267,13 +199,13 @@ def display(reps, profile):
 # --- 6. A step through the interface ----------------------------------------------------
 
 
-def interface_step(reps, profile):
+def interface_step(reps, with_profile):
     """A column type change picked and executed in the interface, as a click
     on its execute button does it (in the background, with the loading
     indicator), until the grid shows the result and the code export is sent."""
     manager = _in_process_kernel()
-    (create_dataframe_ui,) = _import("morvantis.wrangler", "create_dataframe_ui")
-    (ColumnTypeChanger,) = _import("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
+    (create_dataframe_ui,) = import_or_not_measurable("morvantis.wrangler", "create_dataframe_ui")
+    (ColumnTypeChanger,) = import_or_not_measurable("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
     df = make_frame(BIG_ROWS)
     column, target = "price", "float32"
 
@@ -302,7 +234,7 @@ def interface_step(reps, profile):
 
     def core():
         root, step = prepared()
-        elapsed = _timed(lambda: click_and_wait(step))
+        elapsed = timed(lambda: click_and_wait(step))
         keeper = root.frame_keeper
         if str(keeper.get_current_df()[column].dtype) != target or root.frame_keeper.wrangler.grid.data[
                 "columns"][1]["dtype"] != target:
@@ -316,15 +248,15 @@ def interface_step(reps, profile):
             exec(code, namespace)
             return namespace["df"]
 
-        return _timed(run)
+        return timed(run)
 
     core(), baseline()
-    core_times, base_times = _interleaved(core, baseline, reps)
-    result = _summary(core_times, base_times)
+    core_times, base_times = alternate(core, baseline, reps)
+    result = summary(core_times, base_times)
     result["detail"] = f"code: {code}"
-    if profile:
+    if with_profile:
         root, step = prepared()
-        result["profile"] = _profile(lambda: click_and_wait(step))
+        result["profile"] = profile(lambda: click_and_wait(step))
         root.close()
     manager.shutdown_kernel()
     return result
@@ -347,14 +279,14 @@ def _trim_heap():
         pass
 
 
-def memory(reps, profile):
+def memory(reps, with_profile):
     import tracemalloc
 
     from morvantis import _environment, config
 
     _environment.DEACTIVATE_ASYNC_CALLS = True
-    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
-    (ColumnTypeChanger,) = _import("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
+    (FrameKeeper,) = import_or_not_measurable("morvantis.frame_keeper", "FrameKeeper")
+    (ColumnTypeChanger,) = import_or_not_measurable("morvantis.transformations.column_type_changer", "ColumnTypeChanger")
     undo_levels, steps = 3, 20
     config.set_option("global.undo_levels", undo_levels)
     df = make_frame(BIG_ROWS)
@@ -365,7 +297,7 @@ def memory(reps, profile):
     warm_step.test_set_target_dtype("float32")
     warm_step.execute()
     del warm, warm_step
-    _close_widgets()
+    close_widgets()
 
     # numpy reports its data buffers to tracemalloc, so traced memory is every
     # live Python object and array buffer, unaffected by how the C allocator
@@ -424,7 +356,7 @@ FIGURES = {
     "frame_keeper": frame_keeper,
     "display": display,
     "memory": memory,
-    "user_snippet": lambda reps, profile: __import__("user_snippet").user_snippet(reps, profile),
+    "user_snippet": user_snippet,
     "interface_step": interface_step,
 }
 
@@ -436,15 +368,7 @@ def main():
     parser.add_argument("--reps", type=int, default=15)
     parser.add_argument("--profile", action="store_true")
     args = parser.parse_args()
-    try:
-        result = FIGURES[args.figure](args.reps, args.profile)
-        result["status"] = "ok"
-    except NotMeasurable as error:
-        result = {"status": "not measurable", "error": str(error)}
-    except Exception as error:  # reported in the table, with its traceback
-        result = {"status": "failed", "error": f"{type(error).__name__}: {error}", "traceback": traceback.format_exc()}
-    Path(args.out).write_text(json.dumps(result))
-
+    write_result(args.out, lambda: FIGURES[args.figure](args.reps, args.profile))
 
 if __name__ == "__main__":
     main()

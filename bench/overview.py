@@ -59,7 +59,7 @@ def _walk(widget):
 
 
 def main():
-    return standalone.run(__doc__.splitlines()[0], "overview", measure, 5, lambda result, args: (
+    return standalone.run(__doc__.splitlines()[0], {"overview": measure}, 5, lambda result, args: (
         f"dataset overview, {args.rows:,} rows, medians of {args.reps} runs:", "<= 1.5",
         [("overview, complete glimpse (sync):", result["value"]), ("isna().sum() and nunique alone:", result["baseline"])]))
 

@@ -67,7 +67,7 @@ def measure(rows, reps):
 
 
 def main():
-    return standalone.run(__doc__.splitlines()[0], "relation_box", measure, 15, lambda result, args: (
+    return standalone.run(__doc__.splitlines()[0], {"relation_box": measure}, 15, lambda result, args: (
         f"{result['view']} (\"city\", \"price\") on the sample of {args.rows:,} rows, medians of {args.reps} runs:", "<= 2",
         [("the view (sync):", result["value"]), ("go.FigureWidget([go.Box(...)]):", result["baseline"])]))
 

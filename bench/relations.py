@@ -1,7 +1,7 @@
 """The relation view of two numeric columns against binning and drawing the
-same figure by hand.
+same figure by hand, and the same view on many rows against few.
 
-    python bench/relations.py                          # printed
+    python bench/relations.py numeric_pair             # printed
     python bench/relations.py numeric_pair --out FILE  # as JSON (bench/run.py)
 
 numeric_pair: relation_numeric_to_numeric("price", "weight") on the rows that
@@ -10,10 +10,13 @@ the comparison's row sampler draws (the option "plotly.row_limit", 15,000 of
 binning of the same complete rows plus a go.FigureWidget of the heatmap and
 the two count bars. Reference printed: plotly express density_heatmap with
 marginal histograms.
+
+rows_growth: plot(df, "price", "weight") (the comparison: the columns' classes,
+the row sample, the tabs of the pair) on 1,000,000 rows against the same on
+20,000 rows, the sentence replaced by an empty HTML widget: what the rows add
+ahead of the sample.
 """
 
-import argparse
-import json
 import statistics
 import sys
 import time
@@ -27,6 +30,7 @@ import numpy as np  # noqa: E402
 import plotly.express as px  # noqa: E402
 import plotly.graph_objs as go  # noqa: E402
 from data import make_frame  # noqa: E402
+import standalone  # noqa: E402
 
 from morvantis import _environment  # noqa: E402
 from morvantis.config import get_option  # noqa: E402
@@ -42,17 +46,6 @@ def seconds(action):
     return time.perf_counter() - start
 
 
-def alternate(reps, package, baseline):
-    package()
-    baseline()
-    times = {"package": [], "baseline": []}
-    for rep in range(reps):
-        order = [("package", package), ("baseline", baseline)]
-        for name, action in order if rep % 2 == 0 else reversed(order):
-            times[name].append(seconds(action))
-    return statistics.median(times["package"]), statistics.median(times["baseline"])
-
-
 def by_hand(df, x, y, n_bins=10):
     values = df[[x, y]].dropna().to_numpy(dtype=float)
     counts, x_edges, y_edges = np.histogram2d(values[:, 0], values[:, 1], bins=n_bins)
@@ -65,47 +58,56 @@ def by_hand(df, x, y, n_bins=10):
     )
 
 
-def numeric_pair(reps):
+def numeric_pair(rows, reps):
     sampled = []
-    RowsSampler(df=make_frame(1_000_000), max_rows=get_option("plotly.row_limit"),
+    RowsSampler(df=make_frame(rows), max_rows=get_option("plotly.row_limit"),
                 on_render=lambda frame: sampled.append(frame) or ipywidgets.HTML())
     df = sampled[0]
     M._model_score_html_statement = lambda *args, **kwargs: ipywidgets.HTML()
-    value, baseline = alternate(reps, lambda: M.relation_numeric_to_numeric(df, "price", "weight"),
-                                lambda: by_hand(df, "price", "weight"))
     complete = df[["price", "weight"]].dropna()
     reference = statistics.median(
         seconds(lambda: go.FigureWidget(px.density_heatmap(complete, "price", "weight", marginal_x="histogram",
                                                            marginal_y="histogram")))
         for _ in range(3)
     )
-    return {"value": value, "baseline": baseline,
-            "detail": f"{len(df):,} rows; reference: plotly express density_heatmap {reference * 1e3:.1f} ms"}
+    return standalone.interleaved(
+        lambda: seconds(lambda: M.relation_numeric_to_numeric(df, "price", "weight")),
+        lambda: seconds(lambda: by_hand(df, "price", "weight")), reps,
+        detail=f"{len(df):,} rows; reference: plotly express density_heatmap {reference * 1e3:.1f} ms")
 
 
-FIGURES = {"numeric_pair": numeric_pair}
+class _Keeper:
+    def get_current_df_name(self):
+        return "df"
+
+
+FEW_ROWS = 20_000
+
+
+def rows_growth(rows, reps):
+    M._model_score_html_statement = lambda *args, **kwargs: ipywidgets.HTML()
+    many, few = make_frame(rows), make_frame(FEW_ROWS)
+
+    def view(df):
+        def run():
+            shown = M.plot(df, "price", "weight", frame_keeper=_Keeper())
+            standalone.close_widgets()
+            return shown
+
+        return lambda: standalone.timed(run)
+
+    return standalone.interleaved(view(many), view(few), reps,
+                                  detail=f"{rows:,} rows vs {FEW_ROWS:,} rows, 15,000-row sample drawn")
+
+
+FIGURES = {"numeric_pair": numeric_pair, "rows_growth": rows_growth}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("figure", nargs="?", choices=sorted(FIGURES))
-    parser.add_argument("--out")
-    parser.add_argument("--reps", type=int, default=15)
-    parser.add_argument("--profile", action="store_true", help="accepted for bench/run.py; not used")
-    args = parser.parse_args()
-    if args.out:
-        try:
-            result = dict(FIGURES[args.figure](args.reps), status="ok", unit="s", reps=args.reps)
-        except Exception as error:  # reported in the table
-            result = {"status": "failed", "error": f"{type(error).__name__}: {error}"}
-        Path(args.out).write_text(json.dumps(result))
-        return
-    for name in [args.figure] if args.figure else FIGURES:
-        result = FIGURES[name](args.reps)
-        ratio = result["value"] / result["baseline"]
-        print(f"{name}: {result['value'] * 1e3:.1f} ms vs {result['baseline'] * 1e3:.1f} ms = {ratio:.2f}"
-              + (f"  ({result['detail']})" if result.get("detail") else ""))
+    return standalone.run(__doc__.splitlines()[0], FIGURES, 15, lambda result, args: (
+        f"{args.figure}, {args.rows:,} rows, medians of {args.reps} runs ({result['detail']}):", "<= 2",
+        [("the view (sync):", result["value"]), ("the baseline:", result["baseline"])]))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -14,18 +14,26 @@ sys.path.insert(1, str(Path(__file__).resolve().parent.parent))  # the checkout'
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
-from figures import BIG_ROWS, _close_widgets, _import, _interleaved, _profile, _summary, _timed  # noqa: E402
+from standalone import (  # noqa: E402
+    BIG_ROWS,
+    alternate,
+    close_widgets,
+    import_or_not_measurable,
+    profile,
+    summary,
+    timed,
+)
 from data import make_frame  # noqa: E402
 
 CODE = 'df = df[df["price"] > 0]\ndf["price_eur"] = df["price"] * 0.92'
 
 
-def user_snippet(reps, profile):
+def user_snippet(reps, with_profile):
     from morvantis import _environment
 
     _environment.DEACTIVATE_ASYNC_CALLS = True  # synchronous: execute returns when done
-    (FrameKeeper,) = _import("morvantis.frame_keeper", "FrameKeeper")
-    (UserSnippet,) = _import("morvantis.transformations.user_snippet", "UserSnippet")
+    (FrameKeeper,) = import_or_not_measurable("morvantis.frame_keeper", "FrameKeeper")
+    (UserSnippet,) = import_or_not_measurable("morvantis.transformations.user_snippet", "UserSnippet")
     df = make_frame(BIG_ROWS)
 
     def prepared():
@@ -37,12 +45,12 @@ def user_snippet(reps, profile):
 
     def core():
         frame_keeper, step = prepared()
-        elapsed = _timed(step.execute)
+        elapsed = timed(step.execute)
         result = frame_keeper.get_current_df()
         if result is df or "price_eur" not in result.columns:
             raise AssertionError("the step did not produce the new DataFrame")
         del frame_keeper, step, result
-        _close_widgets()
+        close_widgets()
         return elapsed
 
     def baseline():
@@ -51,19 +59,19 @@ def user_snippet(reps, profile):
             exec(CODE, namespace)
             return namespace["df"]
 
-        return _timed(run)
+        return timed(run)
 
     core(), baseline()  # warm-up: first-call imports and caches
-    core_times, base_times = _interleaved(core, baseline, reps)
-    result = _summary(core_times, base_times)
+    core_times, base_times = alternate(core, baseline, reps)
+    result = summary(core_times, base_times)
     result["detail"] = "code: " + CODE.replace("\n", "; ")
-    if profile:
+    if with_profile:
         frame_keeper, step = prepared()
-        result["profile"] = _profile(step.execute)
+        result["profile"] = profile(step.execute)
     return result
 
 
 if __name__ == "__main__":
-    measured = user_snippet(int(sys.argv[1]) if len(sys.argv) > 1 else 11, profile=False)
+    measured = user_snippet(int(sys.argv[1]) if len(sys.argv) > 1 else 11, with_profile=False)
     print(f"statements step via execute {measured['value']:.3f} s, copy + exec {measured['baseline']:.3f} s, "
           f"ratio {measured['value'] / measured['baseline']:.2f} (target <= 1.2)")

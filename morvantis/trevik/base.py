@@ -152,13 +152,15 @@ def embeddable_plain_async(view):
 
 
 def embeddable_with_outlet_blocking(view):
-    """The view gets the keywords ``outlet`` (a box whose children it sets) and ``loading``."""
+    """The view gets the keywords ``outlet`` (a box whose children it sets) and
+    ``loading``, None here: the view runs to its end before the box is shown,
+    so a loading indicator would never be seen (and would only cost widgets)."""
 
     @functools.wraps(view)
     def embeddable(*args, **kwargs):
         box = _view_box(kwargs)
         outlet = widgets.VBox()
-        view(*args, outlet=outlet, loading=get_loading_widget(), **kwargs)
+        view(*args, outlet=outlet, loading=None, **kwargs)
         box.children = [outlet]
         return box
 

@@ -13,23 +13,34 @@ void PredictorsList_init_embeddable(PredictorsListSelf self, py::object df, py::
     py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
     self.attr("set_content")(progress, self.attr("loading"));
     size_t max_calculation_steps = py::len(df_column_indices);
-    py::list sorted_scores, excluded_features;
+    // The features other than the target, each with its place in the choice.
+    py::list pairs;
+    std::vector<size_t> places;
     size_t index = 0;
     for (py::handle column : df_column_indices) {
         py::object feature = py::reinterpret_borrow<py::object>(column);
-        if (feature.equal(target)) {
-            ++index;
-            continue;
+        if (!feature.equal(target)) {
+            pairs.append(py::make_tuple(feature, target));
+            places.push_back(index);
         }
-        py::dict keywords("random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
-        py::object result = pps_score_or_none(df, feature, target, keywords);
+        ++index;
+    }
+    py::object on_scored = pyglue::local_function(
+        "PredictorsList.init_embeddable", "on_scored",
+        [progress, places, max_calculation_steps](size_t pair) {
+            progress.attr("value") =
+                py::float_(static_cast<double>(places[pair]) / static_cast<double>(max_calculation_steps));
+        },
+        "Show the share of the chosen columns before this feature.", py::arg("index"));
+    py::dict keywords("random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
+    py::list results = score_pairs(df, pairs, keywords, on_scored);
+    py::list sorted_scores, excluded_features;
+    for (size_t pair = 0; pair < py::len(pairs); ++pair) {
+        py::object result = results[pair];
         if (!result.is_none() && pyglue::truthy(result["is_valid_score"]))
             sorted_scores.append(result);
         else
-            excluded_features.append(feature);
-        progress.attr("value") =
-            py::float_(static_cast<double>(index) / static_cast<double>(max_calculation_steps));
-        ++index;
+            excluded_features.append(pairs[pair][py::int_(0)]);
     }
     // Stable, descending: equal scores keep the order of the choice.
     sorted_scores.attr("sort")("key"_a = names::itemgetter("ppscore"), "reverse"_a = true);

@@ -26,12 +26,15 @@ py::object is_datetime_for_plot(py::object series) { return names::is_datetime64
 
 py::str semantic_column_class(py::object series, py::object exclude_numeric, py::kwargs) {
     bool numeric_test = !pyglue::truthy(exclude_numeric);
-    py::object n = names::category_count(series);
-    if (n.equal(py::int_(0))) return py::str(py::len(series) > 0 ? "only_nans" : "empty");
-    if (n.equal(py::int_(1))) return py::str("constant");
+    // Empty, constant, datetime, boolean and numeric columns are told apart
+    // by their first two values; only the other classes need the count.
+    long first_values = distinct_count_up_to(series, 2);
+    if (first_values == 0) return py::str(py::len(series) > 0 ? "only_nans" : "empty");
+    if (first_values == 1) return py::str("constant");
     if (pyglue::truthy(names::is_datetime64_any_dtype(series))) return py::str("datetime");
     if (pyglue::truthy(names::is_bool_dtype(series))) return py::str("cat2");
     if (numeric_test && pyglue::truthy(names::is_numeric_dtype(series))) return py::str("numeric");
+    py::object n = names::category_count(series);
     if (pyglue::truthy(names::is_cat2_for_plot(series, n))) return py::str("cat2");
     if (pyglue::truthy(names::is_cat10_for_plot(series, n))) return py::str("cat10");
     if (pyglue::truthy(names::is_id_for_plot(series, n))) return py::str("id");

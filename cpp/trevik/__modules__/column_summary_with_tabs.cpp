@@ -9,7 +9,7 @@ using ColumnSummarySelf = pyglue::Self<column_summary_with_tabs>;
 
 // The distribution view of the column's overview, chosen by its dtype.
 py::object distribution_view_for(const py::object &series) {
-    if (py::len(occurring_value_counts(series)) == 2 || pyglue::truthy(names::is_bool_dtype(series)))
+    if (distinct_count_up_to(series, 3) == 2 || pyglue::truthy(names::is_bool_dtype(series)))
         return names::column_boolean_distribution;
     if (pyglue::truthy(names::is_datetime64_any_dtype(series))) return names::datetime_column_distribution;
     if (pyglue::truthy(names::is_numeric(series))) return names::column_numeric_distribution;

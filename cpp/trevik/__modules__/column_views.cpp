@@ -1,5 +1,12 @@
 // The column views: the single-column summaries, their distributions and
 // tables, the column list and the view of a column over time.
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "trevik/__modules__/modules.hpp"
 
 namespace trevik_modules {
@@ -46,6 +53,185 @@ py::object occurring_value_counts(const py::object &series) {
     counts = counts[counts.attr("gt")(0)];
     if (shared) scope->counted_.append(py::make_tuple(series, counts));
     return counts;
+}
+
+// --- distinct values, counted up to a limit ---------------------------------------------
+//
+// What `occurring_value_counts` counts (the distinct non-missing values), but
+// counted in one pass over the column's buffer that stops once `limit`
+// values are found: deciding "at most one value" or "exactly two values"
+// then costs no sort and no table of every value.  Missing are NaN, NaT, a
+// masked entry of a nullable column, the code -1 of a category column, and
+// whatever pandas' isna counts as missing in an object column.  Other
+// columns, and object columns with values that cannot be hashed, are
+// counted by `occurring_value_counts`, as before.
+
+namespace {
+
+constexpr long not_counted = -1;
+
+// The distinct values of `values` (a 1-d numpy array of T), skipping the
+// entries that `mask` marks, `sentinel` where it stands for missing, and NaN
+// unless `nan_is_value` (a nullable float column's unmasked NaN is a value
+// of its own to value_counts).
+template <typename T>
+long distinct_numbers(const py::array &values, const py::object &mask, long limit, bool has_sentinel = false,
+                      T sentinel = T{}, bool nan_is_value = false) {
+    auto view = values.unchecked<T, 1>();
+    const bool *masked = nullptr;
+    py::array_t<bool, py::array::c_style | py::array::forcecast> mask_array;
+    if (!mask.is_none()) {
+        mask_array = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(mask);
+        if (!mask_array || mask_array.size() != view.shape(0)) return not_counted;
+        masked = mask_array.data();
+    }
+    std::vector<T> seen;
+    const py::ssize_t n = view.shape(0);
+    for (py::ssize_t i = 0; i < n; ++i) {
+        if (masked != nullptr && masked[i]) continue;
+        T value = view(i);
+        bool nan = false;
+        if constexpr (std::is_floating_point_v<T>) nan = std::isnan(value);
+        if (nan && !nan_is_value) continue;
+        if (has_sentinel && value == sentinel) continue;
+        bool known = false;
+        for (const T &other : seen) {
+            bool other_nan = false;
+            if constexpr (std::is_floating_point_v<T>) other_nan = std::isnan(other);
+            if (other == value || (nan && other_nan)) {
+                known = true;
+                break;
+            }
+        }
+        if (known) continue;
+        seen.push_back(value);
+        if (static_cast<long>(seen.size()) >= limit) break;
+    }
+    return static_cast<long>(seen.size());
+}
+
+// The numpy array by its kind and item size; `not_counted` for the others.
+long distinct_in_numpy(const py::array &values, const py::object &mask, long limit, bool nan_is_value = false) {
+    if (values.ndim() != 1) return not_counted;
+    char kind = values.dtype().kind();
+    py::ssize_t size = values.itemsize();
+    if (kind == 'b') return distinct_numbers<bool>(values, mask, limit);
+    if (kind == 'f' && size == 8) return distinct_numbers<double>(values, mask, limit, false, 0.0, nan_is_value);
+    if (kind == 'f' && size == 4) return distinct_numbers<float>(values, mask, limit, false, 0.0f, nan_is_value);
+    if (kind == 'i' && size == 8) return distinct_numbers<std::int64_t>(values, mask, limit);
+    if (kind == 'i' && size == 4) return distinct_numbers<std::int32_t>(values, mask, limit);
+    if (kind == 'i' && size == 2) return distinct_numbers<std::int16_t>(values, mask, limit);
+    if (kind == 'i' && size == 1) return distinct_numbers<std::int8_t>(values, mask, limit);
+    if (kind == 'u' && size == 8) return distinct_numbers<std::uint64_t>(values, mask, limit);
+    if (kind == 'u' && size == 4) return distinct_numbers<std::uint32_t>(values, mask, limit);
+    if (kind == 'u' && size == 2) return distinct_numbers<std::uint16_t>(values, mask, limit);
+    if (kind == 'u' && size == 1) return distinct_numbers<std::uint8_t>(values, mask, limit);
+    if ((kind == 'M' || kind == 'm') && size == 8) {
+        // NaT is the smallest 64-bit integer.
+        py::array ticks = values.attr("view")("i8");
+        return distinct_numbers<std::int64_t>(ticks, mask, limit, true, std::numeric_limits<std::int64_t>::min());
+    }
+    return not_counted;
+}
+
+// Whether an entry of an object column is missing, as pandas' isna decides
+// it for one value; the common cases without a call.
+bool missing_object(PyObject *item) {
+    if (item == Py_None) return true;
+    if (PyUnicode_CheckExact(item) || PyLong_CheckExact(item) || PyBool_Check(item)) return false;
+    if (PyFloat_CheckExact(item)) return std::isnan(PyFloat_AS_DOUBLE(item));
+    py::object answer = names::pd.attr("isna")(py::handle(item));
+    // A list or an array gives an array: such a value is no missing value.
+    if (py::isinstance<py::bool_>(answer) || pyglue::is_instance(answer, names::np.attr("bool_")))
+        return pyglue::truthy(answer);
+    return false;
+}
+
+// The distinct values of an object array, compared as a hash table compares
+// them (hash, then ==); `not_counted` when a value cannot be hashed or
+// compared, so that the caller counts as before (and reports as before).
+long distinct_objects(const py::array &values, long limit) {
+    if (values.ndim() != 1) return not_counted;
+    const char *base = static_cast<const char *>(values.data());
+    const py::ssize_t stride = values.strides(0), n = values.shape(0);
+    std::vector<std::pair<Py_hash_t, py::object>> seen;
+    for (py::ssize_t i = 0; i < n; ++i) {
+        PyObject *item = *reinterpret_cast<PyObject *const *>(base + i * stride);
+        if (missing_object(item)) continue;
+        bool known = false;
+        for (const auto &[hash, other] : seen)
+            if (other.ptr() == item) {
+                known = true;
+                break;
+            }
+        if (known) continue;
+        Py_hash_t hash = PyObject_Hash(item);
+        if (hash == -1) {
+            PyErr_Clear();
+            return not_counted;
+        }
+        for (const auto &[other_hash, other] : seen) {
+            if (other_hash != hash) continue;
+            int equal = PyObject_RichCompareBool(other.ptr(), item, Py_EQ);
+            if (equal < 0) {
+                PyErr_Clear();
+                return not_counted;
+            }
+            if (equal) {
+                known = true;
+                break;
+            }
+        }
+        if (known) continue;
+        seen.emplace_back(hash, py::reinterpret_borrow<py::object>(item));
+        if (static_cast<long>(seen.size()) >= limit) break;
+    }
+    return static_cast<long>(seen.size());
+}
+
+// The nullable dtypes, whose values come with a mask of the missing ones.
+bool is_masked_dtype(const py::object &dtype) {
+    for (const char *name : {"Int8Dtype", "Int16Dtype", "Int32Dtype", "Int64Dtype", "UInt8Dtype", "UInt16Dtype",
+                             "UInt32Dtype", "UInt64Dtype", "Float32Dtype", "Float64Dtype", "BooleanDtype"})
+        if (pyglue::is_instance(dtype, names::pd.attr(name))) return true;
+    return false;
+}
+
+long distinct_by_buffer(const py::object &series, long limit) {
+    py::object dtype = series.attr("dtype");
+    if (pyglue::is_instance(dtype, names::np.attr("dtype"))) {
+        py::array values = series.attr("to_numpy")();
+        if (values.dtype().kind() == 'O') return distinct_objects(values, limit);
+        return distinct_in_numpy(values, py::none(), limit);
+    }
+    if (pyglue::is_instance(dtype, names::pd.attr("CategoricalDtype"))) {
+        // The categories are distinct: distinct codes are distinct values,
+        // and an unused category has no code in the column.
+        py::array codes = series.attr("cat").attr("codes").attr("to_numpy")("dtype"_a = "int64");
+        return distinct_numbers<std::int64_t>(codes, py::none(), limit, true, -1);
+    }
+    if (is_masked_dtype(dtype)) {
+        py::object array = series.attr("array");
+        py::object mask = array.attr("isna")();
+        py::object filler = pyglue::is_instance(dtype, names::pd.attr("BooleanDtype")) ? py::object(py::bool_(false))
+                                                                                          : py::object(py::int_(0));
+        py::array values = array.attr("to_numpy")("dtype"_a = dtype.attr("numpy_dtype"), "na_value"_a = filler);
+        return distinct_in_numpy(values, mask, limit, true);
+    }
+    return not_counted;
+}
+
+}  // namespace
+
+long distinct_count_up_to(const py::object &series, long limit) {
+    // Counts taken already in this column summary answer at once.
+    ColumnCountsScope *scope = open_counts_scope;
+    if (scope != nullptr && scope->owner_ == std::this_thread::get_id())
+        for (py::handle pair : scope->counted_)
+            if (py::object(pair[py::int_(0)]).is(series)) return std::min<long>(py::len(pair[py::int_(1)]), limit);
+    long counted = distinct_by_buffer(series, limit);
+    if (counted == not_counted) counted = std::min<long>(py::len(occurring_value_counts(series)), limit);
+    return counted;
 }
 
 py::int_ category_count(py::object series, py::kwargs) {
@@ -109,9 +295,7 @@ py::int_ number_of_datetime_columns(py::object df) {
 }
 
 // Whether the column holds exactly two distinct non-missing values.
-bool has_two_values(const py::object &series) {
-    return py::len(occurring_value_counts(series)) == 2;
-}
+bool has_two_values(const py::object &series) { return distinct_count_up_to(series, 3) == 2; }
 
 py::dict tab(const char *title, py::object content) { return py::dict("title"_a = title, "content"_a = content); }
 
@@ -180,8 +364,10 @@ py::object series_column_summary(py::object series, py::kwargs kwargs) {
 }
 
 py::bool_ columns_do_not_exist(py::object df, py::object columns_list) {
+    // The columns are looked up in the frame's first 0 rows: the same lookup,
+    // without copying the columns of a large frame.
     try {
-        py::object selection = df[columns_list];
+        py::object selection = df.attr("iloc")[py::slice(0, 0, 1)][columns_list];
     } catch (py::error_already_set &error) {
         if (!error.matches(PyExc_KeyError)) throw;
         return py::bool_(true);

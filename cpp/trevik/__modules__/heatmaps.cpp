@@ -12,8 +12,44 @@ const char *const click_note = "Click on a heatmap cell to inspect the relations
 
 // --- the pairwise score heatmap ----------------------------------------------------
 
+namespace {
+// The scores of all targets share one set of worker processes, shut down
+// when the heatmap's scores are done or fail.  The pairs that
+// pp_score_features will score, target after target, are handed to the
+// workers at once, so that no target waits for the slowest pair of the one
+// before.
+class SharedScoreWorkers {
+  public:
+    SharedScoreWorkers(const py::object &df, const py::object &targets)
+        : scope_(pyglue::attr_now("morvantis.trevik.scoring", "shared_workers")(
+              df, coming_pairs(df, targets), feature_score_keywords(), pair_scorer())) {
+        scope_.attr("__enter__")();
+    }
+    ~SharedScoreWorkers() {
+        py::error_scope keep;  // an error on its way out stays as it is
+        try {
+            scope_.attr("__exit__")(py::none(), py::none(), py::none());
+        } catch (py::error_already_set &error) {
+            error.discard_as_unraisable("closing the score workers");
+        }
+    }
+    SharedScoreWorkers(const SharedScoreWorkers &) = delete;
+    SharedScoreWorkers &operator=(const SharedScoreWorkers &) = delete;
+
+  private:
+    static py::list coming_pairs(const py::object &df, const py::object &targets) {
+        py::list pairs;
+        for (py::handle target : targets)
+            for (py::handle column : df.attr("columns")) pairs.append(py::make_tuple(column, target));
+        return pairs;
+    }
+    py::object scope_;
+};
+}  // namespace
+
 py::list scores_for_pp_scores_heatmap(py::object df, py::object df_column_indices, py::object progress,
                                       py::kwargs kwargs) {
+    SharedScoreWorkers workers(df, df_column_indices);
     py::list heatmap_scores;
     size_t count = py::len(df_column_indices);
     size_t index = 0;

@@ -30,6 +30,16 @@ void define_PPScoreHeatmap(pyglue::Module &mod);
 // ppscore's score of the feature x for the target y, with the keywords
 // given; None for a pair whose labels ppscore refuses before it scores.
 py::object pps_score_or_none(const py::object &df, const py::object &x, const py::object &y, const py::dict &keywords);
+// The results of ppscore for the (feature, target) pairs, in order, scored
+// over the machine's cores where that pays (morvantis.trevik.scoring);
+// `on_scored` (or None) is called with each pair's index once its result is
+// final, in order.  (scores.cpp)
+py::list score_pairs(const py::object &df, const py::list &pairs, const py::dict &keywords,
+                     const py::object &on_scored);
+// The scorer of one pair that score_pairs hands on, and the keywords with
+// which pp_score_features scores.  (scores.cpp)
+py::object pair_scorer();
+py::dict feature_score_keywords();
 void define_toggle_output(pyglue::Module &mod);    // toggle.cpp (within the last section)
 
 // An inner function with its captured objects bound as its first argument, as
@@ -52,6 +62,10 @@ void define_column_summary_with_tabs(pyglue::Module &mod);
 // counts of one Series object are taken once: the small summary, the
 // semantic class and the value tables of one column summary share them.
 py::object occurring_value_counts(const py::object &series);  // column_views.cpp
+// The number of those values, counted only up to `limit` (a column with more
+// gives `limit`): one pass over the column's buffer that stops at the
+// limit, for the questions "empty?", "constant?", "two values?".
+long distinct_count_up_to(const py::object &series, long limit);  // column_views.cpp
 class ColumnCountsScope {
   public:
     ColumnCountsScope();
@@ -64,6 +78,7 @@ class ColumnCountsScope {
     std::thread::id owner_;
     py::list counted_;  // (series, counts) pairs
     friend py::object occurring_value_counts(const py::object &series);
+    friend long distinct_count_up_to(const py::object &series, long limit);
 };
 
 // Parts of the column views' section, in their files.

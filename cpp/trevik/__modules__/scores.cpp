@@ -27,21 +27,48 @@ py::object pps_score_or_none(const py::object &df, const py::object &x, const py
     return result;
 }
 
+py::object pair_scorer() {
+    return pyglue::local_function(
+        "score_pairs", "score_one",
+        [](py::object frame, py::object x, py::object y, py::dict pair_keywords) {
+            return pps_score_or_none(frame, x, y, pair_keywords);
+        },
+        "ppscore's score of x for y, None for a pair whose labels ppscore refuses.", py::arg("df"), py::arg("x"),
+        py::arg("y"), py::arg("keywords"));
+}
+
+py::list score_pairs(const py::object &df, const py::list &pairs, const py::dict &keywords,
+                     const py::object &on_scored) {
+    return pyglue::attr_now("morvantis.trevik.scoring", "score_pairs")(df, pairs, keywords, pair_scorer(), on_scored);
+}
+
+py::dict feature_score_keywords() {
+    return py::dict("invalid_score"_a = names::PREDICTIVE_POWER_ERROR_SCORE.get(),
+                    "random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
+}
+
 py::list pp_score_features(py::object df, py::object target, py::object progress, py::kwargs) {
-    py::list sorted_scores;
     py::object columns = df.attr("columns");
+    size_t count = py::len(columns);
+    py::object error_score = names::PREDICTIVE_POWER_ERROR_SCORE;
+    py::dict keywords = feature_score_keywords();
+    py::list pairs;
+    for (py::handle column : columns) pairs.append(py::make_tuple(column, target));
+    py::object on_scored = py::none();
+    if (pyglue::truthy(progress))
+        on_scored = pyglue::local_function(
+            "pp_score_features", "on_scored",
+            [progress, count](size_t index) {
+                progress.attr("value") = py::float_(static_cast<double>(index) / static_cast<double>(count));
+            },
+            "Show the share of the columns scored before this one.", py::arg("index"));
+    py::list results = score_pairs(df, pairs, keywords, on_scored);
+    py::list sorted_scores;
     size_t index = 0;
     for (py::handle column : columns) {
-        py::object feature = py::reinterpret_borrow<py::object>(column);
-        py::object error_score = names::PREDICTIVE_POWER_ERROR_SCORE;
-        py::dict keywords("invalid_score"_a = error_score,
-                          "random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
-        py::object result = pps_score_or_none(df, feature, target, keywords);
+        py::object result = results[index++];
         py::object score = result.is_none() ? error_score : py::object(result["ppscore"]);
-        sorted_scores.append(py::dict("score"_a = score, "feature"_a = feature));
-        if (pyglue::truthy(progress))
-            progress.attr("value") = py::float_(static_cast<double>(index) / static_cast<double>(py::len(columns)));
-        ++index;
+        sorted_scores.append(py::dict("score"_a = score, "feature"_a = column));
     }
     // Stable, descending: equal scores keep their column order.
     sorted_scores.attr("sort")("key"_a = names::itemgetter("score"), "reverse"_a = true);

@@ -1,0 +1,378 @@
+"""Predictive power scores of many column pairs, over the machine's cores.
+
+The score views (the predictors list, the pattern heatmap) score one pair of
+columns after another with ppscore. ``score_pairs`` gives the same results,
+in the same order, with the same progress calls, but hands the pairs whose
+score fits a model to worker processes:
+
+- the kernel prepares each pair itself (ppscore's label checks, its dropping
+  of missing rows, its seeded sample of at most 5,000 rows, its choice of
+  case), so a worker gets only the sample, and answers the pairs that need no
+  model at once;
+- the decision trees of ppscore draw their seeds from numpy's global random
+  state, so the score of a pair depends on the draws of the pairs before it.
+  The kernel scores the first model pair of a case itself and learns how
+  many numbers one pair draws; from then on it gives every pair the state it
+  would meet in the sequential run. Each worker reports the state it leaves,
+  and a pair that drew otherwise makes the kernel score the pairs after it
+  itself, one after another. The kernel's global state ends where the
+  sequential run leaves it;
+- the workers come from a fork server (a clean process started once, with
+  ppscore loaded), never from a fork of the kernel with its threads; the
+  workers of a call (or of a view that scores target after target) are shut
+  down when it ends, also on an error. An error while scoring is raised in
+  the caller as before; a worker that dies (killed, out of memory) leaves its
+  pair and the ones after it to the kernel.
+
+One core, few pairs or a small frame: the pairs are scored one after another.
+"""
+
+import contextlib
+import multiprocessing
+import os
+import threading
+import warnings
+from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
+
+import numpy as np
+
+# The warnings of the models of a class target that the views do not show:
+# a class with fewer rows than folds, more classes than half the rows.
+QUIET_WARNINGS = (
+    "The least populated class in y|The number of unique classes is greater than 50% of the number of samples"
+)
+
+# Below this many cells (rows x pairs) or this many pairs, or on one core, the
+# pairs are scored one after another: starting workers costs more than it saves.
+PARALLEL_MIN_CELLS = 100_000
+PARALLEL_MIN_PAIRS = 4
+
+# The cases of ppscore that fit models (and draw from numpy's global state).
+MODEL_CASES = ("regression", "classification")
+
+# How far the kernel looks for the numbers one model pair draws, and what it
+# learned: {(case, folds): the 32-bit numbers one pair draws}.
+_MAX_DRAWS = 10_000
+_LEARNED_DRAWS = {}
+
+
+def available_cores():
+    """The cores this process may run on."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on Linux
+        return os.cpu_count() or 1
+
+
+def score_pairs(df, pairs, keywords, score_one, on_scored=None):
+    """The ppscore result of each ``(feature, target)`` pair of ``df``, in
+    order: what ``score_one(df, feature, target, keywords)`` gives for the
+    pairs one after another. ``on_scored(index)`` is called for each pair, in
+    order, once its result is final."""
+    pairs = list(pairs)
+    ahead = getattr(_shared, "ahead", None)
+    if (ahead is not None and ahead.df is df and ahead.keywords == keywords
+            and ahead.pairs[ahead.taken:ahead.taken + len(pairs)] == pairs):
+        return ahead.take(len(pairs), on_scored)
+    if not _worth_workers(df, pairs):
+        return _one_after_another(df, pairs, keywords, score_one, on_scored)
+    # The kernel prepares the pairs meanwhile: it keeps a core of its own.
+    with shared_workers():
+        return _ParallelRun(df, pairs, keywords, score_one, on_scored, _shared.workers).run()
+
+
+class _Workers:
+    """The worker processes of one call or one view, started at the first
+    pair that needs them, shut down by ``close``."""
+
+    def __init__(self, count):
+        self.count = count
+        self.executor = None
+        self.unavailable = False
+
+    def submit(self, *args):
+        """The future of ``_score_prepared(*args)``; None where no worker can
+        be started."""
+        if self.executor is None and not self.unavailable:
+            context = _fork_server_context()
+            if context is None:
+                self.unavailable = True
+            else:
+                self.executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
+        if self.executor is None:
+            return None
+        try:
+            return self.executor.submit(_score_prepared, *args)
+        except BrokenProcessPool:  # a worker died: the pairs are scored here
+            self.give_up()
+            return None
+
+    def give_up(self):
+        """No more workers for this call or view: a worker died."""
+        self.cancel_pending()
+        self.unavailable = True
+
+    def cancel_pending(self):
+        if self.executor is not None:
+            self.executor.shutdown(wait=False, cancel_futures=True)
+            self.executor = None
+
+    def close(self):
+        if self.executor is not None:
+            self.executor.shutdown(wait=True, cancel_futures=True)
+            self.executor = None
+
+
+_shared = threading.local()
+
+
+@contextlib.contextmanager
+def shared_workers(df=None, pairs=(), keywords=None, score_one=None):
+    """The score calls of this thread inside share one set of workers (a view
+    that scores target after target starts them once); they are shut down
+    when the block ends, also on an error.
+
+    With ``pairs`` (and the ``df``, ``keywords`` and ``score_one`` of the
+    calls to come), the pairs are prepared and handed to the workers at once:
+    the calls inside that ask for them, in this order, get their results
+    without waiting for the calls before them to finish."""
+    if getattr(_shared, "workers", None) is not None:
+        yield
+        return
+    _shared.workers = _Workers(max(1, available_cores() - 1))
+    _shared.ahead = None
+    state = np.random.get_state()
+    try:
+        pairs = list(pairs)
+        if pairs and _worth_workers(df, pairs):
+            ahead = _ParallelRun(df, pairs, keywords, score_one, None, _shared.workers)
+            ahead._plan()
+            _shared.ahead = ahead
+        yield
+        ahead = _shared.ahead
+        if ahead is not None and ahead.taken == 0:
+            np.random.set_state(state)  # nobody asked: the global state stays as it was
+    finally:
+        workers, _shared.workers, _shared.ahead = _shared.workers, None, None
+        workers.close()
+
+
+def _worth_workers(df, pairs):
+    return available_cores() >= 2 and len(pairs) >= PARALLEL_MIN_PAIRS and len(df) * len(pairs) >= PARALLEL_MIN_CELLS
+
+
+def _one_after_another(df, pairs, keywords, score_one, on_scored):
+    results = []
+    for index, (feature, target) in enumerate(pairs):
+        results.append(score_one(df, feature, target, keywords))
+        if on_scored is not None:
+            on_scored(index)
+    return results
+
+
+def _fork_server_context():
+    """The fork server's context, ppscore and this module loaded in it; None
+    where the platform has none."""
+    try:
+        context = multiprocessing.get_context("forkserver")
+    except ValueError:
+        return None
+    context.set_forkserver_preload([__name__, "ppscore"])
+    return context
+
+
+# --- numpy's global random state ---------------------------------------------------
+
+
+def _advanced(state, draws):
+    """The legacy global state ``state`` after ``draws`` 32-bit numbers."""
+    generator = np.random.MT19937()
+    generator.state = {"bit_generator": "MT19937", "state": {"key": state[1], "pos": state[2]}}
+    if draws:
+        generator.random_raw(draws)
+    inner = generator.state["state"]
+    return (state[0], inner["key"], inner["pos"], state[3], state[4])
+
+
+def _same_state(a, b):
+    return a[0] == b[0] and a[2] == b[2] and a[3] == b[3] and a[4] == b[4] and np.array_equal(a[1], b[1])
+
+
+def _draws_between(before, after):
+    """How many 32-bit numbers lead from ``before`` to ``after``; None when
+    no number up to the limit does."""
+    generator = np.random.MT19937()
+    generator.state = {"bit_generator": "MT19937", "state": {"key": before[1], "pos": before[2]}}
+    if before[3] != after[3] or before[4] != after[4]:
+        return None
+    for draws in range(_MAX_DRAWS + 1):
+        inner = generator.state["state"]
+        if inner["pos"] == after[2] and np.array_equal(inner["key"], after[1]):
+            return draws
+        generator.random_raw(1)
+    return None
+
+
+# --- the worker's side ---------------------------------------------------------------
+
+
+def _score_prepared(prepared, feature, target, keywords, state):
+    """In a worker: the score of the pair's prepared rows, drawn from the
+    global state ``state``, and the state it leaves."""
+    import ppscore
+
+    np.random.set_state(state)
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", message=QUIET_WARNINGS, category=UserWarning)
+        result = ppscore.score(prepared, x=feature, y=target, **keywords)
+    return result, np.random.get_state()
+
+
+# --- the kernel's side ---------------------------------------------------------------
+
+
+def _prepare(df, feature, target, keywords):
+    """ppscore's preparation of a pair: its rows without missing values, at
+    most ``sample`` of them drawn with the pair's seed, and its case."""
+    from ppscore import calculation
+
+    return calculation._determine_case_and_prepare_df(
+        df, feature, target, sample=keywords.get("sample", 5_000), random_seed=keywords["random_seed"]
+    )
+
+
+def _own_model(result):
+    """The result with the model object ppscore hands out in this process (a
+    worker's result carries a copy)."""
+    from ppscore import calculation
+
+    if result.get("model") is not None and result.get("case") in calculation.VALID_CALCULATIONS:
+        result["model"] = calculation.VALID_CALCULATIONS[result["case"]]["model"]
+    return result
+
+
+class _ModelPair:
+    """A pair whose score fits models: its prepared rows, the global state it
+    starts from and the one it must leave, and its worker's future (None:
+    scored here)."""
+
+    def __init__(self, prepared, start, expected_end, future=None):
+        self.prepared, self.start, self.expected_end, self.future = prepared, start, expected_end, future
+
+
+class _ParallelRun:
+    def __init__(self, df, pairs, keywords, score_one, on_scored, workers):
+        self.df, self.pairs, self.keywords = df, pairs, dict(keywords)
+        self.score_one, self.on_scored, self.workers = score_one, on_scored, workers
+        self.results = [None] * len(pairs)
+        self.models = []  # per pair planned: None (its result is final) or its _ModelPair
+        self.reported = 0  # the pairs whose on_scored call is made
+        self.taken = 0  # the pairs handed out by take
+        self.in_order = True  # every model pair so far met the state of the sequential run
+
+    def run(self):
+        try:
+            self._plan()
+            self._collect()
+        except BaseException:
+            self.workers.cancel_pending()  # no worker keeps scoring for a failed call
+            raise
+        return self.results
+
+    def _final(self, index, result):
+        self.results[index] = result
+        self.models.append(None)
+        self._report_final()
+
+    def _report_final(self):
+        """on_scored for the pairs, in order, whose results are final."""
+        while self.reported < len(self.models) and self.models[self.reported] is None:
+            if self.on_scored is not None:
+                self.on_scored(self.reported)
+            self.reported += 1
+
+    def _plan(self):
+        empty = self.df.iloc[:0]
+        folds = self.keywords.get("cross_validation", 4)
+        state = np.random.get_state()  # the global state the next model pair meets
+        for index, (feature, target) in enumerate(self.pairs):
+            # ppscore checks the labels before anything else: on no rows, the
+            # same checks, the same answer (None for a refused pair).
+            probe = self.score_one(empty, feature, target, self.keywords)
+            if probe is None or probe.get("case") == "predict_itself":
+                self._final(index, probe)
+                continue
+            try:
+                prepared, case = _prepare(self.df, feature, target, self.keywords)
+            except Exception:  # ppscore reports such a pair itself, as an unknown error
+                self._final(index, self.score_one(self.df, feature, target, self.keywords))
+                continue
+            if case not in MODEL_CASES:
+                self._final(index, self.score_one(prepared, feature, target, self.keywords))
+                continue
+            draws = _LEARNED_DRAWS.get((case, folds))
+            future = None if draws is None else self.workers.submit(prepared, feature, target, self.keywords, state)
+            if future is None:
+                # Scored here, from the state of the sequential run; it tells
+                # how many numbers a pair of its case draws.
+                np.random.set_state(state)
+                self.results[index] = self.score_one(prepared, feature, target, self.keywords)
+                end = np.random.get_state()
+                learned = _draws_between(state, end)
+                if learned is not None:
+                    _LEARNED_DRAWS[(case, folds)] = learned
+                self.models.append(_ModelPair(prepared, state, end))
+                state = end
+            else:
+                # The workers score while the kernel prepares the pairs after it.
+                end = _advanced(state, draws)
+                self.models.append(_ModelPair(prepared, state, end, future))
+                state = end
+        self.final_state = state
+
+    def _collect(self, stop=None):
+        """Wait for the results of the pairs up to ``stop`` (all by default),
+        in order, and report them."""
+        stop = len(self.pairs) if stop is None else stop
+        for index in range(self.reported, stop):
+            pair = self.models[index]
+            if pair is not None:
+                feature, target = self.pairs[index]
+                if not self.in_order:
+                    self.results[index] = self.score_one(pair.prepared, feature, target, self.keywords)
+                elif pair.future is not None:
+                    try:
+                        result, end = pair.future.result()
+                    except BrokenProcessPool:
+                        # A worker died (killed, out of memory): this pair and
+                        # the ones after it are scored here, as before.
+                        self.workers.give_up()
+                        self.in_order = False
+                        np.random.set_state(pair.start)
+                        result = self.score_one(pair.prepared, feature, target, self.keywords)
+                        end = None
+                    self.results[index] = _own_model(result) if end is not None else result
+                    if self.in_order and not _same_state(end, pair.expected_end):
+                        # This pair drew otherwise: the pairs after it are
+                        # scored here, from the state it left.
+                        self.in_order = False
+                        np.random.set_state(end)
+                        self.workers.cancel_pending()
+                self.models[index] = None
+            self._report_final()
+        if self.reported == len(self.pairs) and self.in_order:
+            np.random.set_state(self.final_state)
+
+    def take(self, count, on_scored):
+        """The results of the next ``count`` pairs, reported to
+        ``on_scored`` by their index among them."""
+        first = self.taken
+        self.taken += count
+        self.on_scored = None if on_scored is None else (lambda index: on_scored(index - first))
+        try:
+            self._collect(stop=self.taken)
+        except BaseException:
+            self.workers.cancel_pending()
+            raise
+        return self.results[first:self.taken]
