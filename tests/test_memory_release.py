@@ -246,3 +246,27 @@ def test_closing_one_interface_leaves_another_working(sync_mode):
     wrangler = second.frame_keeper.wrangler
     wrangler.redo_button.click()
     assert str(second.frame_keeper.get_current_df()["value"].dtype) == "int32"
+
+
+@pytest.mark.parametrize("bulk", [False, True], ids=["one column", "bulk"])
+def test_a_form_whose_column_changed_closes_with_the_interface(sync_mode, bulk):
+    from morvantis.wrangler import create_dataframe_ui
+
+    df = pd.DataFrame({"value": np.arange(100), "other": np.arange(100.0), "third": np.arange(100)})
+    before = set(_registered)
+    root = create_dataframe_ui(df, symbols={"df": df}, df_name="df")
+    keeper = root.frame_keeper
+    step = mcr.MultiColumnRetype(frame_keeper=keeper) if bulk else ctc.ColumnTypeChanger(frame_keeper=keeper)
+    for column in ["other", "third", "value"]:  # each choice makes a new selector
+        if bulk:
+            step.test_set_column_names([column])
+        else:
+            step.test_set_column_name(column)
+    step.test_set_target_dtype("float32")
+    step.execute()
+    refs = [weakref.ref(keeper), weakref.ref(keeper.get_current_df())]
+    root.close()
+    del root, keeper, step
+    gc.collect()
+    assert [ref() for ref in refs] == [None, None]
+    assert set(_registered) <= before

@@ -10,7 +10,8 @@ void show_selector(py::handle step, py::object selector) {
     step.attr(attrs::dtype_selector) = selector;
     py::list children;
     children.append(step.attr(attrs::dtype_selector));
-    step.attr(attrs::dtype_selector_wrapper).attr("children") = children;
+    // The selector for the column or choice before is shown no more: it closes.
+    names::replace_children(step.attr(attrs::dtype_selector_wrapper), children);
 }
 
 bool separator_chosen(py::handle step) {
