@@ -433,7 +433,9 @@ class LabNotebook:
         return self.cell(index).locator(".jp-InputPrompt").inner_text().strip()
 
     def output(self, index):
-        return self.cell(index).locator(".jp-OutputArea")
+        # The cell's own output area: a widget that shows outputs (an Output
+        # widget) has output areas of its own inside it.
+        return self.cell(index).locator(".jp-Cell-outputArea")
 
     def run(self, index, timeout=KERNEL_TIMEOUT):
         """Run one cell and wait until the kernel has finished it."""

@@ -37,11 +37,6 @@ GRID_CLICK_FAULT = "getDatasetRowFromView"
 STDERR = ".jp-OutputArea-output[data-mime-type='application/vnd.jupyter.stderr']"
 
 
-def _output(lab, index):
-    """The output area of a cell (not the output widgets inside it)."""
-    return lab.cell(index).locator(".jp-Cell-outputArea")
-
-
 def _plotted(plot, script):
     return plot.evaluate(f"gd => ({script})(gd.data || [])")
 
@@ -74,7 +69,7 @@ def _click_grid_row(grid, row):
 
 def _kernel_report(lab, index):
     lab.run(index)
-    return _output(lab, index).inner_text().strip()
+    return lab.output(index).inner_text().strip()
 
 
 def _console_clean_but_grid_clicks(console_errors):
@@ -91,7 +86,7 @@ def test_density_and_share_sliders_an_id_column_and_a_datetime_pair(lab_notebook
     lab.run(0)
     lab.run(1)
     lab.run(2)
-    numeric = _output(lab, 2)
+    numeric = lab.output(2)
     _wait_for_tabs(lab, numeric, ["Density plot", "Predictive Power Plot", "Scatter"])
     density = numeric.locator(".js-plotly-plot").first
     density.locator(".heatmaplayer").wait_for(timeout=30_000)
@@ -114,7 +109,7 @@ def test_density_and_share_sliders_an_id_column_and_a_datetime_pair(lab_notebook
     lab.screenshot("relation_views_1_density_sliders")
 
     lab.run(3)
-    ids = _output(lab, 3)
+    ids = lab.output(3)
     note = ids.get_by_text("The column 'code' is an ID column")
     note.wait_for(timeout=60_000)
     grid = ids.locator(".morvantis-preview-grid")
@@ -123,7 +118,7 @@ def test_density_and_share_sliders_an_id_column_and_a_datetime_pair(lab_notebook
     assert _kernel_report(lab, 4) == "grid: ['code', 'price'] 60"
 
     lab.run(5)
-    times = _output(lab, 5)
+    times = lab.output(5)
     times.locator(".morvantis-function-hint", has_text="mvx.plot(df, 'when', 'later')").wait_for(timeout=30_000)
     time_plot = times.locator(".js-plotly-plot").first
     _wait_for(lab, lambda: time_plot.locator(".scatterlayer .point").count() == 60, timeout=30_000)
@@ -170,7 +165,7 @@ def test_box_plot_stacked_histogram_and_share_slider(lab_notebook, console_error
     lab.run(0)
 
     lab.run(1)
-    boxes = _output(lab, 1)
+    boxes = lab.output(1)
     _wait_for_tabs(lab, boxes, ["Boxplot"])
     box_plot = boxes.locator(".js-plotly-plot").first
     _wait_for(lab, lambda: box_plot.locator(".boxlayer .trace").count() == 5, timeout=30_000)
@@ -190,7 +185,7 @@ def test_box_plot_stacked_histogram_and_share_slider(lab_notebook, console_error
     lab.screenshot("relation_views_4_box_plot")
 
     lab.run(2)
-    shares = _output(lab, 2)
+    shares = lab.output(2)
     _wait_for_tabs(lab, shares, ["Stacked Histogram", "Predictive Power Plot"])
     stacked = shares.locator(".js-plotly-plot").first
     stacked.locator(".bars .point").first.wait_for(timeout=30_000)
@@ -217,7 +212,7 @@ def test_numeric_drilldown_selects_a_bin_and_rebins(lab_notebook, console_errors
     lab.run(0)
     lab.run(1)
     lab.run(2)
-    drill = _output(lab, 2)
+    drill = lab.output(2)
     _wait_for_tabs(lab, drill, ["Drilldown"])
     bins = drill.locator(".widget-hslider").first
     bins.wait_for(timeout=30_000)
@@ -256,7 +251,7 @@ def test_uniques_table_filter_code_of_a_markup_city(lab_notebook, console_errors
     lab.run(0)
     lab.run(1)
     lab.run(2)
-    uniques = _output(lab, 2)
+    uniques = lab.output(2)
     _wait_for_tabs(lab, uniques, ["Drilldown"])
     uniques.get_by_text("Click on a row in the interactive table").wait_for(timeout=30_000)
     table = uniques.locator(".morvantis-preview-grid").first

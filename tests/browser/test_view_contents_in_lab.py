@@ -30,10 +30,6 @@ def _frame():
     return namespace["df"]
 
 
-def _output(lab, index):
-    return lab.cell(index).locator(".jp-Cell-outputArea")
-
-
 # (name, number of values, sum of the bars) of each counting histogram of a
 # figure, as plotly.js binned it.
 _HISTOGRAM_SUMS = """gd => (gd.calcdata || []).map(bars => bars[0] && bars[0].trace).map((trace, i) =>
@@ -58,7 +54,7 @@ def test_each_class_histogram_counts_every_row_of_its_class(lab_notebook, consol
     lab.run(0)
 
     lab.run(1)
-    stacked_and_share = _output(lab, 1)
+    stacked_and_share = lab.output(1)
     _wait_for_tabs(lab, stacked_and_share, ["Stacked Histogram", "Predictive Power Plot"])
     stacked = stacked_and_share.locator(".js-plotly-plot").first
     sums = _wait_for_histograms(lab, stacked, 2)
@@ -76,7 +72,7 @@ def test_each_class_histogram_counts_every_row_of_its_class(lab_notebook, consol
     assert end > df["pclass"].max()
 
     lab.run(2)
-    sizes = _output(lab, 2)
+    sizes = lab.output(2)
     _wait_for_tabs(lab, sizes, ["Stacked Histogram", "Predictive Power Plot"])
     sums = _wait_for_histograms(lab, sizes.locator(".js-plotly-plot").first, 2)
     # The few rows of size 6 count in their class's bars.
@@ -125,7 +121,7 @@ def test_the_missing_values_grid_shows_the_rows_with_the_gaps(lab_notebook, cons
     lab = lab_notebook([SETUP, RECORD_GRID, MISSING, CHECK_GRID])
     for index in range(3):
         lab.run(index)
-    grid = _output(lab, 2).locator(".lm-DataGrid-viewport canvas").first
+    grid = lab.output(2).locator(".lm-DataGrid-viewport canvas").first
     grid.wait_for(timeout=30_000)
     expected = f"shown {first} first {first} wrong 0 []"
     text = lab.run_until_output(3, lambda text: text.startswith("shown [") and not text.startswith("shown []"),
@@ -147,7 +143,7 @@ def test_the_glimpse_header_stands_above_its_columns(lab_notebook, console_error
     lab = lab_notebook([SETUP, GLIMPSE])
     lab.run(0)
     lab.run(1)
-    table = _output(lab, 1).locator(".morvantis-glimpse-table")
+    table = lab.output(1).locator(".morvantis-glimpse-table")
     rows = table.locator(".morvantis-glimpse-header, .morvantis-glimpse-row")
     _wait_for(lab, lambda: rows.count() == 4, timeout=30_000)
     header, *body = rows.evaluate_all(_CELL_BOXES)
