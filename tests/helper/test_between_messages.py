@@ -19,13 +19,28 @@ def snapshot_of_every_widget():
 
 @pytest.fixture
 def kernel_loop(monkeypatch):
-    """A loop on this (the main) thread that stands for the kernel's."""
+    """A loop on a thread of its own that stands for the kernel's main thread
+    (this test's thread may run a loop of its own already)."""
+    import asyncio
+
     from tornado.ioloop import IOLoop
 
-    loop = IOLoop()
+    started, holder = threading.Event(), {}
+
+    def run():
+        asyncio.set_event_loop(asyncio.new_event_loop())
+        holder["loop"] = IOLoop.current()
+        started.set()
+        holder["loop"].start()
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    assert started.wait(5)
+    loop = holder["loop"]
     monkeypatch.setattr(utils, "_kernel_loop", lambda: loop)
     yield loop
-    loop.close()
+    loop.add_callback(loop.stop)
+    thread.join(5)
 
 
 def test_snapshots_never_see_a_build_half_done(kernel_loop):
@@ -38,9 +53,9 @@ def test_snapshots_never_see_a_build_half_done(kernel_loop):
             create_dataframe_ui(df, {"df": df}, df_name="df").close()
 
     threads = [utils.execute_asynchronously(build_and_close) for _ in range(3)]
-    failures, snapshots = [], []
+    failures, snapshots, finished = [], [], threading.Event()
 
-    def snapshot():
+    def snapshot():  # a message of the page, handled by the kernel's loop
         try:
             snapshot_of_every_widget()
             snapshots.append(1)
@@ -49,28 +64,35 @@ def test_snapshots_never_see_a_build_half_done(kernel_loop):
         if any(thread.is_alive() for thread in threads):
             kernel_loop.call_later(0.002, snapshot)
         else:
-            kernel_loop.stop()
+            finished.set()
 
     kernel_loop.add_callback(snapshot)
-    kernel_loop.start()
+    assert finished.wait(120)
     assert failures == [] and snapshots
 
 
 def test_work_goes_on_beside_a_kernel_busy_with_a_long_message(kernel_loop, monkeypatch):
     monkeypatch.setattr(utils, "TURN_WAIT", 0.05)
+    cell_ends = threading.Event()
+    kernel_loop.add_callback(cell_ends.wait, 10)  # a cell that runs on
     ran = threading.Event()
-    thread = utils.execute_asynchronously(ran.set)  # the loop does not run: a cell still runs
+    thread = utils.execute_asynchronously(ran.set)
     assert ran.wait(5)
+    cell_ends.set()
     thread.join(5)
 
 
 def test_the_kernel_waits_for_long_work_only_so_long(kernel_loop, monkeypatch):
     monkeypatch.setattr(utils, "TURN_HOLD", 0.1)
-    release = threading.Event()
+    release, handled = threading.Event(), threading.Event()
     thread = utils.execute_asynchronously(release.wait, 10)
+    deadline = time.monotonic() + 5
+    while not utils._turn_state["holding"]:  # until the work has its turn
+        assert time.monotonic() < deadline
+        time.sleep(0.001)
     started = time.monotonic()
-    kernel_loop.add_callback(kernel_loop.stop)  # the next message
-    kernel_loop.start()
+    kernel_loop.add_callback(handled.set)  # the next message
+    assert handled.wait(5)
     assert time.monotonic() - started < 2  # handled after TURN_HOLD, not after the work
     release.set()
     thread.join(5)
