@@ -5,7 +5,8 @@ closes it when it replaces or drops it, and closing an owner closes what it
 owns. A widget owns what it holds in its state (a box its children, every
 widget its layout and style, an output area the widgets shown in it) and what
 was handed to it with ``own``; an object that is no widget (a step, a view)
-owns what it holds with ``own`` and closes it with ``close_owned``.
+owns what it holds in its attributes or with ``own``; ``close_tree`` closes
+an owner with everything it owns.
 
 Closing follows these links only, so it takes time in proportion to the
 widgets closed, however many other widgets the kernel holds.
@@ -21,8 +22,8 @@ _WIDGET_VIEW = "application/vnd.jupyter.widget-view+json"
 
 
 def own(owner, *widgets):
-    """Make ``owner`` the owner of ``widgets``: ``close_owned(owner)`` (or
-    ``close_tree(owner)`` for a widget) closes them. Returns the first widget,
+    """Make ``owner`` the owner of ``widgets``: ``close_tree(owner)`` closes
+    them. Returns the first widget,
     so that a widget can be made and handed over in one expression."""
     owned = owner.__dict__.setdefault(_OWNED, [])
     for widget in widgets:
@@ -44,20 +45,6 @@ def own_weakly(owner, view):
 def weakly_owned(owner):
     """The views made for ``owner`` that are still alive."""
     return list(owner.__dict__.get(_WEAKLY_OWNED, ()))
-
-
-def disown(owner, widget):
-    """Take ``widget`` back from ``owner`` without closing it."""
-    owned = owner.__dict__.get(_OWNED)
-    if owned:
-        owner.__dict__[_OWNED] = [kept for kept in owned if kept is not widget]
-
-
-def close_owned(owner):
-    """Close every widget ``owner`` holds with ``own``, with its tree."""
-    owned = owner.__dict__.pop(_OWNED, None) or []
-    for widget in owned:
-        close_tree(widget)
 
 
 def close_tree(widget, keep=frozenset()):
@@ -101,14 +88,6 @@ def replace_children(box, children):
     box.children = tuple(children)
     for child in replaced:
         close_tree(child)
-
-
-def close_shallow(widget):
-    """Close ``widget`` with its layout and style, not the widgets it shows:
-    for a box whose children live on in another box."""
-    for part in (widget, getattr(widget, "layout", None), getattr(widget, "style", None)):
-        if isinstance(part, ipywidgets.Widget) and part.comm is not None:
-            part.close()
 
 
 # The attributes through which a view refers to what owns it, not to what it
