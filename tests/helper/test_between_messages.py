@@ -43,8 +43,13 @@ def kernel_loop(monkeypatch):
     thread.join(5)
 
 
-def test_snapshots_never_see_a_build_half_done(kernel_loop):
+def test_snapshots_never_see_a_build_half_done(kernel_loop, monkeypatch):
     from morvantis.wrangler import create_dataframe_ui
+
+    # The bounds on waiting and holding have tests of their own; here they
+    # must not end a turn on a slow machine.
+    monkeypatch.setattr(utils, "TURN_WAIT", 60.0)
+    monkeypatch.setattr(utils, "TURN_HOLD", 60.0)
 
     df = pd.DataFrame({"a": range(50), "t": ["x"] * 50})
 
