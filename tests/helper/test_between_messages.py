@@ -12,9 +12,12 @@ from ipywidgets.widgets.widget import _instances
 from morvantis.helper import utils
 
 
-def snapshot_of_every_widget():
-    # As the kernel answers a page that restores its widgets: one pass.
-    return {widget.model_id: widget.get_state() for widget in _instances.values()}
+def snapshot_of_every_widget(left_by_earlier_tests=frozenset()):
+    # As the kernel answers a page that restores its widgets: one pass over
+    # them all (the widgets earlier tests left open are passed over: their
+    # states are theirs to answer for).
+    return {widget.model_id: widget.get_state() for key, widget in _instances.items()
+            if key not in left_by_earlier_tests}
 
 
 @pytest.fixture
@@ -57,12 +60,13 @@ def test_snapshots_never_see_a_build_half_done(kernel_loop, monkeypatch):
         for _ in range(3):
             create_dataframe_ui(df, {"df": df}, df_name="df").close()
 
+    earlier = frozenset(_instances)
     threads = [utils.execute_asynchronously(build_and_close) for _ in range(3)]
     failures, snapshots, finished = [], [], threading.Event()
 
     def snapshot():  # a message of the page, handled by the kernel's loop
         try:
-            snapshot_of_every_widget()
+            snapshot_of_every_widget(earlier)
             snapshots.append(1)
         except (RuntimeError, AttributeError) as error:  # a dict changed, a widget closed
             failures.append(repr(error))
