@@ -15,6 +15,7 @@ widgets closed, however many other widgets the kernel holds.
 import weakref
 
 import ipywidgets
+import traitlets
 
 _OWNED = "_mvx_owned"
 _WEAKLY_OWNED = "_mvx_views"
@@ -115,9 +116,7 @@ def _owned_by(obj):
                     owned.append(item)
         return owned
     if isinstance(obj, ipywidgets.Widget):
-        for name in obj.keys:
-            if name.startswith("_") and name not in ("_titles",):
-                continue
+        for name in _names_that_can_hold_widgets(obj):
             value = getattr(obj, name, None)
             if isinstance(value, ipywidgets.Widget):
                 owned.append(value)
@@ -126,6 +125,32 @@ def _owned_by(obj):
         if isinstance(obj, ipywidgets.Output):
             owned.extend(_widgets_shown_in(obj))
     return owned
+
+
+# Traits whose values are never a widget nor a list or tuple of widgets.
+_SCALAR_TRAITS = (traitlets.Unicode, traitlets.Bool, traitlets.Int, traitlets.Float, traitlets.Enum,
+                  traitlets.Bytes, traitlets.Dict)
+_holding_names = {}  # widget class -> (its synced names, those that can hold widgets)
+
+
+def _names_that_can_hold_widgets(widget):
+    """The synced traits of ``widget`` that may hold widgets (its layout,
+    style, children, ...), worked out once per class: a widget has some
+    twenty synced traits, most of them texts and numbers."""
+    keys = tuple(widget.keys)
+    cached = _holding_names.get(type(widget))
+    if cached is not None and cached[0] == keys:
+        return cached[1]
+    names = []
+    for name in keys:
+        if name.startswith("_") and name != "_titles":
+            continue
+        trait = getattr(type(widget), name, None)
+        if not isinstance(trait, _SCALAR_TRAITS):
+            names.append(name)
+    names = tuple(names)
+    _holding_names[type(widget)] = (keys, names)
+    return names
 
 
 def _is_view_part(obj):

@@ -55,6 +55,40 @@ def test_set_df_sends_text_of_names_dtypes_index_and_values():
     json.dumps(grid.get_state()["data"], allow_nan=False)
 
 
+def test_every_kind_of_column_reads_as_its_values_do_row_by_row():
+    # The grid converts numeric columns in one go; each text must still be
+    # the one the value yields row by row (float32 widened as Python does it,
+    # NaN in floats and in objects, big integers, NA of nullable columns).
+    df = pd.DataFrame(
+        {
+            "f32": np.array([0.1, np.nan, 1e30], dtype="float32"),
+            "f64": [np.inf, -0.0, 1.7976931348623157e308],
+            "i64": np.array([2**62, -1, 0], dtype="int64"),
+            "u8": np.array([255, 0, 1], dtype="uint8"),
+            "bool": [True, False, True],
+            "obj": [np.float64("nan"), 1, [1, 2]],
+            "Int64": pd.array([1, None, 3], dtype="Int64"),
+            "boolean": pd.array([True, None, False], dtype="boolean"),
+            "cat": pd.Categorical(["x", None, "y"]),
+            "td": pd.to_timedelta([1, None, 3], unit="s"),
+            "c": np.array([1 + 2j, np.nan, 0j]),
+            "period": pd.period_range("2020-01", periods=3, freq="M"),
+        }
+    )
+    grid = DataGrid()
+    grid.set_df(df)
+
+    def row_by_row(value):
+        if isinstance(value, (float, np.floating)) and np.isnan(value):
+            return "NaN"
+        return str(value)
+
+    expected = [[row_by_row(value) for value in row] for row in df.itertuples(index=False, name=None)]
+    assert grid.data["rows"] == expected
+    assert grid.data["rows"][0][:2] == ["0.10000000149011612", "inf"]
+    assert grid.data["rows"][1][:2] == ["NaN", "-0.0"]
+
+
 def test_duplicate_column_names_and_multi_index_keep_every_column():
     df = pd.DataFrame([[1, "x", 2.0]], columns=["a", "a", "b"])
     df.index = pd.MultiIndex.from_tuples([("p", 1)], names=["outer", None])
