@@ -27,19 +27,6 @@ def _cell_text(value):
     return str(value)
 
 
-def _column_texts(column):
-    """The texts of a column's values, as `_cell_text` gives them for the
-    values that iterating the column yields (what a row of `itertuples`
-    holds); a column of numbers converts in one go."""
-    values = column._values
-    if isinstance(values, np.ndarray) and values.dtype.kind in "biuf":
-        items = values.tolist()  # the Python numbers iterating yields
-        if values.dtype.kind == "f":
-            return ["NaN" if item != item else str(item) for item in items]
-        return [str(item) for item in items]
-    return [_cell_text(value) for value in column]
-
-
 @ipywidgets.register
 class DataGrid(BrowserWidget):
     """A table of the first rows of a DataFrame, with its shape and dtypes."""
@@ -77,8 +64,8 @@ class DataGrid(BrowserWidget):
             "index_name": index_name,
             "index": [_cell_text(label) for label in head.index],
             "rows": [
-                list(row)
-                for row in zip(*(_column_texts(head.iloc[:, k]) for k in range(head.shape[1])))
+                [_cell_text(value) for value in row]
+                for row in head.itertuples(index=False, name=None)
             ],
             "shape": [int(df.shape[0]), int(df.shape[1])],
         }

@@ -56,9 +56,9 @@ def test_set_df_sends_text_of_names_dtypes_index_and_values():
 
 
 def test_every_kind_of_column_reads_as_its_values_do_row_by_row():
-    # The grid converts numeric columns in one go; each text must still be
-    # the one the value yields row by row (float32 widened as Python does it,
-    # NaN in floats and in objects, big integers, NA of nullable columns).
+    # Each text is the one the value yields row by row (float32 widened as
+    # Python does it, NaN in floats and in objects, big integers, NA of
+    # nullable columns, lists in cells).
     df = pd.DataFrame(
         {
             "f32": np.array([0.1, np.nan, 1e30], dtype="float32"),
