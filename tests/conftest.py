@@ -1,6 +1,8 @@
 """Shared fixtures: synchronous mode, the usage log, a fake front end and
 clean configuration for every test."""
 
+import atexit
+
 import ipywidgets
 import pytest
 
@@ -60,4 +62,19 @@ def _no_shell_left_behind():
     existed = InteractiveShell.initialized()
     yield
     if not existed and InteractiveShell.initialized():
+        _retire(InteractiveShell.instance())
         InteractiveShell.clear_instance()
+
+
+def _retire(shell):
+    """Take back what a shell made for a test registered to run at exit, and
+    stop its history thread: at exit each shell would clear its namespace and
+    collect garbage, one full collection per shell (minutes after a full run
+    on a busy machine)."""
+    atexit.unregister(shell.atexit_operations)
+    saver = getattr(shell.history_manager, "save_thread", None)
+    if saver is not None and saver.is_alive():
+        saver.stop()  # its run unregisters the stop it registered
+    script_magics = shell.magics_manager.registry.get("ScriptMagics")
+    if script_magics is not None:
+        atexit.unregister(script_magics.kill_bg_processes)
