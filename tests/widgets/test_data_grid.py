@@ -56,9 +56,9 @@ def test_set_df_sends_text_of_names_dtypes_index_and_values():
 
 
 def test_every_kind_of_column_reads_as_its_values_do_row_by_row():
-    # Each text is the one the value yields row by row (float32 widened as
-    # Python does it, NaN in floats and in objects, big integers, NA of
-    # nullable columns, lists in cells).
+    # Each text is the one the value yields row by row: float32 widened as
+    # Python does it, NaN in floats, objects and categories, big integers,
+    # NA of nullable columns, lists in cells.
     df = pd.DataFrame(
         {
             "f32": np.array([0.1, np.nan, 1e30], dtype="float32"),
@@ -77,16 +77,14 @@ def test_every_kind_of_column_reads_as_its_values_do_row_by_row():
     )
     grid = DataGrid()
     grid.set_df(df)
-
-    def row_by_row(value):
-        if isinstance(value, (float, np.floating)) and np.isnan(value):
-            return "NaN"
-        return str(value)
-
-    expected = [[row_by_row(value) for value in row] for row in df.itertuples(index=False, name=None)]
-    assert grid.data["rows"] == expected
-    assert grid.data["rows"][0][:2] == ["0.10000000149011612", "inf"]
-    assert grid.data["rows"][1][:2] == ["NaN", "-0.0"]
+    assert grid.data["rows"] == [
+        ["0.10000000149011612", "inf", "4611686018427387904", "255", "True", "NaN",
+         "1", "True", "x", "0 days 00:00:01", "(1+2j)", "2020-01"],
+        ["NaN", "-0.0", "-1", "0", "False", "1",
+         "<NA>", "<NA>", "NaN", "NaT", "(nan+0j)", "2020-02"],
+        ["1.0000000150474662e+30", "1.7976931348623157e+308", "0", "1", "True", "[1, 2]",
+         "3", "False", "y", "0 days 00:00:03", "0j", "2020-03"],
+    ]
 
 
 def test_duplicate_column_names_and_multi_index_keep_every_column():
