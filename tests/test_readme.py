@@ -80,3 +80,49 @@ def test_the_correlation_figure_says_what_the_view_correlates():
     assert f"{M.SAMPLE_FOR_SCORES:,}-row sample" in row
     reducer = analysis_view("correlations")(pd.DataFrame({"a": np.arange(5.0), "b": np.arange(5.0) ** 2})).children[1]
     assert f"at most {reducer.max_columns} numeric columns" in row
+
+
+def _formula_step(label, df):
+    from morvantis.frame_keeper import FrameKeeper
+    from morvantis.plugins import get_main_tab_transformations
+    from morvantis.wrangler import Wrangler
+
+    keeper = FrameKeeper(df, {"df": df}, df_name="df")
+    Wrangler(frame_keeper=keeper)
+    return keeper, dict(get_main_tab_transformations())[label](frame_keeper=keeper)
+
+
+def _run_formula_column_op(step, formula):
+    step.new_column_input.value, step.formula_input.value = "new_column", formula
+    step.execute()
+
+
+def _run_column_formula(step, code):
+    step.input_.value = code
+    step.execute()
+
+
+# The README's two ways to a new column from a formula: the entry's label, the
+# example the README gives for it, and how the form takes it.
+@pytest.mark.parametrize(
+    "label, example, run",
+    [
+        ("Formula column op", "price * amount", _run_formula_column_op),
+        ("Column formula", 'df["new_column"] = df["price"] * df["amount"]', _run_column_formula),
+    ],
+)
+def test_each_formula_entry_takes_the_example_the_readme_gives_it(sync_mode, label, example, run):
+    text = " ".join(README.split())
+    assert f'"{label}"' in text and f"`{example}`" in text
+    df = pd.DataFrame({"price": [1.5, 2.0], "amount": [2, 3]})
+    keeper, step = _formula_step(label, df)
+    run(step, example)
+    assert list(keeper.get_current_df()["new_column"]) == [3.0, 6.0]
+
+
+def test_column_formula_reads_bare_names_as_python_names_as_the_readme_says(sync_mode):
+    assert "a bare name is a Python name there, not a column" in " ".join(README.split())
+    df = pd.DataFrame({"price": [1.5, 2.0], "amount": [2, 3]})
+    _keeper, step = _formula_step("Column formula", df)
+    with pytest.raises(NameError):
+        _run_column_formula(step, 'df["new_column"] = price * amount')
