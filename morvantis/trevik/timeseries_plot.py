@@ -3,8 +3,22 @@
 import html
 
 import ipywidgets as widgets
+import numpy as np
 import pandas as pd
 import plotly.graph_objs as go
+
+
+def _dates_for_figure(index):
+    """The points in time of ``index`` as the figure should receive them.
+
+    The figure widget sends a datetime64 array to the browser as its integer
+    nanoseconds, which the axis would show as numbers: naive points go as ISO
+    texts (as short as each allows, nanoseconds kept), which the browser reads
+    as dates. Zone-aware points already arrive as Timestamps."""
+    values = index.to_numpy()
+    if values.dtype.kind == "M":
+        return np.datetime_as_string(values, unit="auto")
+    return values
 
 
 class UnivariateTimeseriesPlot(widgets.VBox):
@@ -15,8 +29,8 @@ class UnivariateTimeseriesPlot(widgets.VBox):
         counts = df[series_name].dropna().value_counts().sort_index()
         # Arrays, not lists of Timestamps: the figure then takes them without
         # checking and copying every point.
-        figure = go.FigureWidget(go.Scatter(x=counts.index.to_numpy(), y=counts.to_numpy(), mode="lines"))
-        figure.update_layout(title=html.escape(str(series_name)), height=400)
+        figure = go.FigureWidget(go.Scatter(x=_dates_for_figure(counts.index), y=counts.to_numpy(), mode="lines"))
+        figure.update_layout(title=html.escape(str(series_name)), height=400, xaxis={"type": "date"})
         self.children = [figure]
 
 
