@@ -39,9 +39,10 @@ unit: $(STAMPS)/build
 	bash tests/run_all.sh --ignore=tests/browser $(PYTEST_ARGS)
 
 # Only the install test (several minutes): installs a fresh clone of this checkout's HEAD into a
-# new virtual environment, as a user would, and checks that the JupyterLab
-# extension is enabled there and works in the browser; then the same beside
-# the newest JupyterLab 4.
+# new virtual environment, as a user would, at the versions of constraints.txt,
+# and checks that the JupyterLab extension is enabled there and works in the
+# browser; then the same with the newest versions the requirements allow
+# (JupyterLab 4 included), where a kernel also uses the package.
 install-test: setup
 	MVX_INSTALL_TEST=1 bash tests/run_all.sh tests/install $(PYTEST_ARGS)
 
@@ -56,14 +57,15 @@ setup: $(STAMPS)/build $(STAMPS)/chromium
 
 build: $(STAMPS)/build
 
-$(STAMPS)/venv: pyproject.toml
+# The run and test requirements of pyproject.toml (ranges) at the versions
+# pinned in constraints.txt, without building the package yet.
+$(STAMPS)/venv: pyproject.toml constraints.txt
 	@mkdir -p $(STAMPS)
 	test -x $(PY) || $(PYTHON) -m venv $(VENV) || python3 -m venv $(VENV)
 	$(PIP) install -q --upgrade "pip==25.2"
 	$(PIP) install -q $(BUILD_TOOLS)
-	# The pinned run and test dependencies, without building the package yet.
 	$(PY) tools/pinned_requirements.py > $(STAMPS)/requirements.txt
-	$(PIP) install -q -r $(STAMPS)/requirements.txt
+	$(PIP) install -q -r $(STAMPS)/requirements.txt -c constraints.txt
 	touch $@
 
 # The JupyterLab extension, built into morvantis/labextension (which wheels

@@ -37,3 +37,13 @@ def test_lab_args_add_to_what_the_target_needs():
 @pytest.mark.parametrize("path", ["examples/.ipynb_checkpoints/tour-checkpoint.ipynb", ".ipynb_checkpoints/x.ipynb"])
 def test_checkpoints_are_ignored(path):
     assert subprocess.run(["git", "check-ignore", "-q", path], cwd=ROOT).returncode == 0
+
+
+def test_make_wheel_writes_into_an_ignored_folder():
+    if shutil.which("make") is None:
+        pytest.skip("make is not installed")
+    commands = subprocess.run(["make", "-n", "-o", ".stamps/frontend", "wheel"], cwd=ROOT, capture_output=True,
+                              text=True, check=True).stdout
+    folder = commands.split(" -w ", 1)[1].split()[0]
+    assert subprocess.run(["git", "check-ignore", "-q", f"{folder}/morvantis-0.1.0-cp311-cp311-linux_x86_64.whl"],
+                          cwd=ROOT).returncode == 0
