@@ -18,20 +18,35 @@ score fits a model to worker processes:
   itself, one after another. The kernel's global state ends where the
   sequential run leaves it;
 - the workers come from a fork server (a clean process started once, with
-  ppscore loaded), never from a fork of the kernel with its threads; the
-  workers of a call (or of a view that scores target after target) are shut
-  down when it ends, also on an error. An error while scoring is raised in
-  the caller as before; a worker that dies (killed, out of memory) leaves its
-  pair and the ones after it to the kernel.
+  ppscore loaded), never from a fork of the kernel with its threads, and never
+  run the caller's ``__main__`` (a script without a main guard is not run
+  again); the workers of a call (or of a view that scores target after
+  target) are shut down when it ends, also on an error. An error while
+  scoring is raised in the caller as before; a worker that dies (killed, out
+  of memory) leaves its pair and the ones after it to the kernel;
+- the kernel never waits for workers to start: it scores the pairs itself
+  until they are up (the first call of a session starts the fork server,
+  which loads the scientific stack for a second or more), and it starts them
+  only when the time its own pairs took says the pairs left are worth it.
+  Once they are up it hands them the pairs, and scores a pair itself when
+  every worker has one running and one waiting.
 
-One core, few pairs or a small frame: the pairs are scored one after another.
+Two cores or fewer, few pairs or a small frame: the pairs are scored one
+after another.
 """
 
 import contextlib
+import io
 import multiprocessing
 import os
 import threading
+import time
 import warnings
+from multiprocessing import context as _mp_context
+from multiprocessing import forkserver as _mp_forkserver
+from multiprocessing import popen_forkserver as _mp_popen_forkserver
+from multiprocessing import spawn as _mp_spawn
+from multiprocessing import util as _mp_util
 from concurrent.futures import ProcessPoolExecutor
 from concurrent.futures.process import BrokenProcessPool
 
@@ -43,10 +58,15 @@ QUIET_WARNINGS = (
     "The least populated class in y|The number of unique classes is greater than 50% of the number of samples"
 )
 
-# Below this many cells (rows x pairs) or this many pairs, or on one core, the
-# pairs are scored one after another: starting workers costs more than it saves.
+# Below this many cells (rows x pairs) or this many pairs, or on two cores or
+# fewer (one worker beside the kernel), the pairs are scored one after
+# another: starting workers costs more than it saves.
 PARALLEL_MIN_CELLS = 100_000
 PARALLEL_MIN_PAIRS = 4
+PARALLEL_MIN_CORES = 3
+# Workers are started only when the pairs left would take the kernel at
+# least this long, judged by the pairs it has scored itself.
+PARALLEL_MIN_SECONDS = 0.25
 
 # The cases of ppscore that fit models (and draw from numpy's global state).
 MODEL_CASES = ("regression", "classification")
@@ -83,28 +103,65 @@ def score_pairs(df, pairs, keywords, score_one, on_scored=None):
 
 
 class _Workers:
-    """The worker processes of one call or one view, started at the first
-    pair that needs them, shut down by ``close``."""
+    """The worker processes of one call or one view, started in the
+    background by ``start``, shut down by ``close``."""
 
     def __init__(self, count):
         self.count = count
         self.executor = None
         self.unavailable = False
+        self.ready = threading.Event()  # the workers are up: pairs may be handed to them
+        self._starter = None
+        self._closed = False
+        self._lock = threading.Lock()
+
+    @property
+    def started(self):
+        return self.executor is not None or self.unavailable
+
+    def start(self, wait=False):
+        """Start the workers; a thread of their own waits until they are up
+        (with ``wait``, the caller waits too)."""
+        if self.started:
+            return
+        context = _fork_server_context()
+        if context is None:
+            self.unavailable = True
+            return
+        self.executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
+        self._starter = threading.Thread(target=self._start_processes, args=(self.executor,),
+                                         name="morvantis score workers", daemon=True)
+        self._starter.start()
+        if wait:
+            self._starter.join()
+
+    def _start_processes(self, executor):
+        # A no-op per worker: each submit starts a process (the first one
+        # waits for the fork server to load), and none is handed a pair
+        # before all have answered.
+        try:
+            for future in [executor.submit(os.getpid) for _ in range(self.count)]:
+                future.result()
+        except BaseException:  # no process could be started: the kernel scores alone
+            with self._lock:
+                self.unavailable = True
+            executor.shutdown(wait=False, cancel_futures=True)
+            return
+        with self._lock:
+            closed = self._closed
+            if not closed:
+                self.ready.set()
+        if closed:  # the call ended while they started
+            executor.shutdown(wait=True, cancel_futures=True)
 
     def submit(self, *args):
-        """The future of ``_score_prepared(*args)``; None where no worker can
-        be started."""
-        if self.executor is None and not self.unavailable:
-            context = _fork_server_context()
-            if context is None:
-                self.unavailable = True
-            else:
-                self.executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
-        if self.executor is None:
+        """The future of ``_score_prepared(*args)``; None where the workers
+        are not up (or can no longer take pairs)."""
+        if not self.ready.is_set() or self.unavailable or self.executor is None:
             return None
         try:
             return self.executor.submit(_score_prepared, *args)
-        except BrokenProcessPool:  # a worker died: the pairs are scored here
+        except (BrokenProcessPool, RuntimeError):  # a worker died: the pairs are scored here
             self.give_up()
             return None
 
@@ -114,14 +171,21 @@ class _Workers:
         self.unavailable = True
 
     def cancel_pending(self):
-        if self.executor is not None:
-            self.executor.shutdown(wait=False, cancel_futures=True)
-            self.executor = None
+        self._stop(wait=False)
 
     def close(self):
-        if self.executor is not None:
-            self.executor.shutdown(wait=True, cancel_futures=True)
-            self.executor = None
+        self._stop(wait=True)
+
+    def _stop(self, wait):
+        with self._lock:
+            self._closed = True
+            starting = self._starter is not None and not self.ready.is_set() and not self.unavailable
+        executor, self.executor = self.executor, None
+        if executor is None or starting:
+            # Still starting: the starter shuts them down once they are up
+            # (the kernel does not wait for the fork server to load).
+            return
+        executor.shutdown(wait=wait, cancel_futures=True)
 
 
 _shared = threading.local()
@@ -159,7 +223,7 @@ def shared_workers(df=None, pairs=(), keywords=None, score_one=None):
 
 
 def _worth_workers(df, pairs):
-    return available_cores() >= 2 and len(pairs) >= PARALLEL_MIN_PAIRS and len(df) * len(pairs) >= PARALLEL_MIN_CELLS
+    return available_cores() >= PARALLEL_MIN_CORES and len(pairs) >= PARALLEL_MIN_PAIRS and len(df) * len(pairs) >= PARALLEL_MIN_CELLS
 
 
 def _one_after_another(df, pairs, keywords, score_one, on_scored):
@@ -173,13 +237,52 @@ def _one_after_another(df, pairs, keywords, score_one, on_scored):
 
 def _fork_server_context():
     """The fork server's context, ppscore and this module loaded in it; None
-    where the platform has none."""
+    where the platform has none. Its processes do not run the caller's
+    ``__main__``."""
     try:
-        context = multiprocessing.get_context("forkserver")
+        multiprocessing.get_context("forkserver")
     except ValueError:
         return None
+    context = _WorkerContext()
     context.set_forkserver_preload([__name__, "ppscore"])
     return context
+
+
+class _WorkerPopen(_mp_popen_forkserver.Popen):
+    """The fork server's start of a process, without what would make it run
+    the caller's ``__main__`` (a script, ``python -m``): the workers need
+    only this module and ppscore, and a script without a main guard would
+    run again in each of them (and start workers of its own)."""
+
+    def _launch(self, process_obj):
+        prep_data = _mp_spawn.get_preparation_data(process_obj._name)
+        prep_data.pop("init_main_from_path", None)
+        prep_data.pop("init_main_from_name", None)
+        buf = io.BytesIO()
+        _mp_context.set_spawning_popen(self)
+        try:
+            _mp_context.reduction.dump(prep_data, buf)
+            _mp_context.reduction.dump(process_obj, buf)
+        finally:
+            _mp_context.set_spawning_popen(None)
+        self.sentinel, w = _mp_forkserver.connect_to_new_process(self._fds)
+        # A duplicate of the data pipe's write end tells the child that its
+        # parent is alive.
+        parent_w = os.dup(w)
+        self.finalizer = _mp_util.Finalize(self, _mp_util.close_fds, (parent_w, self.sentinel))
+        with open(w, "wb", closefd=True) as f:
+            f.write(buf.getbuffer())
+        self.pid = _mp_forkserver.read_signed(self.sentinel)
+
+
+class _WorkerProcess(_mp_context.ForkServerProcess):
+    @staticmethod
+    def _Popen(process_obj):
+        return _WorkerPopen(process_obj)
+
+
+class _WorkerContext(_mp_context.ForkServerContext):
+    Process = _WorkerProcess
 
 
 # --- numpy's global random state ---------------------------------------------------
@@ -270,6 +373,9 @@ class _ParallelRun:
         self.reported = 0  # the pairs whose on_scored call is made
         self.taken = 0  # the pairs handed out by take
         self.in_order = True  # every model pair so far met the state of the sequential run
+        self.in_workers = []  # the futures handed to the workers that may not be done
+        self.seconds_here = 0.0  # the time of the model pairs the kernel scored itself
+        self.pairs_here = 0
 
     def run(self):
         try:
@@ -292,6 +398,22 @@ class _ParallelRun:
                 self.on_scored(self.reported)
             self.reported += 1
 
+    def _scored_here(self, seconds, pairs_left):
+        """Start the workers once the pairs left would keep the kernel busy
+        long enough, at the time its own model pairs took each."""
+        self.seconds_here += seconds
+        self.pairs_here += 1
+        if not self.workers.started and pairs_left * self.seconds_here / self.pairs_here >= PARALLEL_MIN_SECONDS:
+            self.workers.start()
+
+    def _workers_free(self):
+        """Whether the workers are up and a pair handed to them would not
+        wait behind more than one other per worker."""
+        if not self.workers.ready.is_set():
+            return False
+        self.in_workers = [future for future in self.in_workers if not future.done()]
+        return len(self.in_workers) < 2 * self.workers.count
+
     def _plan(self):
         empty = self.df.iloc[:0]
         folds = self.keywords.get("cross_validation", 4)
@@ -312,13 +434,19 @@ class _ParallelRun:
                 self._final(index, self.score_one(prepared, feature, target, self.keywords))
                 continue
             draws = _LEARNED_DRAWS.get((case, folds))
-            future = None if draws is None else self.workers.submit(prepared, feature, target, self.keywords, state)
+            future = None
+            if draws is not None and self._workers_free():
+                future = self.workers.submit(prepared, feature, target, self.keywords, state)
+                if future is not None:
+                    self.in_workers.append(future)
             if future is None:
                 # Scored here, from the state of the sequential run; it tells
                 # how many numbers a pair of its case draws.
                 np.random.set_state(state)
+                started = time.perf_counter()
                 self.results[index] = self.score_one(prepared, feature, target, self.keywords)
                 end = np.random.get_state()
+                self._scored_here(time.perf_counter() - started, len(self.pairs) - index - 1)
                 learned = _draws_between(state, end)
                 if learned is not None:
                     _LEARNED_DRAWS[(case, folds)] = learned

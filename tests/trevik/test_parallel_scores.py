@@ -3,8 +3,14 @@ same order, with the same progress and the same global random state as
 scoring the pairs one after another; errors of the workers reach the
 caller, and no worker outlives the call."""
 
+import multiprocessing.forkserver
 import os
+import subprocess
+import sys
+import textwrap
+import threading
 import time
+import types
 from concurrent.futures import ProcessPoolExecutor
 
 import ipywidgets
@@ -45,7 +51,11 @@ def parallel(monkeypatch):
     """Scores in workers even for a small frame, on at least three cores."""
     monkeypatch.setattr(scoring, "PARALLEL_MIN_CELLS", 0)
     monkeypatch.setattr(scoring, "PARALLEL_MIN_PAIRS", 1)
+    monkeypatch.setattr(scoring, "PARALLEL_MIN_SECONDS", 0)
     monkeypatch.setattr(scoring, "available_cores", lambda: 3)
+    # The workers are up before the kernel's next pair: the pairs go to them.
+    start = scoring._Workers.start
+    monkeypatch.setattr(scoring._Workers, "start", lambda self, wait=True: start(self, wait=True))
     made = []
 
     class Recording(ProcessPoolExecutor):
@@ -173,7 +183,7 @@ class _KillsTheWorker:
 
 def test_a_dying_worker_leaves_its_pairs_to_the_kernel_and_no_worker_behind(monkeypatch, parallel):
     df = kinds_frame()
-    monkeypatch.setitem(scoring._LEARNED_DRAWS, ("regression", 4), 4)  # the first model pair goes to a worker too
+    monkeypatch.setitem(scoring._LEARNED_DRAWS, ("regression", 4), 4)  # a wrong count: the in-order check is met too
     keywords = {"random_seed": 5, "catch_errors": True, "invalid_score": _KillsTheWorker()}
     score_one = lambda frame, x, y, kw: pps.score(frame, x=x, y=y, **kw)  # noqa: E731
     pairs = [(x, "y") for x in ("x", "word", "count", "flag", "cat")]
@@ -231,3 +241,139 @@ def test_one_core_or_a_small_frame_scores_one_pair_after_another(monkeypatch):
     monkeypatch.setattr(scoring, "PARALLEL_MIN_CELLS", 0)
     monkeypatch.setattr(scoring, "available_cores", lambda: 1)
     M.pp_score_features(df, "y")
+
+
+def _recording_executors(monkeypatch):
+    made = []
+
+    class Recording(ProcessPoolExecutor):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            made.append(self)
+
+    monkeypatch.setattr(scoring, "ProcessPoolExecutor", Recording)
+    return made
+
+
+def _eligible(monkeypatch):
+    """Any frame and pair count may be scored in workers, on three cores."""
+    monkeypatch.setattr(scoring, "PARALLEL_MIN_CELLS", 0)
+    monkeypatch.setattr(scoring, "PARALLEL_MIN_PAIRS", 1)
+    monkeypatch.setattr(scoring, "available_cores", lambda: 3)
+
+
+@pytest.mark.parametrize("seconds_per_pair, started", [(0.01, False), (0.02, False), (0.05, True), (0.5, True)])
+def test_workers_start_only_when_the_kernels_own_pairs_say_the_rest_is_worth_it(monkeypatch, seconds_per_pair,
+                                                                               started):
+    # Ten regression pairs: after the kernel's first, nine are left; at
+    # 20 ms a pair they are done before workers would be up.
+    _eligible(monkeypatch)
+    made = _recording_executors(monkeypatch)
+    clock = types.SimpleNamespace(now=0.0)
+    monkeypatch.setattr(scoring, "time", types.SimpleNamespace(perf_counter=lambda: clock.now), raising=False)
+    rng = np.random.RandomState(5)
+    df = pd.DataFrame(rng.rand(300, 11), columns=[f"c{i}" for i in range(11)])
+
+    def score_one(frame, x, y, kw):
+        if len(frame):
+            clock.now += seconds_per_pair
+        return pps.score(frame, x=x, y=y, **kw)
+
+    pairs = [(f"c{i}", "c0") for i in range(1, 11)]
+    (a, state_a), (b, state_b) = run_both(
+        monkeypatch, lambda: scoring.score_pairs(df, pairs, {"random_seed": 5, "catch_errors": True}, score_one))
+    assert a == b and same_state(state_a, state_b)
+    assert bool(made) == started
+
+
+def test_the_kernel_scores_on_while_the_fork_server_loads(monkeypatch):
+    # A fork server that does not answer (it still imports the scientific
+    # stack): the call does not wait for it, and the workers started for it
+    # are shut down once it answers.
+    _eligible(monkeypatch)
+    monkeypatch.setattr(scoring, "PARALLEL_MIN_SECONDS", 0, raising=False)
+    made = _recording_executors(monkeypatch)
+    loaded = threading.Event()
+    connect = multiprocessing.forkserver.connect_to_new_process
+
+    def loading_server(fds):
+        loaded.wait(120)
+        return connect(fds)
+
+    monkeypatch.setattr(multiprocessing.forkserver, "connect_to_new_process", loading_server)
+    df = kinds_frame()
+    pairs = [(x, "y") for x in df.columns] + [(x, "word") for x in df.columns]
+    keywords = {"random_seed": 5, "catch_errors": True}
+    score_one = lambda frame, x, y, kw: pps.score(frame, x=x, y=y, **kw)  # noqa: E731
+    outcome = {}
+
+    def call():
+        np.random.seed(11)
+        outcome["scores"] = scoring.score_pairs(df, pairs, keywords, score_one)
+        outcome["state"] = np.random.get_state()
+
+    caller = threading.Thread(target=call, daemon=True)
+    try:
+        caller.start()
+        caller.join(60)
+        returned = not caller.is_alive()
+    finally:
+        loaded.set()
+        caller.join(120)
+    assert returned, "the call waited for the fork server"
+    assert made, "no workers were asked for"
+    with monkeypatch.context() as patch:
+        sequential(patch)
+        np.random.seed(11)
+        assert outcome["scores"] == scoring.score_pairs(df, pairs, keywords, score_one)
+        assert same_state(outcome["state"], np.random.get_state())
+    deadline = time.monotonic() + 60
+    while not all(executor._shutdown_thread and not executor._processes for executor in made):
+        assert time.monotonic() < deadline, "workers left running"
+        time.sleep(0.05)
+
+
+SCRIPT_WITHOUT_MAIN_GUARD = """
+    import sys
+    sys.stdout.write("top level ran\\n")
+    sys.stdout.flush()
+    from concurrent.futures import ProcessPoolExecutor
+
+    import numpy as np
+    import pandas as pd
+
+    import morvantis.trevik.__modules__ as M
+    from morvantis.trevik import scoring
+
+    # Scored in workers whatever this machine's cores and speed.
+    made = []
+
+    class Recording(ProcessPoolExecutor):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            made.append(self)
+
+    scoring.ProcessPoolExecutor = Recording
+    scoring.available_cores = lambda: 3
+    scoring.PARALLEL_MIN_SECONDS = 0
+    if hasattr(scoring._Workers, "start"):
+        start = scoring._Workers.start
+        scoring._Workers.start = lambda self, wait=True: start(self, wait=True)
+    df = pd.DataFrame(np.random.RandomState(2).normal(size=(30_000, 6)), columns=[f"c{i}" for i in range(6)])
+    np.random.seed(4)
+    in_workers = M.pp_score_features(df, "c0", None)
+    scoring.PARALLEL_MIN_CELLS = float("inf")
+    np.random.seed(4)
+    one_by_one = M.pp_score_features(df, "c0", None)
+    print("workers", len(made), "equal", in_workers == one_by_one)
+"""
+
+
+def test_a_script_without_a_main_guard_runs_once(tmp_path):
+    script = tmp_path / "scores_script.py"
+    script.write_text(textwrap.dedent(SCRIPT_WITHOUT_MAIN_GUARD))
+    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=600,
+                          cwd=tmp_path, env={**os.environ, "PYTHONPATH": os.getcwd()})
+    assert done.stdout.count("top level ran") == 1, done.stdout
+    assert done.stderr == ""
+    assert "workers 1 equal True" in done.stdout, done.stdout
