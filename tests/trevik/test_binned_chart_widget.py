@@ -303,7 +303,7 @@ EXAMPLE_ZOOMED = """sns.distplot(df.loc[(df['price'] >= 12.0) & (df['price'] <= 
              bins=[12.0 + i*2.0 for i in range(19)], kde=False)"""
 EXAMPLE_PLOTLY = """import plotly.graph_objs as go
 go.Figure(
-    data=[go.Histogram(x=df['price'], xbins={"start": 12.0, "end": 48.0, "size": 2.0})],
+    data=[go.Histogram(x=df['price'], xbins={"start": 12.0, "end": 50.0, "size": 2.0})],
     layout=go.Layout(title='Histogram of price', yaxis={"title": "Count"}, bargap=0.05),
     )"""
 
@@ -402,8 +402,10 @@ def test_the_figure_as_created_and_as_updated(w):
     assert (figure.layout.bargap, figure.layout.width, figure.layout.height) == (0.05, 500, 300)
     assert (figure.layout.margin.l, figure.layout.margin.r, figure.layout.margin.b, figure.layout.margin.t) == (0,) * 4
     w._update_figure_widget(state["rendering_id"])
-    assert (w.histogram_trace.xbins.start, w.histogram_trace.xbins.end, w.histogram_trace.xbins.size) == (0, 10, 1)
-    assert figure.layout.xaxis.range == (0, 10)
+    # the bins run on past the upper limit 10 to hold it; it lies on the left
+    # edge of its bar, so the axis shows that bar too
+    assert (w.histogram_trace.xbins.start, w.histogram_trace.xbins.end, w.histogram_trace.xbins.size) == (0, 11, 1)
+    assert figure.layout.xaxis.range == (0, 11)
 
 
 def test_an_echo_takes_no_number_and_a_zoom_does(w):
@@ -414,7 +416,8 @@ def test_an_echo_takes_no_number_and_a_zoom_does(w):
     w._zoom_histogram(xaxis, (12.3456, 47.891))
     assert state["rendering_id"] == 1  # the update's own write of [12, 48] came back and was dropped
     assert state["zoom_history"] == [[0, 97], [12.0, 48.0]] and state["bin_width_value"] == 2.0
-    w._receive_xaxis_range(xaxis, (12, 48))
+    assert w.fig_widget.layout.xaxis.range == (12.0, 50.0)  # 48 on an edge: its bar is shown
+    w._receive_xaxis_range(xaxis, (12, 50))
     assert state["rendering_id"] == 1
     w._receive_xaxis_range(xaxis, (20.0, 40.0))  # a real zoom
     assert state["rendering_id"] == 2 and state["zoom_history"][-1] == [20.0, 40.0]
@@ -427,9 +430,73 @@ def test_the_last_accepted_request_is_drawn(w):
     w._change_bin_width({"new": 4})
     state = w._state
     xbins = w.histogram_trace.xbins
-    assert (xbins.start, xbins.end, xbins.size) == (state["limit_min"], state["limit_max"], 4)
-    assert w.fig_widget.layout.xaxis.range == (10.0, 50.0)
+    assert (xbins.start, xbins.end, xbins.size) == (10.0, 54.0, 4)  # the bar of 50 included
+    assert w.fig_widget.layout.xaxis.range == (10.0, 54.0)
     assert w.copy_code_button.copy_string == state["code_export"]
+
+
+def plotly_edges(xbins):
+    """The bin edges plotly.js makes of a bin specification: from `start`, one
+    `size` at a time, a bin for every edge below `end` less a millionth of a
+    bin."""
+    edges = [xbins["start"]]
+    while edges[-1] < xbins["end"] - xbins["size"] / 1e6:
+        edges.append(edges[-1] + xbins["size"])
+    return edges
+
+
+def plotly_counts(values, xbins):
+    """The count of each bar plotly.js draws: a bin holds its left edge, not its
+    right one (a value a billionth of a bin below an edge is on it); a value
+    past the last bin is in none."""
+    bins = len(plotly_edges(xbins)) - 1
+    index = np.floor((np.asarray(values, dtype=float) - xbins["start"]) / xbins["size"] + 1e-9).astype(int)
+    return np.bincount(index[(index >= 0) & (index < bins)], minlength=bins)
+
+
+KS = [1, 2, 2, 3, 3, 3, 4, 4, 4, 4]
+
+
+@pytest.mark.parametrize(
+    "values, act, bars",
+    [
+        (KS, lambda w: w._change_bin_width({"new": 1}), [1, 2, 3, 4]),  # the upper limit on an edge
+        (KS, lambda w: w._change_bin_width({"new": 2}), [3, 7]),  # a width that does not divide the range
+        (KS, lambda w: w._change_bin_width({"new": 0.7}), [1, 2, 3, 0, 4]),
+        (KS, lambda w: set_limits(w, 2, 3), None),  # typed limits, values beyond them in the data
+        (np.linspace(0, 1, 101), lambda w: w._change_bin_width({"new": 0.1}), None),  # edges by float sums
+        (np.arange(0, 3.01, 0.3), lambda w: w._change_bin_width({"new": 0.3}), None),
+        (np.arange(98), lambda w: w._zoom_histogram(None, [12.3456, 47.891]), None),
+        (np.arange(98), lambda w: set_limits(w, 10, 50), None),
+        (np.random.default_rng(3).normal(50, 15, 500), lambda w: w._zoom_histogram(None, [30.123, 71.456]), None),
+        (np.random.default_rng(4).normal(0, 1e-3, 500), lambda w: w._change_bin_width({"new": 2.5e-4}), None),
+    ],
+)
+def test_every_value_within_the_limits_is_in_a_bar_that_shows(values, act, bars):
+    w = widget_of(values)
+    act(w)
+    state = w._state
+    xbins = w.histogram_trace.xbins.to_plotly_json()
+    low, high = state["limit_min"], state["limit_max"]
+    series = pd.Series(values)
+    inside = series[(series >= low) & (series <= high)]
+    counts = plotly_counts(inside, xbins)
+    assert counts.sum() == len(inside)
+    if bars is not None:
+        assert list(counts) == bars
+    # no empty bar past the one that holds the upper limit
+    assert len(counts) == int(np.floor((high - xbins["start"]) / xbins["size"] + 1e-9)) + 1
+    # the bar of the upper limit lies within the range shown, and the range
+    # starts and ends at the limits unless that bar would be left outside
+    edges = plotly_edges(xbins)
+    axis_low, axis_high = w.fig_widget.layout.xaxis.range
+    assert axis_low == low and edges[-2] < axis_high
+    if axis_high != high:
+        assert axis_high == pytest.approx(edges[-1]) and edges[-2] == pytest.approx(high, abs=xbins["size"] / 10)
+    # the copied code bins the same way
+    namespace = {}
+    exec("figure = " + state["code_export"].split("\n", 1)[1], {"go": go, "df": w.df}, namespace)
+    assert namespace["figure"].data[0].xbins.to_plotly_json() == xbins
 
 
 def test_the_flag_is_lowered_after_an_exception(w):
@@ -598,7 +665,7 @@ def test_in_the_background_the_last_request_is_drawn_and_echoes_take_no_number(w
         assert time.monotonic() < deadline, "the last request was never drawn"
         time.sleep(0.01)
     xbins = w.histogram_trace.xbins
-    assert (xbins.start, xbins.end, xbins.size) == (20.0, 60.0, state["bin_width_value"])
+    assert (xbins.start, xbins.end, xbins.size) == (20.0, 60.5, 1.5)
     for thread in threading.enumerate():  # the updates, and the echoes of their writes, are over
         if thread.name == "morvantis-background":
             thread.join(5)

@@ -77,6 +77,17 @@ long long number_of_bins(double range_size, double width);
 // The bin edges start + i * width for i in 0..number_of_bins.
 std::vector<double> bin_edges(double start, double width, long long number_of_bins);
 
+// The bins of the interactive figure.  Plotly's bins hold their left edge but
+// not their right one, so bins that end at the upper limit leave out the
+// values equal to it: the bins run from the lower limit up to the first edge
+// above the upper limit.  `end` is that edge; `axis_end` is the upper limit,
+// or that edge when the upper limit lies on the last bin's left edge (that bar
+// would otherwise be all outside the shown range).
+struct FigureBins {
+    py::object start, end, size, axis_end;
+};
+FigureBins figure_bins(py::handle state);
+
 // Whether bins can be measured between two limits: the range, the bins over
 // it and the drawing's margins and ticks beyond it stay below the largest
 // float: |low| + |high| below half of it (+-1e308 are not).

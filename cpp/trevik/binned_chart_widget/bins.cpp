@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace binned_chart_widget {
 
@@ -95,6 +97,48 @@ std::vector<double> bin_edges(double start, double width, long long count) {
     edges.reserve(static_cast<size_t>(std::max(0LL, count) + 1));
     for (long long i = 0; i <= count; ++i) edges.push_back(start + static_cast<double>(i) * width);
     return edges;
+}
+
+namespace {
+
+// The bin plotly puts a value in, counted from `start`: it takes a value a
+// billionth of a bin below an edge as lying on it.
+double plotly_bin_index(double value, double start, double width) {
+    return std::floor((value - start) / width + 1e-9);
+}
+
+// A float edge sum such as 0.85 + 22 * 0.15 written with twelve significant
+// digits when that moves it by less than a ten-millionth of a bin (4.15, not
+// 4.1499999999999995).
+py::object tidy_edge(py::object edge, double width) {
+    if (!PyFloat_Check(edge.ptr())) return edge;
+    double exact = PyFloat_AsDouble(edge.ptr());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12g", exact);
+    double tidy = std::strtod(text, nullptr);
+    if (std::isfinite(tidy) && std::fabs(tidy - exact) < width * 1e-7) return py::float_(tidy);
+    return edge;
+}
+
+}  // namespace
+
+FigureBins figure_bins(py::handle state) {
+    FigureBins bins;
+    bins.start = state["limit_min"];
+    bins.size = state["bin_width_value"];
+    py::object high = state["limit_max"];
+    double start = number_from(bins.start).value();
+    double width = number_from(bins.size).value();
+    double top = number_from(high).value();
+    double last = std::max(0.0, plotly_bin_index(top, start, width));  // the bin of the upper limit
+    py::object count = py::reinterpret_steal<py::object>(PyLong_FromDouble(last + 1));
+    if (!count) throw py::error_already_set();
+    bins.end = tidy_edge(bins.start + count * bins.size, width);
+    // With the upper limit on the last bin's left edge (or within a tenth of a
+    // bin of it) the bar that holds it would lie outside the range shown.
+    double last_left = start + last * width;
+    bins.axis_end = top - last_left < width / 10 ? bins.end : high;
+    return bins;
 }
 
 }  // namespace binned_chart_widget

@@ -45,7 +45,9 @@ void update_code_export(Self self) {
     py::object start = state["limit_min"];
     py::object end = state["limit_max"];
     in.start = pyglue::str(start);
-    in.end = pyglue::str(end);
+    // The plotly code bins as the figure does; the seaborn code's last bin
+    // holds its right edge, so it ends at the upper limit.
+    in.end = pyglue::str(seaborn ? end : figure_bins(state).end);
     in.width = pyglue::str(state["bin_width_value"]);
     py::object column = self.attr("column");
     in.column = literal(column);

@@ -120,12 +120,11 @@ void update_figure_widget(Self self, py::object rendering_id) {
     } else {
         py::object figure = self.attr("fig_widget");
         within(figure.attr("batch_update")(), [&] {
-            py::object start = state["limit_min"];
-            py::object end = state["limit_max"];
-            remember_written_range(self, start, end);
-            figure.attr("layout").attr("xaxis").attr("range") = py::make_tuple(start, end);
+            FigureBins bins = figure_bins(state);
+            remember_written_range(self, bins.start, bins.axis_end);
+            figure.attr("layout").attr("xaxis").attr("range") = py::make_tuple(bins.start, bins.axis_end);
             self.attr("histogram_trace").attr("xbins") =
-                py::dict("start"_a = start, "end"_a = end, "size"_a = state["bin_width_value"]);
+                py::dict("start"_a = bins.start, "end"_a = bins.end, "size"_a = bins.size);
         });
     }
     self.attr("copy_code_button").attr("copy_string") = state["code_export"];
