@@ -15,6 +15,7 @@ import ipywidgets as widgets
 from traitlets import Dict, List, Unicode
 
 from morvantis.widgets._common import BrowserWidget
+from morvantis.widgets._matching import fold_case, search_words
 from morvantis._ui_builder import close_interface_once_closed, give_way_to_the_main_thread
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
@@ -163,12 +164,13 @@ class TransformationPicker(BrowserWidget):
         return [entry["label"] for entry in self.entries]
 
     def matching_labels(self):
-        """The labels that hold every word of the search text, ignoring case;
-        those that begin with the search text come first."""
-        query = " ".join(self.search.casefold().split())
-        words = query.split()
-        found = [label for label in self._offered if all(word in label.casefold() for word in words)]
-        return sorted(found, key=lambda label: not label.casefold().startswith(query))
+        """The labels that hold every word of the search text, ignoring case
+        (as ``fold_case`` compares); those that begin with the search text come
+        first."""
+        words = search_words(self.search)
+        query = " ".join(words)
+        found = [label for label in self._offered if all(word in fold_case(label) for word in words)]
+        return sorted(found, key=lambda label: not fold_case(label).startswith(query))
 
     def _handle_frontend_msg(self, _widget, content, _buffers):
         if isinstance(content, dict) and content.get("event") == "pick":

@@ -3,8 +3,10 @@ real transformations executed in a tab section, the steps view's edit button
 and the live code export through the tab's grid."""
 
 import html
+import json
 import threading
 import types
+from pathlib import Path
 
 import numpy as np
 import pandas as pd
@@ -17,7 +19,7 @@ from morvantis.helper.panel_kinds import Loader, TabSection, Transformation
 from morvantis.helper.utils import DF_NEW, DF_OLD, string_to_code
 from morvantis.transformation_plugins.multi_column_retype import MultiColumnRetype
 from morvantis.transformations.column_type_changer import ColumnTypeChanger, ToIntegerTransformer
-from morvantis.wrangler import NO_MATCH_TEXT, Wrangler
+from morvantis.wrangler import NO_MATCH_TEXT, TransformationPicker, Wrangler
 
 
 class AddColumn(Transformation):
@@ -316,6 +318,20 @@ def test_the_search_narrows_the_list(texts, search, expected):
     everything = [label for label, _cls in plugins.get_main_tab_transformations()]
     assert picker.matching_labels() == (everything if expected is None else expected)
     assert picker.no_match_text == NO_MATCH_TEXT
+
+
+MATCHING_CASES = json.loads((Path(__file__).parent / "picker_matching_cases.json").read_text(encoding="utf-8"))
+
+
+@pytest.mark.parametrize("case", MATCHING_CASES["cases"], ids=lambda case: ascii(case["search"]))
+def test_the_search_folds_case_as_the_page_does(case):
+    # The same table drives the page's search (tests/browser/test_transformation_picker_in_lab.py):
+    # "strasse" finds "Straße", a final sigma is a sigma, ligatures and full-width letters
+    # are their plain letters, and only white space that both sides know separates words.
+    picker = TransformationPicker({label: object for label in MATCHING_CASES["labels"]}, on_pick=None)
+    picker.test_type(case["search"])
+    assert picker.matching_labels() == case["expected"]
+    picker.close()
 
 
 def test_enter_in_the_search_opens_the_first_match_and_nothing_without_one(texts):

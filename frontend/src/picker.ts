@@ -166,20 +166,54 @@ export class MvxTransformationPickerView extends DOMWidgetView {
 }
 
 /**
+ * The characters that separate the words of a search: those the kernel's
+ * `search_words` splits on (Python's white space), written out.
+ */
+const WHITESPACE =
+  '\\t\\n\\x0b\\x0c\\r\\x1c\\x1d\\x1e\\x1f \\x85\\xa0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000';
+const WORD_SEPARATORS = new RegExp(`[${WHITESPACE}]+`);
+const OUTER_SPACE = new RegExp(`^[${WHITESPACE}]+|[${WHITESPACE}]+$`, 'g');
+
+/**
+ * `text` in the form in which case does not count, as the kernel's
+ * `fold_case` makes it: compatibility characters replaced (NFKC), lower case,
+ * "ß" written "ss" and the final sigma as any other sigma.
+ */
+export function foldCase(text: string): string {
+  return String(text)
+    .normalize('NFKC')
+    .toLowerCase()
+    .replace(/ß/g, 'ss')
+    .replace(/ς/g, 'σ');
+}
+
+/** `text` without white space (as the search knows it) at either end. */
+export function stripSpace(text: string): string {
+  return String(text).replace(OUTER_SPACE, '');
+}
+
+/** The folded words of a search text, in order. */
+export function searchWords(text: string): string[] {
+  return foldCase(text)
+    .split(WORD_SEPARATORS)
+    .filter(word => word !== '');
+}
+
+/**
  * The labels that hold every word of the search, ignoring case, in the order
  * given; those that begin with the search come first. The kernel's
  * `TransformationPicker.matching_labels` matches the same way.
  */
 export function matchingLabels(entries: IEntry[], search: string): string[] {
-  const words = search.toLowerCase().split(/\s+/).filter(word => word !== '');
+  const words = searchWords(search);
   const query = words.join(' ');
   const found = entries
     .map(entry => String(entry.label))
     .filter(label => {
-      const lower = label.toLowerCase();
-      return words.every(word => lower.includes(word));
+      const folded = foldCase(label);
+      return words.every(word => folded.includes(word));
     });
-  const first = found.filter(label => label.toLowerCase().startsWith(query));
-  const rest = found.filter(label => !label.toLowerCase().startsWith(query));
+  const first = found.filter(label => foldCase(label).startsWith(query));
+  const rest = found.filter(label => !foldCase(label).startsWith(query));
   return [...first, ...rest];
 }

@@ -3,6 +3,7 @@ search matches as the kernel's matching_labels does, labels and descriptions
 show as text, Enter picks the first match and a click picks its entry."""
 
 import json
+from pathlib import Path
 
 import pytest
 
@@ -95,4 +96,42 @@ def test_the_page_searches_shows_text_and_picks_as_the_kernel_does(lab_notebook,
     search.fill("data type")
     picker.get_by_role("button", name="Change data type", exact=True).click()
     side.locator(".morvantis-window-title", has_text="Change data type").wait_for(timeout=15_000)
+    assert console_errors == []
+
+
+CASES = json.loads((Path(__file__).parent.parent / "picker_matching_cases.json").read_text(encoding="utf-8"))
+
+TABLE_PICKER = f"""\
+import json
+from morvantis.wrangler import TransformationPicker
+cases = json.loads({json.dumps(CASES)!r})
+picker = TransformationPicker({{label: object for label in cases["labels"]}}, on_pick=print)
+kernel_matches = []
+for case in cases["cases"]:
+    picker.search = case["search"]
+    kernel_matches.append(picker.matching_labels())
+picker.search = ""
+print(json.dumps(kernel_matches))"""
+
+
+def test_the_page_folds_case_as_the_kernel_does(lab_notebook, console_errors):
+    # One table for both sides (tests/test_wrangler.py reads it too).
+    lab = lab_notebook([TABLE_PICKER, "picker"])
+    lab.run(0)
+    kernel_matches = json.loads(lab.output(0).locator(".jp-OutputArea-output").inner_text())
+    assert kernel_matches == [case["expected"] for case in CASES["cases"]]
+    lab.run(1)
+    picker = lab.output(1).locator(".morvantis-transformation-picker")
+    search = picker.locator(".morvantis-transformation-search input")
+    labels = picker.locator(".morvantis-transformation-entry-label")
+
+    def shown():
+        return labels.evaluate_all("buttons => buttons.map(button => button.textContent)")
+
+    for case, expected in zip(CASES["cases"], kernel_matches):
+        search.fill(case["search"])
+        try:
+            lab.wait_until(lambda: shown() == expected)
+        except AssertionError:
+            raise AssertionError(f"search {case['search']!r}: page shows {shown()!r}, kernel {expected!r}") from None
     assert console_errors == []
