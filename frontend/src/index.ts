@@ -16,7 +16,7 @@ import {
   MvxTransformationPickerModel,
   MvxTransformationPickerView
 } from './picker';
-import { commitTagsOnEnter } from './taginput';
+import { commitTagsOnEnter, MvxTagsInputView } from './taginput';
 import { MvxKernelThreadRelayModel, MvxKernelThreadRelayView } from './relay';
 import { MODULE_NAME, MODULE_VERSION } from './version';
 
@@ -47,7 +47,8 @@ const plugin: JupyterFrontEndPlugin<void> = {
         MvxAutocompleteTextModel,
         MvxAutocompleteTextView,
         MvxTransformationPickerModel,
-        MvxTransformationPickerView
+        MvxTransformationPickerView,
+        MvxTagsInputView
       }
     });
   }

@@ -6,8 +6,9 @@
  * typed column stayed text until the input lost the focus.
  *
  * Inside a morvantis multiselect, Enter with text in the input and a picked
- * suggestion both commit the text as a tag at once. The widget itself decides
- * whether the text is an allowed tag; committing empty text does nothing.
+ * suggestion both commit the text as a tag at once. The view (`MvxTagsInputView`
+ * below) turns the text into the first choice that matches it, or keeps it
+ * marked when none does; committing empty text does nothing.
  *
  * A press of the mouse elsewhere (on the form's Execute button, say) while the
  * input holds text commits the text first, so the kernel has the column before
@@ -15,6 +16,10 @@
  * the new tag may take another line, and the form must not move under the
  * pointer between the press and the release, or the click is lost.
  */
+import { TagsInputView } from '@jupyter-widgets/controls';
+
+import { foldCase, stripSpace } from './picker';
+
 export const MULTISELECT_CLASS = 'morvantis-multiselect';
 const TAG_INPUT_CLASS = 'jupyter-widget-taginput';
 
@@ -105,4 +110,104 @@ export function commitTagsOnEnter(root: HTMLElement): void {
     },
     true
   );
+}
+
+/** The class of a tag input whose text matches none of its choices. */
+export const UNMATCHED_CLASS = 'morvantis-taginput-unmatched';
+
+/**
+ * The first of `labels` that matches the typed text, as the kernel's
+ * `first_suggestion` finds it: a label equal to it (case does not count) or
+ * whose name (`names`, one per label: the label without its description)
+ * is, then the first that begins with it, then the first that holds it.
+ */
+export function firstSuggestion(
+  labels: string[],
+  typed: string,
+  names: string[] = labels
+): string | undefined {
+  const wanted = stripSpace(foldCase(typed));
+  if (wanted === '') {
+    return undefined;
+  }
+  const folded = labels.map((label, index) => ({
+    label,
+    text: foldCase(label),
+    name: foldCase(names[index] ?? label)
+  }));
+  const tests = [
+    (entry: { text: string; name: string }) =>
+      entry.text === wanted || entry.name === wanted,
+    (entry: { text: string }) => entry.text.startsWith(wanted),
+    (entry: { text: string }) => entry.text.includes(wanted)
+  ];
+  for (const test of tests) {
+    const found = folded.find(test);
+    if (found) {
+      return found.label;
+    }
+  }
+  return undefined;
+}
+
+/**
+ * The tag input of a morvantis multiselect (`Multiselect` in the kernel).
+ *
+ * Committed text becomes the first choice that matches it, so a half-typed
+ * name ("Embar") adds the whole one ("Embarked"). Text that matches no choice
+ * is kept in the input and marked (the input stays in sight, see the
+ * stylesheet); the model's `typed` holds the text in the input as the user types, so that
+ * the kernel can tell the user about it when a form is executed.
+ */
+export class MvxTagsInputView extends TagsInputView {
+  render(): void {
+    super.render();
+    this.el.classList.add('morvantis-tags-input');
+    this.taginput.addEventListener('input', () => {
+      this.taginput.classList.remove(UNMATCHED_CLASS);
+      this.setTyped(this.taginput.value);
+    });
+  }
+
+  handleValueAdded(event: Event): void {
+    const typed = stripSpace(this.taginput.value);
+    if (typed === '') {
+      return;
+    }
+    const chosen: string[] = this.model.get('value') ?? [];
+    if (chosen.some(tag => foldCase(tag) === foldCase(typed))) {
+      // Chosen already: nothing is lost by clearing the text.
+      this.taginput.value = '';
+      this.resizeInput();
+      this.setTyped('');
+      return;
+    }
+    const allowed: string[] = this.model.get('allowed_tags') ?? [];
+    const names: string[] = this.model.get('names') ?? [];
+    const free = allowed
+      .map((label, index) => ({ label, name: names[index] ?? label }))
+      .filter(entry => !chosen.includes(entry.label));
+    const tag = firstSuggestion(
+      free.map(entry => entry.label),
+      typed,
+      free.map(entry => entry.name)
+    );
+    if (tag === undefined) {
+      this.taginput.classList.add(UNMATCHED_CLASS);
+      this.setTyped(this.taginput.value);
+      return;
+    }
+    this.taginput.classList.remove(UNMATCHED_CLASS);
+    this.taginput.value = tag;
+    // Sent with the new tag, in one message.
+    this.model.set('typed', '');
+    super.handleValueAdded(event);
+  }
+
+  private setTyped(text: string): void {
+    if (this.model.get('typed') !== text) {
+      this.model.set('typed', text);
+      this.touch();
+    }
+  }
 }

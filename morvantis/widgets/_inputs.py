@@ -4,12 +4,16 @@ Each offers ``test_*`` operations that act like the user in the browser
 (they go through the same path as a message from the front end).
 """
 
+import html
 from collections.abc import Mapping
 
 import ipywidgets as widgets
-from traitlets import observe, validate
+from traitlets import List, Unicode, observe, validate
 
+from morvantis import __widgets_version__
+from morvantis.helper.error import MorvantisError
 from morvantis.widgets._common import setup_widget
+from morvantis.widgets._matching import first_suggestion, fold_case, strip_space
 
 
 class Text(widgets.Text):
@@ -176,6 +180,21 @@ class Singleselect(widgets.Dropdown):
         raise ValueError(f"{value!r} is not an option of this dropdown")
 
 
+class _ChoiceTags(widgets.TagsInput):
+    """The tag input of ``Multiselect``, drawn by the package's own view: it
+    turns committed text into the first choice that matches it, and ``typed``
+    follows the text in the input as the user types."""
+
+    _view_name = Unicode("MvxTagsInputView").tag(sync=True)
+    _view_module = Unicode("morvantis").tag(sync=True)
+    _view_module_version = Unicode(__widgets_version__).tag(sync=True)
+
+    # The text in the input, not (yet) a choice.
+    typed = Unicode("").tag(sync=True)
+    # One per allowed tag: its name without the description (the tag itself when it has none).
+    names = List(Unicode()).tag(sync=True)
+
+
 class Multiselect(widgets.VBox):
     """An input for choosing several values, first pick first.
 
@@ -198,9 +217,10 @@ class Multiselect(widgets.VBox):
         **kwargs,
     ):
         super().__init__(**kwargs)
-        self._tags = widgets.TagsInput(allow_duplicates=False, placeholder=placeholder)
+        self._tags = _ChoiceTags(allow_duplicates=False, placeholder=placeholder)
         self._labels = []
         self._values = []
+        self._names = []
         self._on_change = widgets.CallbackDispatcher()
         self.placeholder = placeholder
         self.options = options
@@ -221,24 +241,29 @@ class Multiselect(widgets.VBox):
 
     @options.setter
     def options(self, options):
-        labels, values = [], []
+        labels, values, names = [], [], []
         for option in options:
             if isinstance(option, dict):
                 label, value = _option_label(option), option["value"]
+                name = str(option.get("label", value))
             elif isinstance(option, tuple) and len(option) == 2:
                 label, value = str(option[0]), option[1]
+                name = label
             else:
                 label, value = str(option), option
+                name = label
             base, number = label, 2
             while label in labels:  # labels must be unique to map back to values
                 label, number = f"{base} ({number})", number + 1
             labels.append(label)
             values.append(value)
+            names.append(name)
         chosen = [tag for tag in self._tags.value if tag in labels]
-        self._labels, self._values = labels, values
+        self._labels, self._values, self._names = labels, values, names
         with self._tags.hold_trait_notifications():
             self._tags.value = chosen
             self._tags.allowed_tags = labels
+            self._tags.names = names
 
     @property
     def value(self):
@@ -253,6 +278,56 @@ class Multiselect(widgets.VBox):
             if option_value is value or option_value == value:
                 return label
         raise ValueError(f"{value!r} is not an option of this input")
+
+    @property
+    def typed_text(self):
+        """The text in the input that is not a choice (yet), "" when none."""
+        return strip_space(self._tags.typed)
+
+    def check_typed_text(self, kind="choice"):
+        """Raise MorvantisError when the input holds text that is not a
+        choice: the user typed it and would lose it without a word. ``kind``
+        names a choice in the message ("column", say)."""
+        typed = self.typed_text
+        if not typed:
+            return
+        if any(fold_case(tag) == fold_case(typed) for tag in self._tags.value):
+            return  # chosen already
+        shown = html.escape(typed)
+        labels, names = self._free_labels()
+        suggestion = first_suggestion(labels, typed, names)
+        if suggestion is None:
+            raise MorvantisError(
+                f"<b>No {html.escape(kind)} matches '{shown}'.</b> "
+                f"Please choose a {html.escape(kind)} from the list, or remove the text."
+            )
+        raise MorvantisError(
+            f"<b>'{shown}' is typed but not chosen.</b> "
+            f"Please press Enter to choose '{html.escape(suggestion)}', or remove the text."
+        )
+
+    def _free_labels(self):
+        """The labels not chosen yet and their names."""
+        free = [(label, name) for label, name in zip(self._labels, self._names) if label not in self._tags.value]
+        return [label for label, _ in free], [name for _, name in free]
+
+    def test_type(self, text):
+        """Act as if the user typed ``text`` into the input."""
+        self._tags.set_state({"typed": text})
+
+    def test_enter(self):
+        """Act as if the user pressed Enter in the input: the typed text
+        becomes the first choice that matches it, or stays when none does."""
+        typed = self.typed_text
+        if not typed:
+            return
+        if any(fold_case(tag) == fold_case(typed) for tag in self._tags.value):
+            self._tags.set_state({"typed": ""})
+            return
+        labels, names = self._free_labels()
+        label = first_suggestion(labels, typed, names)
+        if label is not None:
+            self._tags.set_state({"value": [*self._tags.value, label], "typed": ""})
 
     def test_pick(self, value):
         """Act as if the user added the option whose value is ``value``."""

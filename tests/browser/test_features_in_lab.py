@@ -1,10 +1,13 @@
 """Features of the interface used as a user would in a real JupyterLab: the
-bulk datatype change with the column chooser, errors shown in the form, a
-datetime conversion with a typed format and its edit, and a DataFrame whose
-columns need flattening.
+bulk datatype change with the column chooser (half-typed names included),
+errors shown in the form, a datetime conversion with a typed format and its
+edit, and a DataFrame whose columns need flattening.
 
 Each walk writes screenshots into tests/browser/screenshots/."""
 
+import re
+
+import pytest
 from test_journey_in_lab import (
     _choose_column,
     _header,
@@ -13,6 +16,8 @@ from test_journey_in_lab import (
     _target_rebuilt_after,
     _wait_for,
 )
+
+expect = pytest.importorskip("playwright.sync_api").expect
 
 SETUP = """\
 import pandas as pd
@@ -300,5 +305,56 @@ def test_multi_index_columns_are_flattened_in_the_grid_and_the_cell(lab_notebook
     _wait_for(lab, lambda: _column_names(grid) == ["a_1", "a_2", "b_1"])
     assert _header(grid, "b_1") == ["b_1", "float32"]
     lab.screenshot("features_4_multi_index_rerun")
+    _no_error_display(lab)
+    assert console_errors == []
+
+
+def test_half_typed_columns_are_taken_and_unknown_ones_reported(lab_notebook, console_errors):
+    lab = lab_notebook([SETUP, "df"])
+    lab.run(0)
+    lab.run(1)
+    output, grid = _open_interface(lab, 1)
+    side = _open_transformation(lab, output, "bulk", "Bulk change data types")
+    chooser = side.locator(".morvantis-multiselect")
+    typed = chooser.locator("input")
+
+    def tags():
+        return [tag.strip() for tag in chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts()]
+
+    # Enter takes the first column that begins with the typed text.
+    chooser.click()
+    typed.fill("visit")
+    _target_rebuilt_after(lab, side, lambda: typed.press("Enter"))
+    _wait_for(lab, lambda: tags() == ["visitors"])
+    assert typed.input_value() == ""
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    target.select_option(label="Integer")
+    _settle(lab)
+
+    # Text that is no column: Execute says so in the form, and the text stays.
+    chooser.click()
+    typed.fill("zzz")
+    side.locator("button", has_text="Execute").click()
+    message = _error_text(side)
+    assert "No column matches 'zzz'." in message and "Traceback" not in message
+    expect(typed).to_have_value("zzz")
+    expect(typed).to_have_class(re.compile(r"\bmorvantis-taginput-unmatched\b"))
+    assert tags() == ["visitors"]
+    assert _source_text(lab, 1) == ["df"]
+
+    # A half-typed name (in any case) left in the chooser is taken before Execute runs.
+    typed.fill("ROO")
+    expect(typed).not_to_have_class(re.compile(r"\bmorvantis-taginput-unmatched\b"))
+    _settle(lab)
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+    assert _source_text(lab, 1) == [
+        "df",
+        "# Step: Change data type of ['visitors', 'rooms'] to Integer",
+        "for column_name in ['visitors', 'rooms']:",
+        "    df[column_name] = df[column_name].astype('int')",
+        "df",
+    ]
+    _wait_for(lab, lambda: _header(grid, "rooms") == ["rooms", "int64"])
     _no_error_display(lab)
     assert console_errors == []

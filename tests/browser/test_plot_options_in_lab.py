@@ -105,6 +105,27 @@ def test_keyword_options_on_a_sampled_frame(lab_notebook, console_errors):
     assert console_errors == []
 
 
+def test_add_property_takes_a_half_typed_name(lab_notebook, console_errors):
+    lab, creator = _open_creator(lab_notebook, NUMERIC_FRAME)
+    search = creator.row("Add property").locator("input")
+    # Enter takes the first property that begins with the typed text.
+    search.fill("color")
+    search.press("Enter")
+    creator.row("Color").wait_for(timeout=15_000)
+    expect(search).to_have_value("")
+    lab.settle()
+    # Text that names no property stays, marked, and adds nothing.
+    rows = creator.root.locator(".widget-hbox").count()
+    search.fill("no such property")
+    search.press("Enter")
+    expect(search).to_have_class(re.compile(r"\bmorvantis-taginput-unmatched\b"))
+    lab.settle()
+    expect(search).to_have_value("no such property")
+    assert creator.root.locator(".widget-hbox").count() == rows
+    _no_error_display(lab)
+    assert console_errors == []
+
+
 def test_figure_options_and_candlesticks(lab_notebook, jupyter_lab, console_errors):
     notebook_dir = jupyter_lab[2]
     (notebook_dir / "out.json").unlink(missing_ok=True)

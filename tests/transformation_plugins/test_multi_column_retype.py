@@ -566,6 +566,23 @@ def test_no_column_chosen_shows_the_message_in_the_window(monkeypatch, df):
     assert keeper.transformations == []
 
 
+def test_text_left_in_the_column_chooser_is_reported_not_dropped(keeper, usage_log):
+    step = mcr.MultiColumnRetype(frame_keeper=keeper)
+    step.test_set_column_names(["i"])
+    step.test_set_target_dtype("float64")
+    step.columns_input.test_type("nope")
+    with pytest.raises(MorvantisError, match="No column matches 'nope'"):
+        step.execute()
+    assert step.result is None and keeper.transformations == []
+    assert not [e for e in usage_log if e.category == "transformation"]
+    # Enter turns a half-typed name into the column, and the step converts both.
+    step.columns_input.test_type("I2")
+    step.columns_input.test_enter()
+    step.execute()
+    assert keeper.transformations == [step]
+    assert [str(keeper.get_current_df()[c].dtype) for c in ("i", "i2")] == ["float64", "float64"]
+
+
 def test_separator_or_failing_conversion_adds_no_step(keeper, usage_log):
     step = mcr.MultiColumnRetype(frame_keeper=keeper)
     step.test_set_column_names(["i"])

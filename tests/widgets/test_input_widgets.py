@@ -1,5 +1,6 @@
 import pytest
 
+from morvantis.helper.error import MorvantisError
 from morvantis.widgets import (
     Block,
     BrowserCheck,
@@ -98,6 +99,66 @@ def test_multiselect_with_labels_that_look_alike():
     select = Multiselect(options=[1, "1"])
     select.value = ["1", 1]
     assert select.value == ["1", 1]
+
+
+PROPERTIES = [
+    {"label": "Color: *discrete* theme", "value": "theme", "description": "Choose a palette"},
+    {"label": "Color", "value": "color", "description": "Add colors"},
+    {"label": "Size", "value": "size", "description": "Size of the marks"},
+]
+
+
+@pytest.mark.parametrize(
+    "options, chosen, typed, expected",
+    [
+        (["Sex", "Embarked", "Age"], ["Sex"], "Embar", ["Sex", "Embarked"]),  # begins with
+        (["Sex", "Embarked", "Age"], [], "  embar ", ["Embarked"]),  # case and outer space do not count
+        (["Ages", "Age"], [], "age", ["Age"]),  # an equal name before one that begins with it
+        (["Passenger class", "Fare class"], [], "class", ["Passenger class"]),  # holds it, first one
+        (["Straße", "Strasse 2"], [], "STRASSE", ["Straße"]),  # case folded as the search does
+        (["Sex", "Sex2"], ["Sex"], "sex", ["Sex"]),  # chosen already: nothing more
+        (PROPERTIES, [], "color", ["color"]),  # a label's name without its description
+        (PROPERTIES, [], "col", ["theme"]),
+        (PROPERTIES, [], "marks", ["size"]),  # the description counts as text of the label
+    ],
+)
+def test_enter_takes_the_first_choice_that_matches_the_typed_text(options, chosen, typed, expected):
+    select = Multiselect(options=options, value=chosen)
+    select.test_type(typed)
+    select.test_enter()
+    assert select.value == expected
+    assert select.typed_text == ""
+    select.check_typed_text()  # nothing left to report
+
+
+def test_typed_text_that_matches_no_choice_stays_and_is_reported():
+    seen = []
+    select = Multiselect(options=["Sex", "Embarked"], value=["Sex"], on_change=lambda w: seen.append(w.value))
+    select.test_type("<b>Cabin</b> ")
+    select.test_enter()
+    assert select.value == ["Sex"] and seen == [] and select.typed_text == "<b>Cabin</b>"
+    with pytest.raises(MorvantisError) as raised:
+        select.check_typed_text("column")
+    assert str(raised.value) == (
+        "<b>No column matches '&lt;b&gt;Cabin&lt;/b&gt;'.</b> Please choose a column from the list, or remove the text."
+    )
+    # Text that names a choice the user did not take yet is not dropped either.
+    select.test_type("embar")
+    with pytest.raises(MorvantisError, match="'embar' is typed but not chosen.*choose 'Embarked'"):
+        select.check_typed_text("column")
+    select.test_type("")
+    select.check_typed_text("column")
+
+
+def test_multiselect_tags_are_drawn_by_the_package_view_with_the_option_names():
+    select = Multiselect(options=PROPERTIES)
+    tags = select.children[0]
+    state = tags.get_state()
+    assert (state["_view_module"], state["_view_name"]) == ("morvantis", "MvxTagsInputView")
+    assert state["_model_module"] == "@jupyter-widgets/controls"
+    assert state["allowed_tags"] == [
+        "Color: *discrete* theme - Choose a palette", "Color - Add colors", "Size - Size of the marks"]
+    assert state["names"] == ["Color: *discrete* theme", "Color", "Size"]
 
 
 def test_buttons_call_on_click_with_themselves():

@@ -62,9 +62,11 @@ void MultiColumnRetype_render(Self self) {
 
 // Not valid while the separator row is chosen (its panel says so). A step
 // without any chosen column would change nothing, so it is refused with a
-// message instead of being recorded.
+// message instead of being recorded; so is text left in the column chooser
+// that is no column, which would otherwise be dropped without a word.
 bool MultiColumnRetype_is_valid_transformation(Self self) {
     if (dtype_kit::separator_chosen(self)) return false;
+    self.attr("columns_input").attr("check_typed_text")("column");
     if (py::len(self.attr("columns_input").attr("value")) == 0) pyglue::raise(names::MorvantisError, NO_COLUMN_MESSAGE);
     return true;
 }
@@ -95,7 +97,8 @@ void define_MultiColumnRetype(pyglue::Module &mod) {
                 "Show a new selector for the chosen columns.")
         .method("render", &MultiColumnRetype_render, "Show the title and the form.")
         .method("is_valid_transformation", &MultiColumnRetype_is_valid_transformation,
-                "Whether a target is chosen; raises MorvantisError when no column is.")
+                "Whether a target is chosen; raises MorvantisError when no column is, or when text in the "
+                "column chooser is no column.")
         .method("get_description", &step_get_description, "The step's description, as HTML.")
         .method("get_code", &MultiColumnRetype_get_code, "The loop that converts every chosen column.")
         .method("get_metainfos", &step_get_metainfos, "The usage-log details: source and target datatype.")
