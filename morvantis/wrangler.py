@@ -69,18 +69,21 @@ class _ClosableWindow(Window):
                 close_tree(view)
 
     def close_views(self):
-        """Drop every view of the window and hide it."""
+        """Drop every view of the window and hide it; while it shows an error
+        the user has not closed, it stays open with that error."""
         while self.displayed_views():
             self.pop_view()
-        self.hide_error()
-        self.hide()
+        if not self.has_error():
+            self.hide()
 
     def close(self):
         """Drop every view of the window and close the widget itself."""
+        self.hide_error()
         self.close_views()
         super().close()
 
     def _close_clicked(self, _button):
+        self.hide_error()
         self.close_views()
 
 
@@ -93,10 +96,9 @@ class SideWindow(_ClosableWindow):
     css_class = "morvantis-side-window"
     close_tooltip = "Close this form"
 
-    def hide_error(self):
-        super().hide_error()
-        if not self.displayed_views():
-            self.hide()  # the error was all that the window showed
+    def _errors_removed(self):
+        if not self.displayed_views() and not self.has_error():
+            self.hide()  # the errors were all that the window showed
 
 
 class FullParentModal(_ClosableWindow):
@@ -340,8 +342,9 @@ class Wrangler(TabViewable):
 
     def display_transformation(self, transformation):
         """Show the form of ``transformation`` in the side window."""
+        # Showing the form takes away the error of its earlier attempt; the
+        # errors of other steps stay until the user closes them.
         transformation.render_in(self.side_window_outlet)
-        self.side_window_outlet.hide_error()  # of an earlier attempt
 
     def _side_window_toggled(self, _change=None):
         # The picker and an open form share the side column; the column is

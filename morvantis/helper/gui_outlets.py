@@ -4,11 +4,18 @@ A view is put into an outlet with ``show_view`` (replacing what it showed) or
 ``push_view`` (on top of it) and then fills it through ``set_title`` and
 ``set_content``. Each window also has a loading indicator and an error area,
 which ``show_loader_and_maybe_error_modal`` uses while a view executes.
+
+The indicator shows while any execution started in the window waits or runs.
+The error area keeps the error of each view until the user acts on it: closes
+it, runs that view again or shows it again; other views ending meanwhile do
+not take it away.
 """
 
 import functools
 import html
+import threading
 import traceback
+import weakref
 
 import ipywidgets as widgets
 
@@ -38,6 +45,12 @@ class Window(widgets.VBox):
         self.add_class("morvantis-window")
         self._stack = []  # entries: {"view", "title", "content"}; the last is shown
         self._visible = True
+        # Executions started and not ended yet, and the errors shown: entries
+        # [reference to the source, notification, close button], oldest first.
+        # Clicks come on the kernel's thread, executions end on a worker.
+        self._feedback_lock = threading.RLock()
+        self._loading = 0
+        self._errors = []
         self.title_outlet = widgets.HTML()
         self.title_outlet.add_class("morvantis-window-title")
         self.loader_outlet = widgets.HTML(LOADING_HTML)
@@ -56,10 +69,12 @@ class Window(widgets.VBox):
         dropped, self._stack = self._stack, [{"view": view, "title": "", "content": None}]
         self._show_top()
         self._drop_entries(dropped)
+        self._remove_errors(view)  # shown again: the user looks at it anew
 
     def push_view(self, view):
         self._stack.append({"view": view, "title": "", "content": None})
         self._show_top()
+        self._remove_errors(view)
 
     def pop_view(self):
         """Remove the view on top and show the one beneath it again."""
@@ -126,21 +141,84 @@ class Window(widgets.VBox):
     # --- loading indicator and error window -------------------------------------------
 
     def show_loader(self):
-        self.hide_error()
-        _set_displayed(self.loader_outlet, True)
+        """Count one more execution that waits or runs; the indicator shows."""
+        with self._feedback_lock:
+            self._loading += 1
+            _set_displayed(self.loader_outlet, True)
 
     def hide_loader(self):
-        _set_displayed(self.loader_outlet, False)
+        """Count one execution as ended; the indicator goes out with the last."""
+        with self._feedback_lock:
+            self._loading = max(self._loading - 1, 0)
+            if self._loading == 0:
+                _set_displayed(self.loader_outlet, False)
 
-    def show_error(self, message_html):
+    def show_error(self, message_html, source=None):
+        """Show the HTML ``message_html`` with a control that closes it, and
+        the window with it (a step that ended meanwhile may have hidden it). It
+        takes the place of the error shown for the same ``source`` (the view
+        that failed); the errors of other sources stay."""
+        note = notification(message_html, type="error")
         close_button = widgets.Button(description="Close", icon="times")
-        close_button.on_click(lambda _button: self.hide_error())
-        replace_children(self.error_outlet, [notification(message_html, type="error"), close_button])
-        _set_displayed(self.error_outlet, True)
+        entry = [_reference(source), note, close_button]
+        close_button.on_click(lambda _button: self._close_error(entry))
+        with self._feedback_lock:
+            self._errors = [item for item in self._errors if not _refers_to(item[0], source)] + [entry]
+            self._show_errors()
+        self.show()
 
-    def hide_error(self):
-        replace_children(self.error_outlet, [])
-        _set_displayed(self.error_outlet, False)
+    def hide_error(self, source=None):
+        """Remove the error of ``source``; without a source, every error."""
+        with self._feedback_lock:
+            kept = [] if source is None else [item for item in self._errors if not _refers_to(item[0], source)]
+            changed = len(kept) != len(self._errors)
+            self._errors = kept
+            self._show_errors()
+        if changed:
+            self._errors_removed()
+
+    def has_error(self):
+        """Whether the error area shows an error."""
+        return bool(self._errors)
+
+    def _remove_errors(self, source):
+        # The window shows ``source`` again: its error goes, the window stays.
+        with self._feedback_lock:
+            kept = [item for item in self._errors if not _refers_to(item[0], source)]
+            if len(kept) != len(self._errors):
+                self._errors = kept
+                self._show_errors()
+
+    def _close_error(self, entry):
+        with self._feedback_lock:
+            if not any(item is entry for item in self._errors):
+                return
+            self._errors = [item for item in self._errors if item is not entry]
+            self._show_errors()
+        self._errors_removed()
+
+    def _errors_removed(self):
+        """Called after errors were removed (a window that hides while it
+        shows nothing does so here)."""
+
+    def _show_errors(self):
+        replace_children(self.error_outlet, [part for item in self._errors for part in item[1:]])
+        _set_displayed(self.error_outlet, bool(self._errors))
+
+
+def _reference(source):
+    if source is None:
+        return None
+    try:
+        return weakref.ref(source)
+    except TypeError:
+        return lambda: source
+
+
+def _refers_to(reference, source):
+    if reference is None:
+        return source is None
+    return source is not None and reference() is source
 
 
 class TabWindow(Window):
@@ -231,7 +309,10 @@ class WindowToBeOverriden:
     def hide_loader(self):
         pass
 
-    def show_error(self, message_html):
+    def hide_error(self, source=None):
+        pass
+
+    def show_error(self, message_html, source=None):
         from IPython.display import display
 
         display(notification(message_html, type="error"))
@@ -277,11 +358,14 @@ def get_error_message(view, exception):
 def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
     try:
         function(view, *args, **kwargs)
-    except Exception as exception:
+    except (Exception, SystemExit, KeyboardInterrupt, GeneratorExit) as exception:
+        # Views run the user's code: a SystemExit, KeyboardInterrupt or
+        # GeneratorExit raised there is an error of that code like any other,
+        # shown in the form; it must not end the queue's worker.
         message = get_error_message(view, exception)
         log_error("execution", view, message, error=exception)
         try:
-            outlet.show_error(message)
+            outlet.show_error(message, source=view)
         except Exception:  # no window to show it in: do not lose the error
             report_background_exception(view, exception)
     finally:
@@ -325,7 +409,10 @@ def show_loader_and_maybe_error_modal(function):
         outlet = getattr(view, "outlet", None)
         if outlet is None or not hasattr(outlet, "show_loader"):
             outlet = WindowToBeOverriden()
-        outlet.show_loader()
+        hide_error = getattr(outlet, "hide_error", None)
+        if hide_error is not None:
+            hide_error(view)  # of its earlier attempt; other views' errors stay
+        outlet.show_loader()  # until this execution has ended, after those before it
         run_args = (function, view, args, kwargs, outlet)
         if _environment.DEACTIVATE_ASYNC_CALLS or not hasattr(view, "__dict__"):
             _run_with_loader_and_error_window(*run_args)

@@ -1,0 +1,213 @@
+"""What the side window tells while steps run in the background as in a
+kernel: the loading indicator shows until the last queued step has ended,
+and a step's error stays until the user acts on it, whatever other steps end
+meanwhile."""
+
+import threading
+import time
+
+import pandas as pd
+import pytest
+
+from morvantis import _environment, config
+from morvantis.helper.actions import queue_of
+from morvantis.helper.gui_outlets import Window, show_loader_and_maybe_error_modal
+from morvantis.transformations import user_snippet as us
+from morvantis.wrangler import create_dataframe_ui
+
+WAIT = 30  # seconds; generous for a busy machine
+
+
+@pytest.fixture
+def background(monkeypatch):
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
+
+
+@pytest.fixture
+def session(background):
+    config.set_option("global.undo_levels", 100)
+    df = pd.DataFrame({"n": [1, 2, 3]})
+    symbols = {"df": df, "started": threading.Semaphore(0), "proceed": threading.Semaphore(0)}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    yield root.frame_keeper, symbols
+    symbols["proceed"].release(10)  # a failed test leaves no step waiting
+    wait_until_idle(root.frame_keeper)
+    root.close()
+
+
+def wait_until_idle(keeper, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while queue_of(keeper).is_busy():
+        assert time.monotonic() < deadline, "the actions did not finish"
+        time.sleep(0.01)
+
+
+def open_step(keeper, code):
+    """Open a custom-code form through the main tab and type ``code``."""
+    wrangler = keeper.wrangler
+    wrangler.open_transformation(us.UserSnippet)
+    step = wrangler.side_window_outlet.displayed_views()[-1]
+    step.input_.value = code
+    return step
+
+
+def displayed(widget):
+    return widget.layout.display != "none"
+
+
+def error_texts(window):
+    """The texts of the errors the window shows (each followed by its close control)."""
+    if not displayed(window.error_outlet):
+        return []
+    return [child.value for child in window.error_outlet.children if hasattr(child, "value")]
+
+
+# --- errors ---------------------------------------------------------------------------
+
+
+def test_a_queued_steps_error_stays_while_later_steps_end(session):
+    keeper, _symbols = session
+    side = keeper.wrangler.side_window_outlet
+    a = open_step(keeper, "(__import__('time').sleep(0.4), df.assign(a=1))[1]")
+    a.execute()
+    b = open_step(keeper, "raise ValueError('boom')")
+    b.execute()  # while a runs
+    c = open_step(keeper, "df.assign(c=2)")
+    c.execute()
+    wait_until_idle(keeper)
+
+    assert list(keeper.get_current_df().columns) == ["n", "a", "c"]
+    assert len(keeper.transformations) == 2
+    texts = error_texts(side)
+    assert len(texts) == 1 and "ValueError" in texts[0] and "boom" in texts[0]
+    assert side.is_visible() and displayed(side)
+
+    # The user closes it: the window, which shows nothing else, goes away.
+    side.error_outlet.children[1].click()
+    assert error_texts(side) == [] and not side.is_visible()
+
+
+@pytest.mark.parametrize("act", ["reopen", "run again", "close the window"])
+def test_a_steps_error_goes_when_the_user_acts_on_it(session, act):
+    keeper, _symbols = session
+    wrangler, side = keeper.wrangler, keeper.wrangler.side_window_outlet
+    step = open_step(keeper, "df.assign(s=1)")
+    step.execute()
+    wait_until_idle(keeper)
+    wrangler.display_transformation(step)  # edited again
+    step.input_.value = "raise ValueError('boom')"
+    step.execute()
+    wait_until_idle(keeper)
+    assert ["boom" in text for text in error_texts(side)] == [True]
+
+    if act == "reopen":
+        wrangler.display_transformation(step)
+        assert side.does_display(step)
+    elif act == "run again":
+        step.input_.value = "df.assign(s=2)"
+        step.execute()
+        assert error_texts(side) == []  # from the click on
+        wait_until_idle(keeper)
+        assert keeper.get_current_df()["s"].tolist() == [2, 2, 2]
+    else:
+        side.close_button.click()
+        assert not side.is_visible()
+    assert error_texts(side) == []
+
+
+def test_each_views_error_stays_until_its_own_is_acted_on(background):
+    class View:
+        pass
+
+    window = Window()
+    first, second = View(), View()
+    window.show_error("first <b>failed</b>", source=first)
+    window.show_error("second failed", source=second)
+    window.show_error("first failed again", source=first)  # replaces its own earlier one
+    assert error_texts(window) == ["second failed", "first failed again"]
+    window.show_view(second)  # shown again
+    assert error_texts(window) == ["first failed again"]
+    window.show_error("no view", source=None)
+    window.error_outlet.children[1].click()  # the close control of the first's error
+    assert error_texts(window) == ["no view"]
+    window.hide_error()
+    assert error_texts(window) == [] and window.error_outlet.children == ()
+    window.close()
+
+
+@pytest.mark.parametrize(
+    "code, shown",
+    [
+        ("raise SystemExit(3)", "<b>SystemExit</b>: 3"),
+        ("raise KeyboardInterrupt('stop here')", "<b>KeyboardInterrupt</b>: stop here"),
+        ("raise GeneratorExit('generator gone')", "<b>GeneratorExit</b>: generator gone"),
+    ],
+)
+def test_an_exit_raised_by_the_users_code_is_shown_like_any_error(session, capfd, code, shown):
+    keeper, _symbols = session
+    side = keeper.wrangler.side_window_outlet
+    failing = open_step(keeper, code)
+    failing.execute()
+    failing.execute()  # clicked twice: the worker survived the first
+    wait_until_idle(keeper)
+    texts = error_texts(side)
+    assert len(texts) == 1 and shown in texts[0]
+    assert side.does_display(failing)
+
+    open_step(keeper, "df.assign(after=1)").execute()  # the queue goes on
+    wait_until_idle(keeper)
+    assert list(keeper.get_current_df().columns) == ["n", "after"]
+    assert capfd.readouterr().err == ""
+
+
+# --- the loading indicator --------------------------------------------------------------
+
+# Each run says it started and waits until the test lets it end.
+GATED = "(started.release(), proceed.acquire(timeout=60), df.assign(g=1))[2]"
+
+
+@pytest.mark.parametrize("same_form", [True, False], ids=["one-form-twice", "two-forms"])
+def test_the_loader_shows_until_the_last_queued_step_has_ended(session, same_form):
+    keeper, symbols = session
+    started, proceed = symbols["started"], symbols["proceed"]
+    side = keeper.wrangler.side_window_outlet
+    first = open_step(keeper, GATED)
+    first.execute()
+    second = first if same_form else open_step(keeper, GATED)
+    second.execute()
+    assert displayed(side.loader_outlet)  # from the click on
+
+    assert started.acquire(timeout=WAIT)
+    proceed.release()  # the first ends ...
+    assert started.acquire(timeout=WAIT)  # ... and the second runs
+    assert displayed(side.loader_outlet)
+    proceed.release()
+    wait_until_idle(keeper)
+    assert not displayed(side.loader_outlet)
+    assert list(keeper.get_current_df().columns) == ["n", "g"]
+    assert len(keeper.transformations) == (1 if same_form else 2)
+
+
+def test_the_loader_counts_the_executions_of_the_window_in_sync_mode(monkeypatch):
+    """Also when executions run on the caller's thread, one nested in another."""
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", True)
+    window, seen = Window(), []
+
+    class View:
+        outlet = window
+
+        @show_loader_and_maybe_error_modal
+        def outer(self):
+            self.inner()
+            seen.append(("after inner", displayed(window.loader_outlet)))
+            raise ValueError("outer failed")
+
+        @show_loader_and_maybe_error_modal
+        def inner(self):
+            seen.append(("inner", displayed(window.loader_outlet)))
+
+    View().outer()
+    assert seen == [("inner", True), ("after inner", True)]
+    assert not displayed(window.loader_outlet)
+    assert "outer failed" in error_texts(window)[0]
+    window.close()
