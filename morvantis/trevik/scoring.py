@@ -131,6 +131,7 @@ class _Workers:
         self.executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
         self._starter = threading.Thread(target=self._start_processes, args=(self.executor,),
                                          name="morvantis score workers", daemon=True)
+        _starting.add(self._starter)
         self._starter.start()
         if wait:
             self._starter.join()
@@ -139,6 +140,12 @@ class _Workers:
         # A no-op per worker: each submit starts a process (the first one
         # waits for the fork server to load), and none is handed a pair
         # before all have answered.
+        try:
+            self._start_and_wait(executor)
+        finally:
+            _starting.discard(threading.current_thread())
+
+    def _start_and_wait(self, executor):
         try:
             for future in [executor.submit(os.getpid) for _ in range(self.count)]:
                 future.result()
@@ -189,6 +196,24 @@ class _Workers:
 
 
 _shared = threading.local()
+
+# The threads still starting workers. At exit they are waited for before the
+# executors shut down: a process half started when the interpreter ends
+# would fail in its start (on stderr).
+_starting = set()
+
+
+def _wait_for_starters():
+    for starter in list(_starting):
+        starter.join()
+
+
+try:
+    threading._register_atexit(_wait_for_starters)  # before concurrent.futures' own exit work
+except AttributeError:  # pragma: no cover
+    import atexit
+
+    atexit.register(_wait_for_starters)
 
 
 @contextlib.contextmanager

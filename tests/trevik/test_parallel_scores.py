@@ -356,7 +356,7 @@ SCRIPT_WITHOUT_MAIN_GUARD = """
     scoring.ProcessPoolExecutor = Recording
     scoring.available_cores = lambda: 3
     scoring.PARALLEL_MIN_SECONDS = 0
-    if hasattr(scoring._Workers, "start"):
+    if WAIT and hasattr(scoring._Workers, "start"):
         start = scoring._Workers.start
         scoring._Workers.start = lambda self, wait=True: start(self, wait=True)
     df = pd.DataFrame(np.random.RandomState(2).normal(size=(30_000, 6)), columns=[f"c{i}" for i in range(6)])
@@ -369,9 +369,10 @@ SCRIPT_WITHOUT_MAIN_GUARD = """
 """
 
 
-def test_a_script_without_a_main_guard_runs_once(tmp_path):
+@pytest.mark.parametrize("wait", [True, False], ids=["workers up first", "script ends while they start"])
+def test_a_script_without_a_main_guard_runs_once(tmp_path, wait):
     script = tmp_path / "scores_script.py"
-    script.write_text(textwrap.dedent(SCRIPT_WITHOUT_MAIN_GUARD))
+    script.write_text(f"WAIT = {wait}\n" + textwrap.dedent(SCRIPT_WITHOUT_MAIN_GUARD))
     done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=600,
                           cwd=tmp_path, env={**os.environ, "PYTHONPATH": os.getcwd()})
     assert done.stdout.count("top level ran") == 1, done.stdout
