@@ -169,6 +169,16 @@ export class MvxTagsInputView extends TagsInputView {
     });
   }
 
+  update(): void {
+    // The text the user types is no reason to draw the tags again: that
+    // would take the input out of the page and the focus with it.
+    const changed = Object.keys(this.model.changedAttributes() || {});
+    if (changed.length > 0 && changed.every(name => name === 'typed')) {
+      return;
+    }
+    super.update();
+  }
+
   handleValueAdded(event: Event): void {
     const typed = stripSpace(this.taginput.value);
     if (typed === '') {

@@ -322,8 +322,11 @@ def test_half_typed_columns_are_taken_and_unknown_ones_reported(lab_notebook, co
         return [tag.strip() for tag in chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts()]
 
     # Enter takes the first column that begins with the typed text.
+    # Typed key by key: the input keeps the focus while the text reaches the kernel.
     chooser.click()
-    typed.fill("visit")
+    typed.press_sequentially("visit", delay=30)
+    expect(typed).to_have_value("visit")
+    expect(typed).to_be_focused()
     _target_rebuilt_after(lab, side, lambda: typed.press("Enter"))
     _wait_for(lab, lambda: tags() == ["visitors"])
     assert typed.input_value() == ""
@@ -343,7 +346,9 @@ def test_half_typed_columns_are_taken_and_unknown_ones_reported(lab_notebook, co
     assert _source_text(lab, 1) == ["df"]
 
     # A half-typed name (in any case) left in the chooser is taken before Execute runs.
-    typed.fill("ROO")
+    typed.fill("")
+    typed.press_sequentially("ROO", delay=30)
+    expect(typed).to_have_value("ROO")
     expect(typed).not_to_have_class(re.compile(r"\bmorvantis-taginput-unmatched\b"))
     _settle(lab)
     side.locator("button", has_text="Execute").click()
