@@ -34,12 +34,29 @@ def close_interface(root):
     closed widget leaves the widget registry: nothing holds the interface any
     more once the caller lets go of ``root``.
     """
-    from morvantis.widgets._ownership import close_tree, weakly_owned
+    from morvantis.helper.actions import queue_of
 
     if root.__dict__.get("_mvx_closing"):
         return
     root.__dict__["_mvx_closing"] = True
     frame_keeper = getattr(root, "frame_keeper", None)
+    if frame_keeper is None:
+        _close_widgets_of(root, None)
+        return
+    # The manager tells the closed interface of no change any more, and the
+    # actions that wait their turn are dropped. An action that runs at this
+    # moment ends on its own; what it made meanwhile is closed after it.
+    if getattr(frame_keeper, "wrangler", None) is not None:
+        frame_keeper.register_wrangler(None)
+    if getattr(frame_keeper, "tab_section", None) is root:
+        frame_keeper.register_tab_section(None)
+    _close_widgets_of(root, frame_keeper)
+    queue_of(frame_keeper).close(then=lambda: _close_widgets_of(root, frame_keeper))
+
+
+def _close_widgets_of(root, frame_keeper):
+    from morvantis.widgets._ownership import close_tree, weakly_owned
+
     views = []
     if frame_keeper is not None:
         # The steps of the history, and every other form made for the

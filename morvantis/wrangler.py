@@ -16,14 +16,14 @@ from traitlets import Dict, List, Unicode
 
 from morvantis.widgets._common import BrowserWidget
 from morvantis.widgets._matching import fold_case, search_words
-from morvantis._ui_builder import close_interface_once_closed, give_way_to_the_main_thread
+from morvantis._ui_builder import close_interface, close_interface_once_closed, give_way_to_the_main_thread
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
 from morvantis.plugins import get_main_tab_transformations
 from morvantis.widgets import Button, CloseButton
-from morvantis.widgets._ownership import close_tree, replace_children
+from morvantis.widgets._ownership import close_tree, replace_children, weakly_owned
 from morvantis.widgets.data_grid import DataGrid
 
 NO_MATCH_TEXT = "No transformation matches your search."
@@ -397,10 +397,20 @@ def create_dataframe_ui(df, symbols=None, origin=None, df_name=None):
     else:
         frame_keeper = FrameKeeper(df, symbols, df_name=df_name)
     give_way()
-    tab_section = TabSection(frame_keeper)
-    give_way()
-    wrangler = Wrangler(frame_keeper=frame_keeper, parent_tabs=tab_section)
-    give_way()
-    tab_section.add_tab(wrangler, closable=False)
-    tab_section.observe(close_interface_once_closed, names="comm")
+    tab_section = None
+    try:
+        tab_section = TabSection(frame_keeper)
+        give_way()
+        wrangler = Wrangler(frame_keeper=frame_keeper, parent_tabs=tab_section)
+        give_way()
+        tab_section.add_tab(wrangler, closable=False)
+        tab_section.observe(close_interface_once_closed, names="comm")
+    except BaseException:
+        # A build that fails halfway (its widgets closed under it, say)
+        # leaves nothing open.
+        if tab_section is not None:
+            close_interface(tab_section)
+        for view in weakly_owned(frame_keeper):
+            close_tree(view)
+        raise
     return tab_section

@@ -41,12 +41,17 @@ class ActionQueue:
         self._lock = threading.Lock()
         self._pending = collections.deque()
         self._worker = None
+        self._closed = False
+        self._after_close = []  # run once the action running at the close has ended
 
     def submit(self, action, *args, **kwargs):
         """Run ``action(*args, **kwargs)`` after every action submitted before
         it; return its ``Ticket``. An exception of the action is reported
         (usage log and the cell's error output), never lost."""
         ticket = Ticket()
+        if self._closed:
+            ticket._done.set()  # the interface is gone: nothing more runs
+            return ticket
         if _environment.DEACTIVATE_ASYNC_CALLS or threading.current_thread() is self._worker:
             try:
                 action(*args, **kwargs)
@@ -54,10 +59,30 @@ class ActionQueue:
                 ticket._done.set()
             return ticket
         with self._lock:
+            if self._closed:
+                ticket._done.set()
+                return ticket
             self._pending.append((action, args, kwargs, ticket))
             if self._worker is None:
                 self._worker = start_background_thread(self._run, "morvantis-execute")
         return ticket
+
+    def close(self, then=None):
+        """Drop the actions that have not started; none submitted later
+        runs. ``then()`` runs once the action that runs now has ended (so
+        that what it made meanwhile can be closed too); not at all when none runs."""
+        with self._lock:
+            self._closed = True
+            dropped = list(self._pending)
+            self._pending.clear()
+            running = self._worker is not None
+            if running and then is not None:
+                self._after_close.append(then)
+        for *_call, ticket in dropped:
+            ticket._done.set()
+
+    def is_closed(self):
+        return self._closed
 
     def is_busy(self):
         with self._lock:
@@ -66,10 +91,13 @@ class ActionQueue:
     def _run(self):
         while True:
             with self._lock:
-                if not self._pending:
+                if not self._pending and not self._after_close:
                     self._worker = None
                     return
-                action, args, kwargs, ticket = self._pending.popleft()
+                if self._pending:
+                    action, args, kwargs, ticket = self._pending.popleft()
+                else:  # closed meanwhile: the queue stays busy until this has run
+                    action, args, kwargs, ticket = self._after_close.pop(0), (), {}, Ticket()
             try:
                 with between_messages():
                     action(*args, **kwargs)

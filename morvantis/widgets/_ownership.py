@@ -124,7 +124,23 @@ def _owned_by(obj):
                 owned.extend(item for item in value if isinstance(item, ipywidgets.Widget))
         if isinstance(obj, ipywidgets.Output):
             owned.extend(_widgets_shown_in(obj))
+        if _is_package_class(obj):
+            # A widget of the package also owns the widgets it keeps in its
+            # attributes for later (a note shown only while loading, say).
+            for name, value in attributes.items():
+                if name in _OWNER_ATTRIBUTES or name.startswith("_trait"):
+                    continue
+                if isinstance(value, dict):
+                    value = list(value.values())
+                for item in value if isinstance(value, (list, tuple)) else (value,):
+                    if isinstance(item, ipywidgets.Widget):
+                        owned.append(item)
     return owned
+
+
+def _is_package_class(obj):
+    module = getattr(type(obj), "__module__", "") or ""
+    return module.split(".", 1)[0] == "morvantis"
 
 
 # Traits whose values are never a widget nor a list or tuple of widgets.

@@ -867,7 +867,7 @@ def test_classes_and_functions_carry_docstrings_and_qualnames(shell, df, handed_
 
     functions = {name: value for name, value in vars(hook).items() if type(value) is CyFunctionType}
     methods = {name: value for name, value in vars(ToggleRow).items() if type(value) is CyFunctionType}
-    assert len(functions) == 7 and len(methods) == 9
+    assert len(functions) == 7 and len(methods) == 10
     for function in [*functions.values(), *methods.values()]:
         assert function.__doc__ and function.__doc__.strip()
     assert ToggleRow.__doc__.startswith("The row above a displayed DataFrame.")
@@ -883,3 +883,64 @@ def test_classes_and_functions_carry_docstrings_and_qualnames(shell, df, handed_
         assert handler.__qualname__.startswith("ToggleRow._get_show_")
         assert handler.__qualname__.endswith("_button.<locals>.on_click")
         handler(header(row))
+
+
+# --- closing a display ---------------------------------------------------------------------
+
+
+def opened_since(before):
+    widgets = live_widgets()
+    return [widgets[key] for key in set(widgets) - before if key in widgets]
+
+
+def test_a_display_keeps_no_loading_text_or_header_it_no_longer_shows(shell, df, handed_over, builder):
+    before = set(live_widgets())
+    _, app = hook_display(shell, df)
+    toggle_row = app.children[0]
+    handed_over[0]()  # the build ends
+    for _ in range(3):
+        header(toggle_row).test_click()  # every click shows a new header
+    shown = set(tree_ids(app, toggle_row.morvantis_ui))
+    assert [widget for widget in opened_since(before) if id(widget) not in shown] == []
+    app.close()
+    assert opened_since(before) == []
+
+
+def tree_ids(*roots):
+    from morvantis.widgets._ownership import tree_ids as ids
+
+    return ids(*roots)
+
+
+@pytest.mark.parametrize("how", ["display box", "every widget"])
+def test_a_display_closed_while_its_interface_is_built_leaves_nothing_open(shell, df, monkeypatch, capfd, how):
+    # The real builder, in the background as in a kernel, held halfway (its
+    # tab section made, the main tab not yet) until the display is closed.
+    from morvantis.widgets._ownership import weakly_owned
+
+    halfway, release = threading.Event(), threading.Event()
+    keepers = []
+    wrangler_class = morvantis.wrangler.Wrangler
+
+    def held_wrangler(**kwargs):
+        keepers.append(kwargs["frame_keeper"])
+        halfway.set()
+        assert release.wait(60)
+        return wrangler_class(**kwargs)
+
+    monkeypatch.setattr(morvantis.wrangler, "Wrangler", held_wrangler)
+    before = set(live_widgets())
+    _, app = hook_display(shell, df)
+    assert halfway.wait(60)
+    if how == "display box":
+        app.close()
+    else:
+        ipywidgets.Widget.close_all()
+    release.set()
+    deadline = time.monotonic() + 60
+    while any(thread.name == "morvantis-background" and thread.is_alive() for thread in threading.enumerate()):
+        assert time.monotonic() < deadline, "the build did not end"
+        time.sleep(0.01)
+    assert opened_since(before) == []
+    assert all(view.comm is None for view in weakly_owned(keepers[0]) if hasattr(view, "comm"))
+    assert "Traceback" not in capfd.readouterr().err

@@ -11,6 +11,9 @@ namespace panel_kinds::transformation {
 using Self = pyglue::Self<Transformation>;
 namespace key = step_record;
 
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
+
 py::object old_df_name_of(py::handle self) { return self.attr("_get_old_df_name")(); }
 py::object new_df_name_of(py::handle self) { return self.attr("_get_new_df_name")(); }
 
@@ -127,8 +130,18 @@ py::object execute_internal(Self self, py::args, py::kwargs) {
     self.attr("result") = record;
     self.attr("_log_metainfos")("is_update"_a = updating);
     self.attr("frame_keeper").attr("update_transformation")(self);
-    self.attr("_mvx_transformation_insight_outlet").attr("children") =
-        list_of({self.attr("get_transformation_insight")()});
+    py::object insight_outlet = self.attr("_mvx_transformation_insight_outlet");
+    py::tuple replaced = insight_outlet.attr("children");
+    py::object insight = self.attr("get_transformation_insight")();
+    insight_outlet.attr("children") = list_of({insight});
+    // The insight of the run before is shown no more (an edit runs the step
+    // again); what the step still holds stays open.
+    if (py::len(replaced) > 0) {
+        py::object keep = tree_ids(insight, self);
+        for (py::handle old : replaced) {
+            if (!old.is(insight)) close_tree(old, "keep"_a = keep);
+        }
+    }
     return py::bool_(true);
 }
 

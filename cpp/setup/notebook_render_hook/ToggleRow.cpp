@@ -21,6 +21,22 @@ const char *const TOGGLE_ROW_DOC =
     "The user's last choice is kept in `morvantis.config.SHOW_MORVANTIS_UI`, so the\n"
     "next displayed DataFrame opens on that side.";
 
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+
+// A closed row shows nothing any more; what it still gets is closed at once.
+bool is_closed(py::handle self) { return py::getattr(self, "comm", py::none()).is_none(); }
+
+// Show `widget` in `box` and close what the box showed before (unless it is
+// `widget` itself): the box lets go of it first, so the page never looks up a
+// widget that is gone.
+void show_in_place_of(py::handle box, py::object widget) {
+    py::tuple replaced = box.attr("children");
+    box.attr("children") = py::make_tuple(widget);
+    for (py::handle old : replaced) {
+        if (!old.is(widget)) close_tree(old);
+    }
+}
+
 void set_switch(const char *name, bool value) { py::setattr(names::config.get(), name, py::bool_(value)); }
 
 // ------------------------------------------------------------ click handlers
@@ -53,6 +69,15 @@ void show_morvantis_ui_clicked(const py::weakref &row_ref) {
     names::log_action("general", "JupyterCell", "click 'Show morvantis UI' button");
 }
 
+// The row owns its header, the outlet of the interface and what the outlet
+// shows: they close with it, also when the interface arrives later.
+void row_closed(const py::weakref &row_ref, py::dict change) {
+    if (!change["new"].is_none()) return;
+    py::object self = row_ref();
+    if (self.is_none()) return;
+    self.attr("_close_parts")();
+}
+
 // ------------------------------------------------------------ methods
 
 void init(RowSelf self, py::object df, py::object df_outlet, py::object static_html, py::object morvantis_ui,
@@ -69,6 +94,19 @@ void init(RowSelf self, py::object df, py::object df_outlet, py::object static_h
     self.attr("morvantis_ui_outlet") = names::widgets.attr("VBox")(py::make_tuple(morvantis_ui));
     self.attr("render")();
     df_outlet.attr("children") = py::make_tuple(static_html, self.attr("morvantis_ui_outlet"));
+    py::weakref row_ref(self);
+    self.attr("observe")(pyglue::local_function(
+                             "ToggleRow.__init__", "row_closed",
+                             [row_ref](py::dict change) { row_closed(row_ref, change); },
+                             "Closes what the row holds once the row is closed.", py::arg("change")),
+                         "names"_a = "comm");
+}
+
+void close_parts(RowSelf self) {
+    close_tree(self.attr("morvantis_ui_outlet"));
+    close_tree(self.attr("morvantis_ui"));
+    py::tuple header = self.attr("children");
+    for (py::handle widget : header) close_tree(widget);
 }
 
 py::object get_loading_widget(RowSelf) { return names::widgets.attr("HTML")("morvantis is loading ..."); }
@@ -109,7 +147,7 @@ void render(RowSelf self) {
         self.attr("static_html").attr("remove_class")("morvantis-hidden");
         self.attr("morvantis_ui_outlet").attr("add_class")("morvantis-hidden");
     }
-    self.attr("children") = py::make_tuple(header);
+    show_in_place_of(self, header);
 }
 
 void maybe_notify_morvantis_ui(RowSelf self) {
@@ -122,8 +160,13 @@ void maybe_notify_morvantis_ui(RowSelf self) {
 }
 
 void register_ui(RowSelf self, py::object morvantis_ui) {
+    if (is_closed(self)) {
+        // Built after its display was closed: shown nowhere.
+        close_tree(morvantis_ui);
+        return;
+    }
     self.attr("morvantis_ui") = morvantis_ui;
-    self.attr("morvantis_ui_outlet").attr("children") = py::make_tuple(morvantis_ui);
+    show_in_place_of(self.attr("morvantis_ui_outlet"), morvantis_ui);
     self.attr("loading") = py::bool_(false);
     self.attr("build_error") = py::none();
     self.attr("render")();
@@ -139,12 +182,13 @@ py::object get_build_error_widget(RowSelf self) {
 // The background build failed: the row says so, with the error, in place of
 // the loading text, and the static table stays reachable.
 void show_build_error(RowSelf self, py::object error) {
+    if (is_closed(self)) return;  // nobody to tell
     std::string type_name = pyglue::str(py::type::of(error).attr("__name__"));
     std::string message = pyglue::str(error);
     self.attr("build_error") = py::str(message.empty() ? type_name : type_name + ": " + message);
     py::object error_widget = self.attr("_get_build_error_widget")();
     self.attr("morvantis_ui") = error_widget;
-    self.attr("morvantis_ui_outlet").attr("children") = py::make_tuple(error_widget);
+    show_in_place_of(self.attr("morvantis_ui_outlet"), error_widget);
     self.attr("render")();
 }
 
@@ -158,6 +202,8 @@ void define_ToggleRow(pyglue::Module &mod) {
                 "`df_outlet`; `morvantis_ui` defaults to a loading text.",
                 py::arg("df"), py::arg("df_outlet"), py::arg("static_html"), py::arg("morvantis_ui") = py::none(),
                 py::arg("show_morvantis_ui") = false)
+        .method("_close_parts", &close_parts,
+                "Close the header, the interface's outlet and the interface: the row is closed.")
         .method("_get_loading_widget", &get_loading_widget, "A text that says the interface is loading.")
         .method("_get_show_static_html_button", &get_show_static_html_button,
                 "The button that switches to the static HTML table.")

@@ -205,6 +205,16 @@ private:
 
 void display_raw(py::handle bundle) { names::display(bundle, "raw"_a = true); }
 
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+
+bool is_closed(py::handle widget) { return py::getattr(widget, "comm", py::none()).is_none(); }
+
+// A display's box closes with everything it shows: the row, the static table
+// and the interface (built or still being built).
+void display_box_closed(py::dict change) {
+    if (change["new"].is_none()) close_tree(change["owner"]);
+}
+
 // ------------------------------------------------------------ module functions
 
 void pandas_display_df(py::object df, py::args, py::kwargs) {
@@ -256,6 +266,10 @@ void morvantis_display_df(py::object df, py::args, py::kwargs) {
     py::object toggle_row =
         names::ToggleRow(df, df_outlet, df_html_output, "show_morvantis_ui"_a = show_morvantis_ui);
     py::object app_outlet = VBox(py::make_tuple(toggle_row, df_outlet));
+    app_outlet.attr("observe")(pyglue::local_function("morvantis_display_df", "display_box_closed", &display_box_closed,
+                                                      "Closes what the display shows once its box is closed.",
+                                                      py::arg("change")),
+                               "names"_a = "comm");
     names::display_rich_df(df, app_outlet);
 
     py::object symbols = get_user_symbols();
@@ -274,6 +288,9 @@ void load_morvantis_ui(py::object df, py::object toggle_row, py::object symbols,
         morvantis_ui =
             create_dataframe_ui(df, "symbols"_a = symbols, "origin"_a = "notebook_render_hook", "df_name"_a = df_name);
     } catch (py::error_already_set &e) {
+        // The display was closed while its interface was built (whose widgets
+        // were closed under it): nobody waits for it, nothing to report.
+        if (is_closed(toggle_row)) return;
         // The row shows the failure instead of loading for good; the error
         // itself still goes to whoever runs the build.
         toggle_row.attr("_show_build_error")(e.value());
