@@ -388,6 +388,21 @@ def test_enter_in_the_suffix_input_executes(keeper):
     assert keeper.get_current_df()["name_upper"].tolist()[0] == "ANN, LEE"
 
 
+def test_text_left_in_the_column_chooser_refuses_the_step(keeper):
+    step = tco.ToUppercase(frame_keeper=keeper)
+    step.test_set_to_uppercase_input(["name"])
+    step.columns_input.test_type("<b>nope</b>")
+    with pytest.raises(MorvantisError, match="No column matches '&lt;b&gt;nope&lt;/b&gt;'"):
+        step.execute()
+    assert keeper.transformations == []
+    # A half-typed name is taken by Enter, and the step converts both columns.
+    step.columns_input.test_type("CIT")
+    step.columns_input.test_enter()
+    step.execute()
+    assert keeper.transformations == [step]
+    assert {"name_upper", "city_upper"} <= set(keeper.get_current_df().columns)
+
+
 # --- test_set_ operations refuse wrong types before changing anything -----------------------------
 
 

@@ -84,6 +84,13 @@ py::object row_method(pyglue::Module &mod, const char *class_name, const char *n
 
 py::object none() { return py::none(); }
 
+// Text left in the column chooser that is no column would be dropped without
+// a word: the step is refused with a message naming it instead.
+bool is_valid_transformation(Self self) {
+    self.attr(attrs::columns_input).attr("check_typed_text")("column");
+    return true;
+}
+
 }  // namespace
 
 void define_SimpleStringTransformation(pyglue::Module &mod) {
@@ -93,6 +100,8 @@ void define_SimpleStringTransformation(pyglue::Module &mod) {
         .method("render_string_transformation", &render_string_transformation, "Show the form.")
         .method("get_description", &get_description, "The step's description.")
         .method("get_code", &get_code, "One line of code per chosen column.")
+        .method("is_valid_transformation", &is_valid_transformation,
+                "True; raises MorvantisError when text in the column chooser is no column.")
         .finish();
 }
 
