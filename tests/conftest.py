@@ -17,6 +17,12 @@ def sync_mode(monkeypatch):
 
 
 @pytest.fixture
+def background(monkeypatch):
+    """Run actions on their queue's worker thread, as in a kernel."""
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
+
+
+@pytest.fixture
 def usage_log():
     """The live list of usage events (``UsageEvent``), empty at the start."""
     utils.clear_usage_log()

@@ -19,11 +19,6 @@ WAIT = 30  # seconds; generous for a busy machine
 
 
 @pytest.fixture
-def background(monkeypatch):
-    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
-
-
-@pytest.fixture
 def session(background):
     config.set_option("global.undo_levels", 100)
     df = pd.DataFrame({"n": [1, 2, 3]})

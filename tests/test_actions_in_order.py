@@ -9,18 +9,13 @@ import pandas as pd
 import pytest
 from pandas.testing import assert_frame_equal
 
-from morvantis import _environment, config
+from morvantis import config
 from morvantis.helper.actions import ActionQueue, queue_of
 from morvantis.transformations import user_snippet as us
 from morvantis.wrangler import create_dataframe_ui
 
 # Long enough that the next click lands while the step still runs.
 SLOW = 0.03
-
-
-@pytest.fixture
-def background(monkeypatch):
-    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
 
 
 @pytest.fixture

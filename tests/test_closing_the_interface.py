@@ -16,12 +16,6 @@ from morvantis.transformations import user_snippet as us
 from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
 
 
-@pytest.fixture
-def background(monkeypatch):
-    """The action queue runs on its worker thread, as in a kernel."""
-    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
-
-
 def wait_until(condition, timeout=60, message="timed out"):
     deadline = time.monotonic() + timeout
     while not condition():

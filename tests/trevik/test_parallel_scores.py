@@ -56,15 +56,7 @@ def parallel(monkeypatch):
     # The workers are up before the kernel's next pair: the pairs go to them.
     start = scoring._Workers.start
     monkeypatch.setattr(scoring._Workers, "start", lambda self, wait=True: start(self, wait=True))
-    made = []
-
-    class Recording(ProcessPoolExecutor):
-        def __init__(self, *args, **kwargs):
-            super().__init__(*args, **kwargs)
-            made.append(self)
-
-    monkeypatch.setattr(scoring, "ProcessPoolExecutor", Recording)
-    return made
+    return _recording_executors(monkeypatch)
 
 
 def sequential(monkeypatch):
