@@ -53,19 +53,15 @@ def clone(tmp_path_factory):
     return clone
 
 
-@pytest.fixture(scope="module")
-def wheel(tmp_path_factory, clone):
-    """The wheel built from the clone: its path."""
-    dist = tmp_path_factory.mktemp("dist")
+def _build_wheel(clone, dist):
     _run(sys.executable, "-m", "pip", "wheel", "-q", "--no-deps", "-w", dist, clone, timeout=3600)
     (built,) = dist.glob("morvantis-*.whl")
     return built
 
 
-def _new_environment(base, *requirements):
+def _new_environment(venv, *requirements):
     # pip's cache (on by default) serves the packages that an earlier
     # environment of the run downloaded.
-    venv = base / "venv"
     _run(sys.executable, "-m", "venv", venv)
     python = venv / "bin" / "python"
     _run(python, "-m", "pip", "install", "-q", "pip==25.2")
@@ -80,18 +76,41 @@ def _requirements(clone):
 
 
 @pytest.fixture(scope="module")
-def installed(tmp_path_factory, clone, wheel):
-    """A new virtual environment with the wheel installed with the `lab`
-    extra (JupyterLab and a kernel), at the versions of constraints.txt: its
-    path."""
-    return _new_environment(tmp_path_factory.mktemp("install"), f"{wheel}[lab]", "-c", clone / "constraints.txt")
+def environments(tmp_path_factory, clone):
+    """Two new virtual environments with the wheel and its `lab` extra
+    (JupyterLab and a kernel): one at the versions of constraints.txt, one at
+    the newest versions the requirements allow. Their paths, by name.
+
+    The wheel's build is minutes of compiling; the environments get the
+    requirements meanwhile, and then the wheel is installed into each with its
+    extra, as a user would, which also checks that the wheel's own
+    requirements are met there."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    base = tmp_path_factory.mktemp("install")
+    constraints = ("-c", str(clone / "constraints.txt"))
+    requirements = _requirements(clone)
+    with ThreadPoolExecutor(3) as pool:
+        wheel = pool.submit(_build_wheel, clone, base / "dist")
+        pinned = pool.submit(_new_environment, base / "pinned", *requirements, *constraints)
+        newest = pool.submit(_new_environment, base / "newest", *requirements)
+        built = wheel.result()
+        venvs = {"installed": (pinned.result(), constraints), "installed_newest": (newest.result(), ())}
+    for venv, extra in venvs.values():
+        _run(venv / "bin" / "python", "-m", "pip", "install", "-q", f"{built}[lab]", *extra, timeout=3600)
+    return {name: venv for name, (venv, _) in venvs.items()}
 
 
 @pytest.fixture(scope="module")
-def installed_newest(tmp_path_factory, wheel):
-    """A new virtual environment with the wheel and its `lab` extra, at the
-    newest versions that their requirements allow: its path."""
-    return _new_environment(tmp_path_factory.mktemp("newest"), f"{wheel}[lab]")
+def installed(environments):
+    """The environment at the versions of constraints.txt: its path."""
+    return environments["installed"]
+
+
+@pytest.fixture(scope="module")
+def installed_newest(environments):
+    """The environment at the newest versions the requirements allow: its path."""
+    return environments["installed_newest"]
 
 
 ENVIRONMENTS = ["installed", "installed_newest"]
