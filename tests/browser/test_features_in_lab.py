@@ -114,16 +114,23 @@ def _assert_no_sideways_scroll(side):
         assert width <= client + 1, "the form is wider than its window"
 
 
-def test_bulk_change_of_two_columns_with_a_suffix_and_undo(lab_notebook, console_errors):
+def _open_bulk_change(lab_notebook):
+    """The sample's interface with the bulk change's form open: the notebook,
+    the interface's output, its grid, the side window and the column chooser
+    with its input."""
     lab = lab_notebook([SETUP, "df"])
     lab.run(0)
     lab.run(1)
     output, grid = _open_interface(lab, 1)
     side = _open_transformation(lab, output, "bulk", "Bulk change data types")
+    chooser = side.locator(".morvantis-multiselect")
+    return lab, output, grid, side, chooser, chooser.locator("input")
+
+
+def test_bulk_change_of_two_columns_with_a_suffix_and_undo(lab_notebook, console_errors):
+    lab, output, grid, side, chooser, typed = _open_bulk_change(lab_notebook)
 
     # Two columns, typed into the chooser, each confirmed with Enter.
-    chooser = side.locator(".morvantis-multiselect")
-    typed = chooser.locator("input")
     for column in ("visitors", "rooms"):
         chooser.click()
         typed.fill(column)
@@ -310,13 +317,7 @@ def test_multi_index_columns_are_flattened_in_the_grid_and_the_cell(lab_notebook
 
 
 def test_half_typed_columns_are_taken_and_unknown_ones_reported(lab_notebook, console_errors):
-    lab = lab_notebook([SETUP, "df"])
-    lab.run(0)
-    lab.run(1)
-    output, grid = _open_interface(lab, 1)
-    side = _open_transformation(lab, output, "bulk", "Bulk change data types")
-    chooser = side.locator(".morvantis-multiselect")
-    typed = chooser.locator("input")
+    lab, output, grid, side, chooser, typed = _open_bulk_change(lab_notebook)
 
     def tags():
         return [tag.strip() for tag in chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts()]
