@@ -106,14 +106,7 @@ def _owned_by(obj):
         owned.extend(extra())
     if not isinstance(obj, ipywidgets.Widget):
         # A view (or a part of one) owns the widgets and parts it holds.
-        for name, value in attributes.items():
-            if name in _OWNER_ATTRIBUTES:
-                continue
-            if isinstance(value, dict):
-                value = list(value.values())
-            for item in value if isinstance(value, (list, tuple)) else (value,):
-                if isinstance(item, ipywidgets.Widget) or _is_view_part(item):
-                    owned.append(item)
+        owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
         return owned
     if isinstance(obj, ipywidgets.Widget):
         for name in _names_that_can_hold_widgets(obj):
@@ -127,15 +120,24 @@ def _owned_by(obj):
         if _is_package_class(obj):
             # A widget of the package also owns the widgets it keeps in its
             # attributes for later (a note shown only while loading, say).
-            for name, value in attributes.items():
-                if name in _OWNER_ATTRIBUTES or name.startswith("_trait"):
-                    continue
-                if isinstance(value, dict):
-                    value = list(value.values())
-                for item in value if isinstance(value, (list, tuple)) else (value,):
-                    if isinstance(item, ipywidgets.Widget):
-                        owned.append(item)
+            # Its traits are walked above: traitlets' own attributes are passed over.
+            owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget), skip_traits=True))
     return owned
+
+
+def _held_in(attributes, wanted, skip_traits=False):
+    """The items of ``attributes`` (an object's ``__dict__``) that ``wanted``
+    accepts, also inside lists, tuples and dicts; not through the attributes
+    that refer to an owner, nor, with ``skip_traits``, through traitlets' own
+    (``_trait_values``, ...)."""
+    held = []
+    for name, value in attributes.items():
+        if name in _OWNER_ATTRIBUTES or (skip_traits and name.startswith("_trait")):
+            continue
+        if isinstance(value, dict):
+            value = list(value.values())
+        held.extend(item for item in (value if isinstance(value, (list, tuple)) else (value,)) if wanted(item))
+    return held
 
 
 def _is_package_class(obj):
