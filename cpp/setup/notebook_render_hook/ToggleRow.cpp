@@ -21,10 +21,7 @@ const char *const TOGGLE_ROW_DOC =
     "The user's last choice is kept in `morvantis.config.SHOW_MORVANTIS_UI`, so the\n"
     "next displayed DataFrame opens on that side.";
 
-constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
-
-// A closed row shows nothing any more; what it still gets is closed at once.
-bool is_closed(py::handle self) { return py::getattr(self, "comm", py::none()).is_none(); }
+using names::close_tree;
 
 // Show `widget` in `box` and close what the box showed before (unless it is
 // `widget` itself): the box lets go of it first, so the page never looks up a

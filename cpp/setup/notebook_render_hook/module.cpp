@@ -205,9 +205,7 @@ private:
 
 void display_raw(py::handle bundle) { names::display(bundle, "raw"_a = true); }
 
-constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
-
-bool is_closed(py::handle widget) { return py::getattr(widget, "comm", py::none()).is_none(); }
+using names::close_tree;
 
 // A display's box closes with everything it shows: the row, the static table
 // and the interface (built or still being built).

@@ -27,6 +27,7 @@ inline AtUse create_dataframe_ui{"morvantis.wrangler", "create_dataframe_ui"};
 inline AtUse execute_asynchronously{"morvantis.helper", "execute_asynchronously"};
 inline AtUse main_thread_priority{"morvantis.helper.utils", "main_thread_priority"};
 inline AtUse notification{"morvantis.helper", "notification"};  // the row's message when the build failed
+inline AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
 inline AtUse StringIO{"io", "StringIO"};
 // The output streams and what the kernel's streams are, read at each display.
 inline AtUse stdout_stream{"sys", "stdout"};
@@ -45,3 +46,8 @@ inline pyglue::OwnName lazy_load_morvantis_ui{"lazy_load_morvantis_ui"};
 inline pyglue::OwnName morvantis_display_df{"morvantis_display_df"};
 inline pyglue::OwnName pandas_display_df{"pandas_display_df"};
 }  // namespace render_hook::names
+
+namespace render_hook {
+// A widget closed (or never shown) has no comm: nothing shows it any more.
+inline bool is_closed(pybind11::handle widget) { return pybind11::getattr(widget, "comm", pybind11::none()).is_none(); }
+}  // namespace render_hook
