@@ -81,9 +81,6 @@ class ActionQueue:
         for *_call, ticket in dropped:
             ticket._done.set()
 
-    def is_closed(self):
-        return self._closed
-
     def is_busy(self):
         with self._lock:
             return self._worker is not None
