@@ -289,13 +289,10 @@ class Multiselect(widgets.VBox):
         choice: the user typed it and would lose it without a word. ``kind``
         names a choice in the message ("column", say)."""
         typed = self.typed_text
-        if not typed:
+        if not typed or self._typed_is_chosen(typed):
             return
-        if any(fold_case(tag) == fold_case(typed) for tag in self._tags.value):
-            return  # chosen already
         shown = html.escape(typed)
-        labels, names = self._free_labels()
-        suggestion = first_suggestion(labels, typed, names)
+        suggestion = self._suggestion_for(typed)
         if suggestion is None:
             raise MorvantisError(
                 f"<b>No {html.escape(kind)} matches '{shown}'.</b> "
@@ -306,10 +303,14 @@ class Multiselect(widgets.VBox):
             f"Please press Enter to choose '{html.escape(suggestion)}', or remove the text."
         )
 
-    def _free_labels(self):
-        """The labels not chosen yet and their names."""
+    def _typed_is_chosen(self, typed):
+        return any(fold_case(tag) == fold_case(typed) for tag in self._tags.value)
+
+    def _suggestion_for(self, typed):
+        """The first label not chosen yet that matches ``typed`` (as the
+        page's Enter takes it), None when none does."""
         free = [(label, name) for label, name in zip(self._labels, self._names) if label not in self._tags.value]
-        return [label for label, _ in free], [name for _, name in free]
+        return first_suggestion([label for label, _ in free], typed, [name for _, name in free])
 
     def test_type(self, text):
         """Act as if the user typed ``text`` into the input."""
@@ -321,11 +322,10 @@ class Multiselect(widgets.VBox):
         typed = self.typed_text
         if not typed:
             return
-        if any(fold_case(tag) == fold_case(typed) for tag in self._tags.value):
+        if self._typed_is_chosen(typed):
             self._tags.set_state({"typed": ""})
             return
-        labels, names = self._free_labels()
-        label = first_suggestion(labels, typed, names)
+        label = self._suggestion_for(typed)
         if label is not None:
             self._tags.set_state({"value": [*self._tags.value, label], "typed": ""})
 
