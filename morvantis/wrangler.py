@@ -171,8 +171,9 @@ class TransformationPicker(BrowserWidget):
         first."""
         words = search_words(self.search)
         query = " ".join(words)
-        found = [label for label in self._offered if all(word in fold_case(label) for word in words)]
-        return sorted(found, key=lambda label: not fold_case(label).startswith(query))
+        folded = [(label, fold_case(label)) for label in self._offered]
+        found = [(label, text) for label, text in folded if all(word in text for word in words)]
+        return [label for label, text in sorted(found, key=lambda pair: not pair[1].startswith(query))]
 
     def _handle_frontend_msg(self, _widget, content, _buffers):
         if isinstance(content, dict) and content.get("event") == "pick":

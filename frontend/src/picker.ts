@@ -208,12 +208,9 @@ export function matchingLabels(entries: IEntry[], search: string): string[] {
   const words = searchWords(search);
   const query = words.join(' ');
   const found = entries
-    .map(entry => String(entry.label))
-    .filter(label => {
-      const folded = foldCase(label);
-      return words.every(word => folded.includes(word));
-    });
-  const first = found.filter(label => foldCase(label).startsWith(query));
-  const rest = found.filter(label => !foldCase(label).startsWith(query));
-  return [...first, ...rest];
+    .map(entry => ({ label: String(entry.label), text: foldCase(entry.label) }))
+    .filter(({ text }) => words.every(word => text.includes(word)));
+  const first = found.filter(({ text }) => text.startsWith(query));
+  const rest = found.filter(({ text }) => !text.startsWith(query));
+  return [...first, ...rest].map(({ label }) => label);
 }
