@@ -136,9 +136,19 @@ def test_each_views_error_stays_until_its_own_is_acted_on(background):
         ("raise SystemExit(3)", "<b>SystemExit</b>: 3"),
         ("raise KeyboardInterrupt('stop here')", "<b>KeyboardInterrupt</b>: stop here"),
         ("raise GeneratorExit('generator gone')", "<b>GeneratorExit</b>: generator gone"),
+        ("import asyncio\nraise asyncio.CancelledError('cancelled')", "<b>CancelledError</b>: cancelled"),
+        ("raise BaseException('b')", "<b>BaseException</b>: b"),
+        ("class Stop(BaseException): pass\nraise Stop('halt')", "<b>Stop</b>: halt"),
+        # Made by type() in a namespace without __name__: the class has no
+        # __module__, which the standard traceback formatting needs.
+        ("raise type('Odd', (BaseException,), {})('odd one')", "<b>Odd</b>: odd one"),
+        (
+            "class Mute(Exception):\n    def __str__(self):\n        raise RuntimeError('no text')\nraise Mute()",
+            "<b>Mute</b>",
+        ),
     ],
 )
-def test_an_exit_raised_by_the_users_code_is_shown_like_any_error(session, capfd, code, shown):
+def test_whatever_the_users_code_raises_is_shown_like_any_error(session, capfd, code, shown):
     keeper, _symbols = session
     side = keeper.wrangler.side_window_outlet
     failing = open_step(keeper, code)

@@ -1,5 +1,6 @@
 """Steps that leave the undo window really free their DataFrames."""
 import gc
+import time
 import weakref
 
 import numpy as np
@@ -270,3 +271,54 @@ def test_a_form_whose_column_changed_closes_with_the_interface(sync_mode, bulk):
     gc.collect()
     assert [ref() for ref in refs] == [None, None]
     assert set(_registered) <= before
+
+
+# --- interfaces closed after a failed step ------------------------------------------------
+
+
+def _fail_in_custom_code(root):
+    from morvantis.helper.actions import queue_of
+
+    wrangler = root.frame_keeper.wrangler
+    for code in ("df.assign(good=1)", "raise ValueError('boom')"):
+        wrangler.open_transformation(us.UserSnippet)
+        form = wrangler.side_window_outlet.displayed_views()[-1]
+        form.input_.value = code
+        form.execute()
+        deadline = time.monotonic() + 60
+        while queue_of(root.frame_keeper).is_busy():
+            assert time.monotonic() < deadline, "the steps did not end"
+            time.sleep(0.01)
+    assert wrangler.side_window_outlet.has_error()
+
+
+def _fail_in_the_plot_creator(root, monkeypatch):
+    from morvantis.views.plot_creator import PlotCreator
+
+    def failing_update(self):
+        raise KeyError(f"no figure for {self.frame_keeper!r}")
+
+    root.frame_keeper.wrangler.open_tab_view("morvantis.views.plot_creator", "PlotCreator")
+    creator = next(window.view for window in root.tab_windows if isinstance(window.view, PlotCreator))
+    monkeypatch.setattr(PlotCreator, "_update_figure", failing_update)
+    creator.force_figure_update()
+
+
+@pytest.mark.parametrize("fail", ["custom code", "plot creator"])
+def test_an_interface_closed_after_a_failed_step_is_freed(background, usage_log, monkeypatch, fail):
+    from morvantis.wrangler import create_dataframe_ui
+
+    df = pd.DataFrame({"value": np.arange(1000)})
+    before = set(_registered)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    keeper = weakref.ref(root.frame_keeper)
+    if fail == "custom code":
+        _fail_in_custom_code(root)
+    else:
+        _fail_in_the_plot_creator(root, monkeypatch)
+    assert any(event.kind == "error" for event in usage_log)  # the error was logged
+    root.close()
+    del root
+    gc.collect()
+    assert keeper() is None  # the log's record of the error holds no frame of the interface
+    assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []

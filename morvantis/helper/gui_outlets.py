@@ -14,7 +14,6 @@ not take it away.
 import functools
 import html
 import threading
-import traceback
 import weakref
 
 import ipywidgets as widgets
@@ -22,7 +21,7 @@ import ipywidgets as widgets
 from morvantis import _environment
 from morvantis.helper.actions import run_in_order
 from morvantis.helper.error import MorvantisError
-from morvantis.helper.utils import log_error, notification, report_background_exception
+from morvantis.helper.utils import describe_exception, log_error, notification, report_background_exception
 from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
 
 _PENDING = "_mvx_pending_actions"
@@ -342,34 +341,41 @@ def get_error_message(view, exception):
     if get_message is not None:
         try:
             message = get_message(exception)
-        except Exception as message_error:  # the original error must still show
+        except BaseException as message_error:  # noqa: B036 - the original error must still show
             log_error("execution", view, "get_exception_message failed", error=message_error)
+    described = describe_exception(exception)
     if message is None:
-        if isinstance(exception, MorvantisError):
-            message = str(exception)
+        if isinstance(exception, MorvantisError) and described.message is not None:
+            message = described.message
+        elif described.message is None:  # its text cannot be made: the type tells what happened
+            message = f"<b>{html.escape(described.type)}</b>"
         else:
-            message = f"<b>{html.escape(type(exception).__name__)}</b>: {html.escape(str(exception))}"
+            message = f"<b>{html.escape(described.type)}</b>: {html.escape(described.message)}"
     if _environment.SHOW_RAW_EXCEPTIONS:
-        text = "".join(traceback.format_exception(type(exception), exception, exception.__traceback__))
-        message += f"<pre>{html.escape(text)}</pre>"
+        message += f"<pre>{html.escape(described.traceback)}</pre>"
     return message
 
 
 def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
     try:
         function(view, *args, **kwargs)
-    except (Exception, SystemExit, KeyboardInterrupt, GeneratorExit) as exception:
-        # Views run the user's code: a SystemExit, KeyboardInterrupt or
-        # GeneratorExit raised there is an error of that code like any other,
-        # shown in the form; it must not end the queue's worker.
-        message = get_error_message(view, exception)
-        log_error("execution", view, message, error=exception)
-        try:
-            outlet.show_error(message, source=view)
-        except Exception:  # no window to show it in: do not lose the error
-            report_background_exception(view, exception)
+    except BaseException as exception:  # noqa: B036 - shown in the form, not swallowed
+        # Views run the user's code: whatever it raises (SystemExit,
+        # KeyboardInterrupt, asyncio.CancelledError, a BaseException of its
+        # own) is an error of that code like any other, shown in the form; it
+        # must not end the queue's worker.
+        _show_execution_error(view, exception, outlet)
     finally:
         outlet.hide_loader()
+
+
+def _show_execution_error(view, exception, outlet):
+    try:
+        message = get_error_message(view, exception)
+        log_error("execution", view, message, error=exception)
+        outlet.show_error(message, source=view)
+    except BaseException:  # noqa: B036 - no window to show it in: do not lose the error
+        report_background_exception(view, exception)
 
 
 def _run_pending(function, view, args, kwargs, outlet):

@@ -342,10 +342,61 @@ def start_background_thread(target, name, args=()):
 
 
 def report_background_exception(source, exception):
-    """Record an exception that no caller can receive and print its traceback."""
-    log_error("background", source, f"{type(exception).__name__}: {exception}", error=exception)
-    text = "".join(traceback.format_exception(type(exception), exception, exception.__traceback__))
-    print("Error in a morvantis background task:\n" + text, file=sys.stderr)
+    """Record an exception that no caller can receive and print its traceback.
+    Never raises: whatever the exception does while it is described, the
+    report is made with what can be read of it."""
+    described = describe_exception(exception)
+    try:
+        log_error("background", source, described.headline(), error=exception)
+        print("Error in a morvantis background task:\n" + described.traceback, file=sys.stderr)
+    except BaseException:  # noqa: B036 - the reporter must outlive what it reports
+        pass
+
+
+# --- Exceptions as text ------------------------------------------------------------
+
+
+@dataclasses.dataclass(frozen=True)
+class ExceptionText:
+    """What can be told of an exception, as text only: its type's name, its
+    message (None when ``str()`` of it fails) and its formatted traceback. It
+    keeps nothing of the exception alive (no frames, no locals)."""
+
+    type: str
+    message: object
+    traceback: str
+
+    def headline(self):
+        """``Type: message``, or the type alone when there is no message."""
+        return self.type if self.message is None else f"{self.type}: {self.message}"
+
+
+def _type_name(exception):
+    try:
+        return str(type(exception).__name__)
+    except BaseException:  # noqa: B036 - a type whose name cannot be read still has an error to show
+        return "exception"
+
+
+def describe_exception(exception):
+    """An ``ExceptionText`` of ``exception``. Never raises: the user's code can
+    raise anything, including exceptions whose ``__str__`` raises and classes
+    without ``__module__`` (which ``traceback`` cannot format)."""
+    name = _type_name(exception)
+    try:
+        message = str(exception)
+    except BaseException:  # noqa: B036 - the error still shows, without its message
+        message = None
+    try:
+        text = "".join(traceback.format_exception(type(exception), exception, exception.__traceback__))
+    except BaseException:  # noqa: B036 - see above
+        try:
+            text = "".join(traceback.format_tb(exception.__traceback__))
+        except BaseException:  # noqa: B036 - see above
+            text = ""
+        headline = name if message is None else f"{name}: {message}"
+        text += headline + "\n"
+    return ExceptionText(name, message, text)
 
 
 # --- Warnings of a view's own work -------------------------------------------------
@@ -549,7 +600,14 @@ class UsageEvent:
 USAGE_LOG = collections.deque(maxlen=500)
 
 
+def _as_text(value):
+    # An exception holds its traceback, the traceback every frame's locals:
+    # the log keeps what it says, never the exception.
+    return describe_exception(value) if isinstance(value, BaseException) else value
+
+
 def _record(kind, category, location, action, details):
+    details = {key: _as_text(value) for key, value in details.items()}
     if isinstance(location, str):
         text, source_ref = location, None
     else:
@@ -558,7 +616,7 @@ def _record(kind, category, location, action, details):
             source_ref = weakref.ref(location)
         except TypeError:
             source_ref = None
-    USAGE_LOG.append(UsageEvent(kind, category, text, action, dict(details), source_ref))
+    USAGE_LOG.append(UsageEvent(kind, category, text, action, details, source_ref))
 
 
 def log_action(category, location, action, **details):

@@ -50,7 +50,8 @@ def test_a_background_exception_is_reported_not_lost(usage_log, capsys):
 
     execute_asynchronously(failing).join(5)
     errors = [e for e in usage_log if e.kind == "error"]
-    assert len(errors) == 1 and isinstance(errors[0].details["error"], KeyError)
+    assert len(errors) == 1 and errors[0].details["error"].type == "KeyError"
+    assert "missing column" in errors[0].details["error"].traceback
     assert "missing column" in capsys.readouterr().err
 
 
@@ -281,7 +282,8 @@ def test_decorator_shows_the_error_instead_of_raising(error, message, expected, 
     assert expected in _error_text(view)
     assert "<b>bad</b>" not in _error_text(view)
     assert not _displayed(view.outlet.loader_outlet)
-    assert any(e.kind == "error" and e.details["error"] is error for e in usage_log)
+    logged = [e.details["error"] for e in usage_log if e.kind == "error"]
+    assert [(text.type, text.message) for text in logged] == [(type(error).__name__, str(error))]
 
 
 def test_decorator_in_sync_mode_finishes_before_returning(sync_mode):
