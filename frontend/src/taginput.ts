@@ -7,8 +7,9 @@
  *
  * Inside a morvantis multiselect, Enter with text in the input and a picked
  * suggestion both commit the text as a tag at once. The view (`MvxTagsInputView`
- * below) turns the text into the first choice that matches it, or keeps it
- * marked when none does; committing empty text does nothing.
+ * below) turns the text into the choice it names (the one that is the text
+ * itself, case and all, else the first that matches it), or keeps it marked
+ * when none does; committing empty text does nothing.
  *
  * A press of the mouse elsewhere (on the form's Execute button, say) while the
  * input holds text commits the text first, so the kernel has the column before
@@ -35,7 +36,7 @@ function chooserInput(target: EventTarget | null): HTMLInputElement | null {
 }
 
 function commit(input: HTMLInputElement): void {
-  if (input.value.trim() !== '') {
+  if (stripSpace(input.value) !== '') {
     input.dispatchEvent(new Event('change'));
   }
 }
@@ -69,7 +70,7 @@ export function commitTagsOnEnter(root: HTMLElement): void {
     'mousedown',
     (event: MouseEvent) => {
       const input = chooserInput(document.activeElement);
-      if (!input || input.value.trim() === '') {
+      if (!input || stripSpace(input.value) === '') {
         return;
       }
       const chooser = input.closest(`.${MULTISELECT_CLASS}`) as HTMLElement;
@@ -88,7 +89,7 @@ export function commitTagsOnEnter(root: HTMLElement): void {
         return;
       }
       const input = chooserInput(event.target);
-      if (input && input.value.trim() !== '') {
+      if (input && stripSpace(input.value) !== '') {
         event.preventDefault();
         commit(input);
       }
@@ -115,46 +116,140 @@ export function commitTagsOnEnter(root: HTMLElement): void {
 /** The class of a tag input whose text matches none of its choices. */
 export const UNMATCHED_CLASS = 'morvantis-taginput-unmatched';
 
+interface IFolded {
+  label: string;
+  text: string;
+  name: string;
+}
+
+/**
+ * The first of `labels` that is the typed text itself, case and all, as the
+ * kernel's `_exact_label` finds it: the text as it stands first (a picked
+ * suggestion is a label, outer white space and all), then label and text
+ * without their outer white space; a label whose name is the text counts too.
+ */
+function exactLabel(
+  labels: string[],
+  names: string[],
+  typed: string
+): string | undefined {
+  const text = String(typed);
+  const same = labels.find(label => label === text);
+  if (same !== undefined) {
+    return same;
+  }
+  const wanted = stripSpace(text);
+  if (wanted === '') {
+    return undefined;
+  }
+  return labels.find(
+    (label, index) =>
+      stripSpace(label) === wanted || stripSpace(names[index] ?? label) === wanted
+  );
+}
+
+/** Each label with its text and name folded, without outer white space. */
+function folded(labels: string[], names: string[]): IFolded[] {
+  return labels.map((label, index) => ({
+    label,
+    text: stripSpace(foldCase(label)),
+    name: stripSpace(foldCase(names[index] ?? label))
+  }));
+}
+
+function foldedEqual(entries: IFolded[], wanted: string): string | undefined {
+  return entries.find(entry => entry.text === wanted || entry.name === wanted)
+    ?.label;
+}
+
+function foldedPart(entries: IFolded[], wanted: string): string | undefined {
+  return (
+    entries.find(entry => entry.text.startsWith(wanted))?.label ??
+    entries.find(entry => entry.text.includes(wanted))?.label
+  );
+}
+
 /**
  * The first of `labels` that matches the typed text, as the kernel's
- * `first_suggestion` finds it: a label equal to it (case does not count) or
- * whose name (`names`, one per label: the label without its description)
- * is, then the first that begins with it, then the first that holds it.
+ * `first_suggestion` finds it: a label that is the text itself, case and
+ * all, comes first; only without one, a label equal to it with case folded;
+ * then the first that begins with it, then the first that holds it. `names`,
+ * one per label, are the labels without their descriptions: a label whose
+ * name equals the text counts as equal.
  */
 export function firstSuggestion(
   labels: string[],
   typed: string,
   names: string[] = labels
 ): string | undefined {
+  const exact = exactLabel(labels, names, typed);
+  if (exact !== undefined) {
+    return exact;
+  }
   const wanted = stripSpace(foldCase(typed));
   if (wanted === '') {
     return undefined;
   }
-  const folded = labels.map((label, index) => ({
-    label,
-    text: foldCase(label),
-    name: foldCase(names[index] ?? label)
-  }));
-  const tests = [
-    (entry: { text: string; name: string }) =>
-      entry.text === wanted || entry.name === wanted,
-    (entry: { text: string }) => entry.text.startsWith(wanted),
-    (entry: { text: string }) => entry.text.includes(wanted)
-  ];
-  for (const test of tests) {
-    const found = folded.find(test);
-    if (found) {
-      return found.label;
+  const entries = folded(labels, names);
+  return foldedEqual(entries, wanted) ?? foldedPart(entries, wanted);
+}
+
+/**
+ * What committing the typed text does in a chooser of `labels` whose labels
+ * `chosen` are taken, as the kernel's `typed_choice` decides it: the label
+ * and whether it is chosen already (nothing to add); no label when none
+ * matches. A label that is the text itself, case and all, is the one the
+ * text names, chosen or not ("id" never stands for "ID"). Without one, case
+ * is folded: the first free label equal to the text, else a chosen one equal
+ * to it, else the first free one that begins with it or holds it.
+ */
+export function typedChoice(
+  labels: string[],
+  typed: string,
+  names: string[] = labels,
+  chosen: string[] = []
+): { label: string | undefined; chosen: boolean } {
+  const taken = new Set(chosen);
+  const exact = exactLabel(labels, names, typed);
+  if (exact !== undefined) {
+    return { label: exact, chosen: taken.has(exact) };
+  }
+  const free = labels
+    .map((label, index) => ({ label, name: names[index] ?? label }))
+    .filter(entry => !taken.has(entry.label));
+  const wanted = stripSpace(foldCase(typed));
+  const entries = folded(labels, names);
+  if (
+    wanted !== '' &&
+    foldedEqual(
+      entries.filter(entry => !taken.has(entry.label)),
+      wanted
+    ) === undefined
+  ) {
+    // No free label equal to the text: a chosen one that is is what it names.
+    const named = foldedEqual(
+      entries.filter(entry => taken.has(entry.label)),
+      wanted
+    );
+    if (named !== undefined) {
+      return { label: named, chosen: true };
     }
   }
-  return undefined;
+  const label = firstSuggestion(
+    free.map(entry => entry.label),
+    typed,
+    free.map(entry => entry.name)
+  );
+  return { label, chosen: false };
 }
 
 /**
  * The tag input of a morvantis multiselect (`Multiselect` in the kernel).
  *
- * Committed text becomes the first choice that matches it, so a half-typed
- * name ("Embar") adds the whole one ("Embarked"). Text that matches no choice
+ * Committed text becomes the choice it names (`typedChoice`): the choice
+ * that is the text itself, case and all, else the first that matches it, so
+ * a half-typed name ("Embar") adds the whole one ("Embarked") and "id" adds
+ * "id" beside a column "ID". Text that matches no choice
  * is kept in the input and marked (the input stays in sight, see the
  * stylesheet); the model's `typed` holds the text in the input as the user types, so that
  * the kernel can tell the user about it when a form is executed.
@@ -180,38 +275,46 @@ export class MvxTagsInputView extends TagsInputView {
   }
 
   handleValueAdded(event: Event): void {
-    const typed = stripSpace(this.taginput.value);
-    if (typed === '') {
+    const text = this.taginput.value;
+    if (stripSpace(text) === '') {
       return;
     }
-    const chosen: string[] = this.model.get('value') ?? [];
-    if (chosen.some(tag => foldCase(tag) === foldCase(typed))) {
+    const { label, chosen } = typedChoice(
+      this.model.get('allowed_tags') ?? [],
+      text,
+      this.model.get('names') ?? [],
+      this.model.get('value') ?? []
+    );
+    if (chosen) {
       // Chosen already: nothing is lost by clearing the text.
+      this.taginput.classList.remove(UNMATCHED_CLASS);
       this.taginput.value = '';
       this.resizeInput();
       this.setTyped('');
       return;
     }
-    const allowed: string[] = this.model.get('allowed_tags') ?? [];
-    const names: string[] = this.model.get('names') ?? [];
-    const free = allowed
-      .map((label, index) => ({ label, name: names[index] ?? label }))
-      .filter(entry => !chosen.includes(entry.label));
-    const tag = firstSuggestion(
-      free.map(entry => entry.label),
-      typed,
-      free.map(entry => entry.name)
-    );
-    if (tag === undefined) {
+    if (label === undefined) {
       this.taginput.classList.add(UNMATCHED_CLASS);
-      this.setTyped(this.taginput.value);
+      this.setTyped(text);
       return;
     }
     this.taginput.classList.remove(UNMATCHED_CLASS);
-    this.taginput.value = tag;
     // Sent with the new tag, in one message.
     this.model.set('typed', '');
-    super.handleValueAdded(event);
+    // The tag as it is, never trimmed (a column may begin or end with a
+    // space); otherwise as the base class adds a typed tag. The text goes
+    // first: drawing the new tag takes the input out of the page, and the
+    // browser then reports text still in it as changed, which would commit
+    // it a second time ("Id" would add "ID", then "id").
+    this.taginput.value = '';
+    const index = this.inputIndex;
+    this.inputIndex++;
+    if (!this.addTag(index, label)) {
+      this.taginput.value = text;
+      return;
+    }
+    this.resizeInput();
+    this.focus();
   }
 
   private setTyped(text: string): void {

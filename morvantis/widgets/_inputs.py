@@ -13,7 +13,7 @@ from traitlets import List, Unicode, observe, validate
 from morvantis import __widgets_version__
 from morvantis.helper.error import MorvantisError
 from morvantis.widgets._common import setup_widget
-from morvantis.widgets._matching import first_suggestion, fold_case, strip_space
+from morvantis.widgets._matching import strip_space, typed_choice
 
 
 class Text(widgets.Text):
@@ -289,10 +289,12 @@ class Multiselect(widgets.VBox):
         choice: the user typed it and would lose it without a word. ``kind``
         names a choice in the message ("column", say)."""
         typed = self.typed_text
-        if not typed or self._typed_is_chosen(typed):
+        if not typed:
+            return
+        suggestion, chosen = self._typed_choice()
+        if chosen:
             return
         shown = html.escape(typed)
-        suggestion = self._suggestion_for(typed)
         if suggestion is None:
             raise MorvantisError(
                 f"<b>No {html.escape(kind)} matches '{shown}'.</b> "
@@ -303,14 +305,12 @@ class Multiselect(widgets.VBox):
             f"Please press Enter to choose '{html.escape(suggestion)}', or remove the text."
         )
 
-    def _typed_is_chosen(self, typed):
-        return any(fold_case(tag) == fold_case(typed) for tag in self._tags.value)
-
-    def _suggestion_for(self, typed):
-        """The first label not chosen yet that matches ``typed`` (as the
-        page's Enter takes it), None when none does."""
-        free = [(label, name) for label, name in zip(self._labels, self._names) if label not in self._tags.value]
-        return first_suggestion([label for label, _ in free], typed, [name for _, name in free])
+    def _typed_choice(self):
+        """What Enter does with the text in the input, as the page's Enter
+        does it (``typed_choice``): (label, True) when the text names a chosen
+        label, (label, False) for the label it adds, (None, False) when none
+        matches."""
+        return typed_choice(self._labels, self._tags.typed, self._names, self._tags.value)
 
     def test_type(self, text):
         """Act as if the user typed ``text`` into the input."""
@@ -318,15 +318,14 @@ class Multiselect(widgets.VBox):
 
     def test_enter(self):
         """Act as if the user pressed Enter in the input: the typed text
-        becomes the first choice that matches it, or stays when none does."""
-        typed = self.typed_text
-        if not typed:
+        becomes the choice it names (``typed_choice``), is cleared when that
+        is chosen already, or stays when none matches."""
+        if not self.typed_text:
             return
-        if self._typed_is_chosen(typed):
+        label, chosen = self._typed_choice()
+        if chosen:
             self._tags.set_state({"typed": ""})
-            return
-        label = self._suggestion_for(typed)
-        if label is not None:
+        elif label is not None:
             self._tags.set_state({"value": [*self._tags.value, label], "typed": ""})
 
     def test_pick(self, value):

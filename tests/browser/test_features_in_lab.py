@@ -5,7 +5,9 @@ edit, and a DataFrame whose columns need flattening.
 
 Each walk writes screenshots into tests/browser/screenshots/."""
 
+import json
 import re
+from pathlib import Path
 
 import pytest
 from test_journey_in_lab import (
@@ -363,4 +365,103 @@ def test_half_typed_columns_are_taken_and_unknown_ones_reported(lab_notebook, co
     ]
     _wait_for(lab, lambda: _header(grid, "rooms") == ["rooms", "int64"])
     _no_error_display(lab)
+    assert console_errors == []
+
+
+TWO_IDS = """\
+import pandas as pd
+import morvantis as mvx
+df = pd.DataFrame({"ID": ["10", "20"], "id": ["1", "2"], "city": ["Faro", "Porto"]})"""
+
+
+# What Chromium does when a suggestion of an input's list is picked.
+PICK_SUGGESTION = """(input, label) => {
+    input.value = label;
+    input.dispatchEvent(new InputEvent("input", {bubbles: true, inputType: "insertReplacementText", data: label}));
+}"""
+
+
+def test_a_column_is_chosen_by_its_own_name_beside_one_that_differs_in_case(lab_notebook, console_errors):
+    lab = lab_notebook([TWO_IDS, "df"])
+    lab.run(0)
+    lab.run(1)
+    output, grid = _open_interface(lab, 1)
+    side = _open_transformation(lab, output, "bulk", "Bulk change data types")
+    chooser = side.locator(".morvantis-multiselect")
+    typed = chooser.locator("input")
+
+    def tags():
+        return [tag.strip() for tag in chooser.locator(".jupyter-widget-tag:not(input)").all_inner_texts()]
+
+    # "id" picked from the input's suggestions, as the browser delivers a pick
+    # (headless Chromium draws no suggestion list to pick from).
+    chooser.click()
+    typed.press_sequentially("i", delay=30)
+    _target_rebuilt_after(lab, side, lambda: typed.evaluate(PICK_SUGGESTION, "id"))
+    _wait_for(lab, lambda: tags() != [])
+    assert tags() == ["id"]
+    assert typed.input_value() == ""
+
+    # Typed again with Enter, "id" is chosen already: nothing is added.
+    chooser.click()
+    typed.press_sequentially("id", delay=30)
+    typed.press("Enter")
+    _settle(lab)
+    expect(typed).to_have_value("")
+    assert tags() == ["id"]
+
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    target.select_option(label="Integer")
+    _settle(lab)
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+    assert _source_text(lab, 1) == [
+        "df",
+        "# Step: Change data type of ['id'] to Integer",
+        "for column_name in ['id']:",
+        "    df[column_name] = df[column_name].astype('int')",
+        "df",
+    ]
+
+    def headers():
+        return {cell.split("\n")[0]: cell.split("\n")[1:] for cell in grid.locator("thead th").all_inner_texts()[1:]}
+
+    _wait_for(lab, lambda: headers().get("id") == ["int64"])
+    assert headers()["ID"] == ["object"]
+    _no_error_display(lab)
+    assert console_errors == []
+
+
+CASES_FILE = Path(__file__).parent.parent / "picker_matching_cases.json"
+CHOOSER = json.loads(CASES_FILE.read_text(encoding="utf-8"))["chooser"]
+
+CHOOSER_TABLE = f"""\
+import json
+import ipywidgets
+from morvantis.widgets import Multiselect
+chooser = json.loads({json.dumps(CHOOSER)!r})
+choosers = [Multiselect(options=chooser["options"], value=case["chosen"]) for case in chooser["cases"]]
+ipywidgets.VBox(choosers)"""
+
+CHOOSER_RESULTS = "print(json.dumps([[chooser.value, chooser.typed_text] for chooser in choosers]))"
+
+
+def test_the_page_commits_typed_text_as_the_kernel_does(lab_notebook, console_errors):
+    # One table for both sides (tests/widgets/test_input_widgets.py reads it too).
+    lab = lab_notebook([CHOOSER_TABLE, CHOOSER_RESULTS])
+    lab.run(0)
+    choosers = lab.output(0).locator(".morvantis-multiselect")
+    _wait_for(lab, lambda: choosers.count() == len(CHOOSER["cases"]))
+    for index, case in enumerate(CHOOSER["cases"]):
+        chooser = choosers.nth(index)
+        chooser.click()
+        typed = chooser.locator("input")
+        typed.fill(case["typed"])
+        typed.press("Enter")
+    lab.settle()
+    lab.run(1)
+    results = json.loads(lab.output(1).locator(".jp-OutputArea-output").inner_text())
+    assert len(results) == len(CHOOSER["cases"])
+    for case, (value, left) in zip(CHOOSER["cases"], results):
+        assert (value, left) == (case["value"], case["left"]), f"chosen {case['chosen']!r}, typed {case['typed']!r}"
     assert console_errors == []

@@ -1,6 +1,13 @@
+import html
+import json
+from pathlib import Path
+
+import pandas as pd
 import pytest
 
+from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.error import MorvantisError
+from morvantis.transformation_plugins import multi_column_retype, text_column_ops
 from morvantis.widgets import (
     Block,
     BrowserCheck,
@@ -129,6 +136,68 @@ def test_enter_takes_the_first_choice_that_matches_the_typed_text(options, chose
     assert select.value == expected
     assert select.typed_text == ""
     select.check_typed_text()  # nothing left to report
+
+
+CHOOSER = json.loads((Path(__file__).parent.parent / "picker_matching_cases.json").read_text(encoding="utf-8"))[
+    "chooser"
+]
+
+
+@pytest.mark.parametrize("case", CHOOSER["cases"], ids=lambda case: ascii(f"{case['chosen']}+{case['typed']}"))
+def test_a_label_that_is_the_typed_text_wins_over_one_that_differs_in_case(case):
+    # The page commits the same way (tests/browser/test_features_in_lab.py runs this table there).
+    select = Multiselect(options=CHOOSER["options"], value=case["chosen"])
+    select.test_type(case["typed"])
+    # Before Enter, Execute lets the text pass only when it names a chosen
+    # label; otherwise it says what Enter would take.
+    passes = case["value"] == case["chosen"] and not case["left"]
+    try:
+        select.check_typed_text()
+        refused = None
+    except MorvantisError as error:
+        refused = str(error)
+    assert (refused is None) == passes, refused
+    select.test_enter()
+    assert select.value == case["value"]
+    assert select.typed_text == case["left"]
+    if case["value"] != case["chosen"]:
+        added = select.children[0].value[-1]
+        assert f"Please press Enter to choose '{html.escape(added)}'" in refused
+
+
+@pytest.fixture
+def two_id_columns(sync_mode):
+    df = pd.DataFrame({"ID": ["a1", "b2"], "id": ["x", "y"], "Age": ["1", "2"], "age": ["3", "4"]})
+    return df, FrameKeeper(df, {"df": df}, df_name="df")
+
+
+def test_a_text_operation_converts_the_column_typed_case_and_all(two_id_columns):
+    df, keeper = two_id_columns
+    step = text_column_ops.ToUppercase(frame_keeper=keeper)
+    step.columns_input.test_type("id")
+    step.columns_input.test_enter()
+    step.columns_input.test_type("ID")  # the other one, not taken as chosen already
+    with pytest.raises(MorvantisError, match="'ID' is typed but not chosen"):
+        step.execute()
+    step.columns_input.test_type("")
+    step.execute()
+    result = keeper.get_current_df()
+    assert result["id_upper"].tolist() == ["X", "Y"]
+    assert "ID_upper" not in result.columns
+    assert result["ID"].tolist() == ["a1", "b2"]
+
+
+def test_the_bulk_type_change_converts_the_column_typed_case_and_all(two_id_columns):
+    df, keeper = two_id_columns
+    step = multi_column_retype.MultiColumnRetype(frame_keeper=keeper)
+    step.test_set_target_dtype("int64")
+    step.columns_input.test_type("age")
+    step.columns_input.test_enter()
+    step.execute()
+    result = keeper.get_current_df()
+    assert str(result["age"].dtype) == "int64" and result["age"].tolist() == [3, 4]
+    assert str(result["Age"].dtype) == "object"
+    assert "['age']" in keeper.get_transformations_code()
 
 
 def test_typed_text_that_matches_no_choice_stays_and_is_reported():
