@@ -368,6 +368,21 @@ def test_after_a_failed_hand_over_the_step_is_not_an_update(keeper, monkeypatch)
     assert keeper.transformations == [step] and step.result["old_df_name"] == "df"
 
 
+def test_a_failed_hand_over_of_an_edit_leaves_the_newest_step_as_it_was(keeper, monkeypatch):
+    step = execute(AddConstantColumn(frame_keeper=keeper))
+    record = step.result
+    step.value_input.value = "2"
+
+    def refuse(transformation):
+        raise RuntimeError("hand-over failed")
+
+    monkeypatch.setattr(keeper, "update_transformation", refuse)
+    with pytest.raises(RuntimeError):
+        execute(step)
+    assert step.result is record  # the history's newest record, so its data and code
+    assert keeper.get_current_df()["new"].tolist() == [1, 1, 1]
+
+
 def test_step_that_stands_further_back_is_refused_and_the_history_kept(keeper, df):
     # Its record is the earlier step's record: running it again would overwrite
     # the earlier result and break the exported code.
@@ -584,9 +599,9 @@ def test_async_execution_runs_in_the_background(async_mode, symbols, df):
     class Recording(DropMissingRows):
         name = None
 
-        def get_code(self):
+        def get_result_df(self):
             ran_on.append(threading.current_thread())
-            return super().get_code()
+            return super().get_result_df()
 
     step = Recording(frame_keeper=keeper)
     window = Window()
@@ -624,4 +639,5 @@ def test_execute_passes_itself_and_its_arguments_on(keeper, monkeypatch):
     monkeypatch.setattr(step, "_execute_asynchronously_and_with_error_catching",
                         lambda *args, **kwargs: calls.append(("async", args, kwargs)))
     step.execute(3)
-    assert calls[-1] == ("async", (step, 3), {})
+    # The settings of the form at the click travel with the queued call.
+    assert calls[-1] == ("async", (step, 3), {"_mvx_pinned_settings": step._pin_settings()})
