@@ -7,8 +7,9 @@ import { MODULE_NAME, MODULE_VERSION } from './version';
  * `MvxAutocompleteTextV1` in the kernel): a text area of several lines that
  * Ctrl+Enter submits, or one line that Enter submits. While the user types a
  * name, a list offers the column names (and, for code, the names of the
- * notebook) that begin with it; arrows move in the list, Tab or Enter take
- * the chosen name, Escape closes the list.
+ * notebook) that begin with it, the one that is the typed text itself, case
+ * and all, first and chosen; arrows move in the list, Tab or Enter take the
+ * chosen name, Escape closes the list.
  *
  * Keys pressed in the input never reach JupyterLab, so Ctrl+Enter does not
  * also run the notebook cell and typing triggers no notebook shortcut.
@@ -232,22 +233,31 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
 
 /**
  * The names that begin with `typed` (case does not count), each once, in the
- * order given; a name typed out in full is offered only inside quotes, where
- * taking it still closes the access.
+ * order given, except that a name that is the typed text itself, case and
+ * all, comes first: it is the one Enter or Tab takes, so that of two names
+ * that differ only in case (`ID`, `id`) each is completed by its own text.
+ *
+ * A name typed out in full is offered only inside quotes, where taking it
+ * still closes the access. Outside quotes it is complete as it stands: the
+ * names that differ from it only in case are not offered either, so Enter
+ * does not replace it (and in the one-line input Enter submits it).
  */
 function matching(names: string[], typed: string, quoted: boolean): string[] {
   const lower = typed.toLowerCase();
-  const found: string[] = [];
+  // Empty text (`df['` just typed) names nothing yet.
+  const complete = typed !== '' && names.includes(typed);
+  const found: string[] = complete && quoted ? [typed] : [];
   for (const name of names) {
+    if (found.length === MAX_SUGGESTIONS) {
+      break;
+    }
+    const folded = name.toLowerCase();
     if (
-      name.toLowerCase().startsWith(lower) &&
-      (quoted || name !== typed) &&
+      folded.startsWith(lower) &&
+      !(complete && !quoted && folded === lower) &&
       !found.includes(name)
     ) {
       found.push(name);
-      if (found.length === MAX_SUGGESTIONS) {
-        break;
-      }
     }
   }
   return found;

@@ -5,6 +5,7 @@ undo takes it back."""
 
 import re
 
+import pytest
 from playwright.sync_api import expect
 
 SETUP = """\
@@ -118,4 +119,73 @@ def test_custom_code_and_a_formula_in_the_interface(lab_notebook, console_errors
     text = lab.page.locator(".jp-NotebookPanel:not(.lm-mod-hidden)").inner_text()
     assert "Error displaying widget" not in text
     assert not re.search(r"\[\*\]", lab.prompt(1))
+    assert console_errors == []
+
+
+TWO_IDS = """\
+import pandas as pd
+import morvantis as mvx
+df = pd.DataFrame({"ID": [10, 20], "id": [1, 2]})"""
+
+
+def _open_two_ids(lab_notebook):
+    """A frame with two columns that differ only in case, its interface open."""
+    lab = lab_notebook([TWO_IDS, DISPLAY])
+    lab.run(0)
+    lab.run(1)
+    output = lab.output(1)
+    output.locator(".morvantis-show-ui-button").click()
+    grid = output.locator(".morvantis-data-grid")
+    expect(grid.locator(".morvantis-data-grid-shape")).to_have_text("2 rows × 2 columns", timeout=30_000)
+    return lab, output, grid
+
+
+def test_code_completes_a_column_typed_case_and_all_as_itself(lab_notebook, console_errors):
+    lab, output, grid = _open_two_ids(lab_notebook)
+    _pick(lab, output, "snippet", "User snippet")
+    side = output.locator(".morvantis-side-window")
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value("df")
+    listing = side.locator(".morvantis-autocomplete-list")
+    for typed, offered, key in [
+        ("id", ["id", "ID"], "Enter"),
+        ("id", ["id", "ID"], "Tab"),
+        ("ID", ["ID", "id"], "Enter"),
+    ]:
+        code.fill("")
+        code.press_sequentially(f"df['{typed}", delay=20)
+        # The name that is the typed text itself comes first and is the one taken.
+        expect(listing.locator("li")).to_have_text(offered)
+        expect(listing.locator("li.morvantis-autocomplete-selected")).to_have_text(typed)
+        code.press(key)
+        expect(code).to_have_value(f"df['{typed}']")
+        expect(listing).to_be_hidden()
+
+    # The completed access is what the kernel runs.
+    code.fill("")
+    code.press_sequentially("df = df[['id", delay=20)
+    code.press("Enter")
+    code.press_sequentially("]", delay=20)
+    expect(code).to_have_value("df = df[['id']]")
+    code.press("Control+Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df = df[['id']]", "df"])
+    _wait_for(lab, lambda: _headers(grid)[1:] == ["id"])
+    assert console_errors == []
+
+
+@pytest.mark.parametrize("typed", ["id", "ID"])
+def test_formula_submits_a_column_typed_case_and_all(lab_notebook, console_errors, typed):
+    # A name typed out in full is complete: Enter submits it as typed instead
+    # of taking a name that differs from it only in case.
+    lab, output, grid = _open_two_ids(lab_notebook)
+    _pick(lab, output, "column op", "Formula column op")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill("copy")
+    entry = side.locator("input.morvantis-autocomplete-input")
+    entry.press_sequentially(typed, delay=20)
+    entry.press("Enter")
+    expect(entry).to_have_value(typed)
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", f"df['copy'] = df['{typed}']", "df"])
+    _wait_for(lab, lambda: _headers(grid)[1:] == ["ID", "id", "copy"])
     assert console_errors == []
