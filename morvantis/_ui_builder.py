@@ -7,6 +7,8 @@ The builder itself is ``morvantis.wrangler.create_dataframe_ui``.
 
 import threading
 
+import ipywidgets
+
 
 def give_way_to_the_main_thread():
     """Built in the background (the display hook does), the interface lets
@@ -22,6 +24,17 @@ def give_way_to_the_main_thread():
 def close_interface_once_closed(change):
     if change["new"] is None:
         close_interface(change["owner"])
+
+
+def interface_is_closed(view):
+    """Whether the interface that shows ``view`` (a tab of it) is closed or
+    closing: nothing is built on it any more. A view that is shown among no
+    tabs counts as closed once the window that shows it is."""
+    root = getattr(view, "parent_tabs", None)
+    if root is not None:
+        return bool(root.__dict__.get("_mvx_closing")) or root.comm is None
+    window = getattr(view, "outlet", None)
+    return isinstance(window, ipywidgets.Widget) and window.comm is None
 
 
 def close_interface(root):

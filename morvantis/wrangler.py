@@ -17,8 +17,9 @@ from traitlets import Dict, List, Unicode
 from morvantis.widgets._common import BrowserWidget
 from morvantis.widgets._matching import fold_case, search_words
 from morvantis._ui_builder import close_interface, close_interface_once_closed, give_way_to_the_main_thread
-from morvantis.helper.actions import run_in_order
-from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions
+from morvantis._ui_builder import interface_is_closed
+from morvantis.helper.actions import queue_of, run_in_order
+from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions, has_waiting_actions
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
 from morvantis.plugins import get_main_tab_transformations
@@ -67,6 +68,12 @@ class _ClosableWindow(Window):
             view = entry["view"]
             if not any(view is other for other in shown) and not self.view_lives_on(view):
                 close_tree(view)
+
+    def execution_ended(self, view):
+        """The last execution of ``view`` has ended: a view the window
+        dropped while it waited is closed now, unless it lives on."""
+        if not any(view is shown for shown in self.displayed_views()) and not self.view_lives_on(view):
+            close_tree(view)
 
     def close_views(self):
         """Drop every view of the window and hide it; while it shows an error
@@ -236,6 +243,7 @@ class Wrangler(TabViewable):
         self._layout = self._build_layout()
         self._shown_df = None
         self._shown_steps = None
+        self._undone = []
         self._show_current_state()
         frame_keeper.register_wrangler(self)
 
@@ -263,10 +271,18 @@ class Wrangler(TabViewable):
 
     def df_did_change(self):
         """Show the new current DataFrame, its steps and what undo and redo
-        can do. A form in the side window was made for the DataFrame before
-        the change, so the window closes."""
+        can do. A form in the side window that was there before the action
+        that changed the DataFrame started was made for the DataFrame before
+        it, so the window closes; a form the user opened while the action ran,
+        or one whose own execution still waits its turn, stays with what the
+        user typed."""
         if self._show_current_state():
-            self.side_window_outlet.close_views()
+            side = self.side_window_outlet
+            views = side.displayed_views()
+            started = queue_of(self.frame_keeper).running_mark()
+            opened_since_start = started is not None and views and side.shown_since() > started
+            if not opened_since_start and not (views and has_waiting_actions(views[-1])):
+                side.close_views()
 
     def tab_got_selected(self):
         pass  # the tab follows every change at once
@@ -279,15 +295,30 @@ class Wrangler(TabViewable):
         steps = list(keeper.transformations)
         # The manager tells the tab twice of each change: directly and through
         # the tab section.
-        if df is self._shown_df and _same_objects(steps, self._shown_steps):
+        undone = list(keeper.redo_transformations)
+        if df is self._shown_df and _same_objects(steps, self._shown_steps) and _same_objects(undone, self._undone):
             return False
-        self._shown_df, self._shown_steps = df, steps
+        discarded = [step for step in [*(self._shown_steps or []), *self._undone]
+                     if not any(step is kept for kept in [*steps, *undone])]
+        self._shown_df, self._shown_steps, self._undone = df, steps, undone
+        for step in _unique_objects(discarded):
+            self._close_discarded_step(step)
         self.grid.set_df(df)
         self.set_title(keeper.get_current_df_name())
         replace_children(self.steps_outlet, [keeper.render_steps()])
         self.undo_button.disabled = not keeper.undo_is_possible()
         self.redo_button.disabled = not keeper.redo_is_possible()
         return True
+
+    def _close_discarded_step(self, step):
+        """A step left the history and the redo list (an undone step that a
+        new step replaced): none can bring it back, so its form closes now,
+        unless the side window shows it or an execution of it waits or runs
+        (the window closes it when it drops it or when that has ended)."""
+        if any(step is shown for shown in self.side_window_outlet.displayed_views()):
+            return
+        if not has_pending_actions(step):
+            close_tree(step)
 
     def _step_lives_on(self, step):
         """A form the side window drops lives on while it stands in the
@@ -313,6 +344,8 @@ class Wrangler(TabViewable):
         """Open the view ``class_name`` of ``module`` on this tab's DataFrame
         as a new closable tab, which becomes the selected one."""
         log_action("general", "Wrangler", "open tab view", name=class_name)
+        if interface_is_closed(self):
+            return  # a closed interface shows nothing new
 
         def create_and_show():
             if self.parent_tabs is None:
@@ -335,6 +368,8 @@ class Wrangler(TabViewable):
         """Create a transformation of ``transformation_class`` for the current
         DataFrame and show its form in the side window."""
         log_action("general", "Wrangler", "open transformation", name=transformation_class.__name__)
+        if interface_is_closed(self):
+            return  # a closed interface shows nothing new
 
         def create_and_show():
             self.display_transformation(transformation_class(frame_keeper=self.frame_keeper))
@@ -368,6 +403,14 @@ class Wrangler(TabViewable):
             log_error("general", self, message, error=error)
             self.side_window_outlet.show_error(message)
             self.side_window_outlet.show()
+
+
+def _unique_objects(objects):
+    unique = []
+    for obj in objects:
+        if not any(obj is other for other in unique):
+            unique.append(obj)
+    return unique
 
 
 def _same_objects(first, second):

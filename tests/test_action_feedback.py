@@ -165,6 +165,49 @@ def test_whatever_the_users_code_raises_is_shown_like_any_error(session, capfd, 
     assert capfd.readouterr().err == ""
 
 
+# --- forms opened while a step runs ------------------------------------------------------
+
+
+@pytest.mark.parametrize("opened_while_running", [False, True], ids=["opened-before", "opened-while-running"])
+def test_a_form_opened_while_a_step_runs_stays_with_what_the_user_typed(background, opened_while_running):
+    from morvantis.transformation_plugins import text_column_ops as tco
+
+    df = pd.DataFrame({"t": ["ab", "cd"]})
+    symbols = {"df": df, "started": threading.Semaphore(0), "proceed": threading.Semaphore(0)}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
+    side = wrangler.side_window_outlet
+
+    def open_uppercase():
+        wrangler.open_transformation(tco.ToUppercase)
+        return side.displayed_views()[-1]
+
+    try:
+        slow = us.UserSnippet(frame_keeper=keeper)  # as run from a cell: no form in the side window
+        slow.input_.value = GATED
+        form = None if opened_while_running else open_uppercase()
+        slow.execute()
+        assert symbols["started"].acquire(timeout=WAIT)
+        form = form or open_uppercase()
+        form.test_set_to_uppercase_input(["t"])
+        form.new_column_name_suffix_input.value = "_big"
+        symbols["proceed"].release()
+        wait_until_idle(keeper)
+        assert list(keeper.get_current_df().columns) == ["t", "g"]
+        # A form made for the DataFrame before the step closes with the
+        # change; one the user opened while the step ran is theirs.
+        assert (side.does_display(form), side.is_visible()) == (opened_while_running, opened_while_running)
+        if opened_while_running:
+            assert (form.columns_input.value, form.new_column_name_suffix_input.value) == (["t"], "_big")
+            form.execute()
+            wait_until_idle(keeper)
+            assert keeper.get_current_df()["t_big"].tolist() == ["AB", "CD"]
+    finally:
+        symbols["proceed"].release(10)
+        wait_until_idle(keeper)
+        root.close()
+
+
 # --- the loading indicator --------------------------------------------------------------
 
 # Each run says it started and waits until the test lets it end.

@@ -2,10 +2,12 @@
 run, nothing is built on it afterwards, and no widget it made, or makes while
 an action or its build ends, stays open."""
 
+import importlib
 import random
 import threading
 import time
 
+import ipywidgets
 import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
@@ -13,6 +15,7 @@ from ipywidgets.widgets.widget import _instances
 from morvantis import _environment, config
 from morvantis.helper.actions import ActionQueue, queue_of
 from morvantis.transformations import user_snippet as us
+from morvantis.trevik.base import css_spinner
 from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
 
 
@@ -93,14 +96,19 @@ def test_closing_while_a_step_runs_drops_the_queued_ones_and_builds_nothing(back
 
 
 def long_session(root, rng, actions):
+    """Run ``actions`` random actions; return every form the session opened."""
     keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
-    number = 0
+    number, forms = 0, []
+    kinds = ["step", "step", "undo", "redo", "edit", "pivot", "plot", "explore", "undo-then-step"]
     for _ in range(actions):
-        kind = rng.choice(["step", "step", "undo", "redo", "edit", "pivot", "plot"])
-        if kind == "step":
+        kind = rng.choice(kinds)
+        if kind == "undo-then-step" and not wrangler.undo_button.disabled:
+            wrangler.undo_button.click()  # the new step then discards the undone one
+        if kind in ("step", "undo-then-step"):
             number += 1
             wrangler.open_transformation(us.UserSnippet)
             form = wrangler.side_window_outlet.displayed_views()[-1]
+            forms.append(form)
             form.input_.value = f"df.assign(s{number}={number})"
             form.execute()
         elif kind == "undo" and not wrangler.undo_button.disabled:
@@ -110,9 +118,20 @@ def long_session(root, rng, actions):
         elif kind == "edit" and keeper.undo_is_possible():
             wrangler.steps_outlet.children[0].children[-1].click()  # "Edit last step"
             wrangler.side_window_outlet.displayed_views()[-1].execute()
-        elif kind in ("pivot", "plot"):
-            _label, module, class_name = TAB_VIEWS[0 if kind == "pivot" else 1]
+        elif kind in ("pivot", "plot", "explore"):
+            _label, module, class_name = TAB_VIEWS[["pivot", "plot", "explore"].index(kind)]
             wrangler.open_tab_view(module, class_name)
+    return forms
+
+
+def assert_discarded_forms_are_closed(root, forms):
+    """The forms of steps that no longer stand in the history or the redo
+    list, and that the side window does not show, are closed already."""
+    keeper, side = root.frame_keeper, root.frame_keeper.wrangler.side_window_outlet
+    kept = [*keeper.transformations, *keeper.redo_transformations, *side.displayed_views()]
+    discarded = [form for form in forms if not any(form is other for other in kept)]
+    assert [form for form in discarded if form.input_.comm is not None] == []
+    return discarded
 
 
 @pytest.mark.parametrize("seed", range(2))
@@ -121,8 +140,9 @@ def test_a_long_session_leaves_nothing_open_after_close(sync_mode, seed):
     df = pd.DataFrame({"a": range(20), "b": [1.5] * 20, "t": list("xyzw") * 5})
     before = set(_instances)
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
-    long_session(root, random.Random(seed), 60)
+    forms = long_session(root, random.Random(seed), 60)
     assert len(root.frame_keeper.transformations) > 0 and len(root.tab_windows) > 2
+    assert assert_discarded_forms_are_closed(root, forms)  # some were discarded, and closed then
     root.close()
     left = opened_since(before)
     assert [type(widget).__name__ for widget in left] == []
@@ -142,3 +162,111 @@ def test_editing_the_last_step_again_and_again_keeps_no_widget_per_edit(sync_mod
         counts.append(len(_instances))
     assert counts[1:] == counts[:-1]
     root.close()
+
+
+# --- the analysis views of Explore ------------------------------------------------------
+
+EXPLORE = TAB_VIEWS[2]
+EXPLORE_DF = pd.DataFrame({"a": range(20), "b": [1.5] * 20, "t": list("xyzw") * 5})
+
+
+def wait_for_analysis_builds(threads_before):
+    """Wait until every analysis build started since ``threads_before`` (a
+    set of threads) has ended."""
+    wait_until(
+        lambda: not [t for t in threading.enumerate() if t.name == "morvantis-background" and t not in threads_before],
+        message="an analysis build did not end",
+    )
+
+
+def hold_build(monkeypatch, part):
+    """Make the glimpse of Explore wait halfway, on its build's thread, until
+    the returned ``release`` is set; ``started`` is set when it waits.
+    "glimpse": the view waits before it makes its table (its loading text
+    shows); "glimpse table": the table waits after its first two rows;
+    "exact counts": the table of a large frame, whose rows show a sample's
+    counts first, waits before the exact counts of its last row."""
+    modules = importlib.import_module("morvantis.trevik.__modules__")
+    started, release = threading.Event(), threading.Event()
+
+    def wait_here():
+        started.set()
+        release.wait(60)
+
+    if part == "glimpse":
+        make_reducer = modules.ColumnsReducer
+
+        def held(*args, **kwargs):
+            wait_here()
+            return make_reducer(*args, **kwargs)
+
+        monkeypatch.setattr(modules, "ColumnsReducer", held)
+    else:
+        uniques = modules.GlimpseTable.uniques
+
+        def held(self, df, column):
+            if column == "t" and (part == "glimpse table" or len(df.index) > 10000):
+                wait_here()
+            return uniques(self, df, column)
+
+        monkeypatch.setattr(modules.GlimpseTable, "uniques", held)
+    return started, release
+
+
+@pytest.mark.parametrize("part", ["glimpse", "glimpse table", "exact counts"])
+def test_analysis_views_that_end_their_build_after_the_close_are_closed(background, monkeypatch, part):
+    df = EXPLORE_DF
+    if part == "exact counts":
+        df = pd.DataFrame({"a": range(20_000), "t": list("xyzw") * 5_000})
+    threads = set(threading.enumerate())
+    before = set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    started, release = hold_build(monkeypatch, part)
+    try:
+        root.frame_keeper.wrangler.open_tab_view(*EXPLORE[1:])
+        assert started.wait(60)
+        root.close()
+    finally:
+        release.set()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+def loading_texts_since(before):
+    """The analysis views' loading texts (not the windows' own loaders)."""
+    return [widget for widget in opened_since(before) if isinstance(widget, ipywidgets.HTML) and css_spinner() in widget.value]
+
+
+@pytest.mark.parametrize("with_column_summary", [False, True], ids=["explore", "explore and a column summary"])
+def test_analysis_tabs_close_their_loading_texts_and_leave_nothing_after_close(background, with_column_summary):
+    threads = set(threading.enumerate())
+    before = set(_instances)
+    root = create_dataframe_ui(EXPLORE_DF, {"df": EXPLORE_DF}, df_name="df")
+    root.frame_keeper.wrangler.open_tab_view(*EXPLORE[1:])
+    wait_for_analysis_builds(threads)
+    if with_column_summary:
+        rows = [widget for widget in opened_since(before) if type(widget).__name__ == "GlimpseRow"]
+        assert len(rows) == 3
+        rows[0].click()  # opens the summary of the column "a" in a tab of its own
+        wait_for_analysis_builds(threads)
+        assert len(root.tab_windows) == 3
+    # Built: the loading texts gave way to the views and closed then.
+    assert loading_texts_since(before) == []
+    root.close()
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+@pytest.mark.parametrize("opened", ["form", *(label for label, _module, _name in TAB_VIEWS)])
+def test_nothing_is_built_on_a_closed_interface(sync_mode, usage_log, opened):
+    df = pd.DataFrame({"a": range(5), "t": list("xyzxy")})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    root.close()
+    before = set(_instances)
+    if opened == "form":
+        wrangler.open_transformation(us.UserSnippet)
+    else:
+        _label, module, class_name = next(view for view in TAB_VIEWS if view[0] == opened)
+        wrangler.open_tab_view(module, class_name)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+    assert [event for event in usage_log if event.kind == "error"] == []

@@ -12,6 +12,7 @@ caller. An action that another action starts (on the worker) runs at once.
 """
 
 import collections
+import itertools
 import threading
 
 from morvantis import _environment
@@ -19,6 +20,16 @@ from morvantis.helper.utils import between_messages, report_background_exception
 
 _QUEUE_ATTRIBUTE = "_mvx_action_queue"
 _queues_lock = threading.Lock()
+
+# Marks in time, one increasing count for every queue: an action gets one
+# when it starts, a window's view when it is shown, so that what the user
+# opened after an action started can be told from what was there before.
+_marks = itertools.count(1)
+
+
+def next_mark():
+    """A mark later than every mark given before."""
+    return next(_marks)
 
 
 class Ticket:
@@ -42,6 +53,7 @@ class ActionQueue:
         self._pending = collections.deque()
         self._worker = None
         self._closed = False
+        self._running_mark = None
         self._after_close = []  # run once the action running at the close has ended
 
     def submit(self, action, *args, **kwargs):
@@ -81,6 +93,11 @@ class ActionQueue:
         for *_call, ticket in dropped:
             ticket._done.set()
 
+    def running_mark(self):
+        """On the queue's worker: the mark (``next_mark``) of the action that
+        runs now; None on any other thread."""
+        return self._running_mark if threading.current_thread() is self._worker else None
+
     def is_busy(self):
         with self._lock:
             return self._worker is not None
@@ -95,12 +112,14 @@ class ActionQueue:
                     action, args, kwargs, ticket = self._pending.popleft()
                 else:  # closed meanwhile: the queue stays busy until this has run
                     action, args, kwargs, ticket = self._after_close.pop(0), (), {}, Ticket()
+            self._running_mark = next_mark()
             try:
                 with between_messages():
                     action(*args, **kwargs)
             except BaseException as exception:  # noqa: B036 - reported, not swallowed
                 report_background_exception(action, exception)
             finally:
+                self._running_mark = None
                 ticket._done.set()
 
 

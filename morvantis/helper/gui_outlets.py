@@ -19,12 +19,13 @@ import weakref
 import ipywidgets as widgets
 
 from morvantis import _environment
-from morvantis.helper.actions import run_in_order
+from morvantis.helper.actions import next_mark, run_in_order
 from morvantis.helper.error import MorvantisError
 from morvantis.helper.utils import describe_exception, log_error, notification, report_background_exception
 from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
 
-_PENDING = "_mvx_pending_actions"
+_PENDING = "_mvx_pending_actions"  # executions queued or running
+_WAITING = "_mvx_waiting_actions"  # executions queued, not started
 
 LOADING_HTML = '<i class="fa fa-spinner fa-spin"></i> Loading ...'
 
@@ -42,7 +43,7 @@ class Window(widgets.VBox):
     def __init__(self, **kwargs):
         super().__init__(**kwargs)
         self.add_class("morvantis-window")
-        self._stack = []  # entries: {"view", "title", "content"}; the last is shown
+        self._stack = []  # entries: {"view", "title", "content", "opened"}; the last is shown
         self._visible = True
         # Executions started and not ended yet, and the errors shown: entries
         # [reference to the source, notification, close button], oldest first.
@@ -65,13 +66,23 @@ class Window(widgets.VBox):
     # --- views ---------------------------------------------------------------
 
     def show_view(self, view):
-        dropped, self._stack = self._stack, [{"view": view, "title": "", "content": None}]
+        dropped, self._stack = self._stack, [_entry(view)]
         self._show_top()
         self._drop_entries(dropped)
         self._remove_errors(view)  # shown again: the user looks at it anew
 
     def push_view(self, view):
-        self._stack.append({"view": view, "title": "", "content": None})
+        """Show ``view`` on top of the views shown. A view already in the
+        window moves to the top (its content is rendered anew), so that it
+        never stands in the window twice."""
+        earlier = [entry for entry in self._stack if entry["view"] is view]
+        self._stack = [entry for entry in self._stack if entry["view"] is not view]
+        if earlier:
+            entry = earlier[-1]
+            entry["opened"] = next_mark()
+            self._stack.append(entry)
+        else:
+            self._stack.append(_entry(view))
         self._show_top()
         self._remove_errors(view)
 
@@ -87,6 +98,11 @@ class Window(widgets.VBox):
     def displayed_views(self):
         """The views of the window, bottom first."""
         return [entry["view"] for entry in self._stack]
+
+    def shown_since(self):
+        """The mark (``morvantis.helper.actions.next_mark``) taken when the
+        view on top was shown; None while the window shows no view."""
+        return self._stack[-1]["opened"] if self._stack else None
 
     def set_title(self, title):
         if self._stack:
@@ -203,6 +219,10 @@ class Window(widgets.VBox):
     def _show_errors(self):
         replace_children(self.error_outlet, [part for item in self._errors for part in item[1:]])
         _set_displayed(self.error_outlet, bool(self._errors))
+
+
+def _entry(view):
+    return {"view": view, "title": "", "content": None, "opened": next_mark()}
 
 
 def _reference(source):
@@ -379,15 +399,27 @@ def _show_execution_error(view, exception, outlet):
 
 
 def _run_pending(function, view, args, kwargs, outlet):
+    view.__dict__[_WAITING] -= 1
     try:
         _run_with_loader_and_error_window(function, view, args, kwargs, outlet)
     finally:
         view.__dict__[_PENDING] -= 1
+        if view.__dict__[_PENDING] == 0:
+            # A window that dropped the view while it waited closes it now,
+            # unless it lives on elsewhere (a step in the history).
+            ended = getattr(getattr(view, "outlet", None), "execution_ended", None)
+            if ended is not None:
+                ended(view)
 
 
 def has_pending_actions(view):
     """Whether an execute of ``view`` waits in its queue or runs."""
     return getattr(view, "__dict__", {}).get(_PENDING, 0) > 0
+
+
+def has_waiting_actions(view):
+    """Whether an execute of ``view`` waits in its queue (has not started)."""
+    return getattr(view, "__dict__", {}).get(_WAITING, 0) > 0
 
 
 def _orderer_of(view):
@@ -424,6 +456,7 @@ def show_loader_and_maybe_error_modal(function):
             _run_with_loader_and_error_window(*run_args)
             return None
         view.__dict__[_PENDING] = view.__dict__.get(_PENDING, 0) + 1
+        view.__dict__[_WAITING] = view.__dict__.get(_WAITING, 0) + 1
         # Every action on one DataFrame's manager waits for the one before; a
         # loader makes a new manager each time and orders its own runs.
         ticket = run_in_order(_orderer_of(view), _run_pending, *run_args)

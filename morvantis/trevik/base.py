@@ -23,6 +23,7 @@ from morvantis.helper import (
     replace_code_placeholder,
     string_to_code,
 )
+from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
 
 # ``warnings.catch_warnings`` changes process-wide state: every view that
 # silences a library's warnings takes this one lock, so two never interleave.
@@ -68,16 +69,29 @@ class Embeddable(widgets.VBox):
         raise NotImplementedError
 
     def set_content(self, *content):
-        """Show the given widgets, in order, as the view's content."""
+        """Show the given widgets, in order, as the view's content. What it
+        showed before and shows no more (a loading text, a progress bar, an
+        earlier state of the content) closes; what the new content holds
+        again stays open."""
+        shown = {id(widget) for widget in content}
+        replaced = [child for child in self.children if id(child) not in shown]
         self.children = list(content)
+        if replaced:
+            keep = tree_ids(*content)
+            for child in replaced:
+                close_tree(child, keep=keep)
 
 
 class AsyncEmbeddable(Embeddable):
     """A view that shows ``loading`` while its hook runs in the background.
-    A failing hook leaves its escaped error in the view's place."""
+    A failing hook leaves its escaped error in the view's place.
+
+    The view may be closed (with its interface) before its hook ends: what
+    the hook shows afterwards is closed at once instead of shown."""
 
     def __init__(self, *args, **kwargs):
         widgets.VBox.__init__(self)
+        closes_what_it_shows(self)
         self.frame_keeper = kwargs.get("frame_keeper")
         self.loading = get_loading_widget()
         self.set_content(self.loading)
@@ -104,26 +118,59 @@ def _shown(result):
     return [result]
 
 
+# A view that is built in the background may be closed (with its interface)
+# before its build ends. Its box then closes what it shows at the close and
+# whatever the build gives it to show later: nothing of a closed view stays
+# open. One lock, so that the build's thread and the closing thread never
+# close the same widget at once.
+_CLOSING_LOCK = threading.RLock()
+
+
+def closes_what_it_shows(box):
+    """Make ``box`` close its children once it is closed, also those it gets
+    later (from a build that ends after the close); returns ``box``."""
+    box.observe(_close_what_a_closed_box_shows, names=["comm", "children"])
+    return box
+
+
+def _close_what_a_closed_box_shows(change):
+    box = change["owner"]
+    if box.comm is not None:
+        return
+    if change["name"] == "children":
+        # The children it had before were closed with it, or here before.
+        before = {id(child) for child in change["old"]}
+        shown = [child for child in change["new"] if id(child) not in before]
+    else:
+        shown = list(box.children)
+    with _CLOSING_LOCK:
+        for child in shown:
+            close_tree(child)
+
+
 def _view_box(kwargs):
-    box = widgets.VBox()
+    box = closes_what_it_shows(widgets.VBox())
     box.add_class("morvantis-embeddable")
     box.frame_keeper = kwargs.get("frame_keeper")
     return box
 
 
-def _run_into(box, view, args, kwargs, with_outlet):
-    """Run the view and show its result (or its escaped error) in ``box``."""
+def _run_into(box, loading, view, args, kwargs, with_outlet):
+    """Run the view and show its result (or its escaped error) in ``box``,
+    in place of ``loading``, which closes once nothing shows it any more."""
     try:
         if with_outlet:
-            outlet = widgets.VBox()
-            loading = get_loading_widget()
-            outlet.children = [loading]
+            # The view gets the loading text the box showed, now in its outlet.
+            outlet = closes_what_it_shows(widgets.VBox([loading]))
             box.children = [outlet]
             view(*args, outlet=outlet, loading=loading, **kwargs)
+            if not any(child is loading for child in outlet.children):
+                close_tree(loading)
         else:
-            box.children = _shown(view(*args, **kwargs))
+            replace_children(box, _shown(view(*args, **kwargs)))
     except Exception as exception:  # shown in the view's place, never a spinner forever
-        box.children = [error_widget(exception)]
+        replace_children(box, [error_widget(exception)])
+        close_tree(loading)  # the view may have moved it
 
 
 def embeddable_plain_blocking(view):
@@ -144,8 +191,9 @@ def embeddable_plain_async(view):
     @functools.wraps(view)
     def embeddable(*args, **kwargs):
         box = _view_box(kwargs)
-        box.children = [get_loading_widget()]
-        execute_asynchronously(_run_into, box, view, args, kwargs, False)
+        loading = get_loading_widget()
+        box.children = [loading]
+        execute_asynchronously(_run_into, box, loading, view, args, kwargs, False)
         return box
 
     return embeddable
@@ -173,8 +221,9 @@ def embeddable_with_outlet_async(view):
     @functools.wraps(view)
     def embeddable(*args, **kwargs):
         box = _view_box(kwargs)
-        box.children = [get_loading_widget()]
-        execute_asynchronously(_run_into, box, view, args, kwargs, True)
+        loading = get_loading_widget()
+        box.children = [loading]
+        execute_asynchronously(_run_into, box, loading, view, args, kwargs, True)
         return box
 
     return embeddable
@@ -213,7 +262,7 @@ def catch_empty_df(view):
 def lazy_widget_old(view, args, kwargs):
     """A pair (placeholder, loader): the loader runs ``view(*args, **kwargs)``
     and makes the placeholder show its result. Nothing runs before."""
-    placeholder = widgets.VBox()
+    placeholder = closes_what_it_shows(widgets.VBox())
     placeholder.add_class("morvantis-lazy-widget")
 
     def load():
@@ -275,8 +324,9 @@ class ColumnsReducer(widgets.VBox):
         return list(self.selector.value)[: self.max_columns]
 
     def render(self):
-        """Show what ``on_render`` returns for the chosen labels."""
-        self.outlet.children = _shown(self._on_render(df_column_indices=self.chosen_labels()))
+        """Show what ``on_render`` returns for the chosen labels, in place of
+        (and closing) what it showed for the choice before."""
+        replace_children(self.outlet, _shown(self._on_render(df_column_indices=self.chosen_labels())))
 
 
 class RowsSampler(widgets.VBox):

@@ -8,9 +8,9 @@ import ipywidgets as widgets
 _CELL_CLASSES = ("name", "dtype", "uniques", "missings")
 
 
-def _cells(texts):
+def _cells(texts, classes=_CELL_CLASSES):
     cells = []
-    for css, text in zip(_CELL_CLASSES, texts):
+    for css, text in zip(classes, texts):
         cell = widgets.HTML(text)
         cell.add_class(f"morvantis-glimpse-{css}")
         cells.append(cell)
@@ -48,20 +48,23 @@ class GlimpseRow(widgets.HBox):
         self._button.add_class("morvantis-glimpse-row-button")
         self._click_handlers = widgets.CallbackDispatcher()
         self._button.on_click(lambda _button: self._click_handlers(self))
-        self._draw()
+        # The button shows the name; the cells the other texts. A redraw
+        # shows new texts in the same cells.
+        self._cells = _cells(self._texts(), classes=_CELL_CLASSES[1:])
+        self.children = [self._button, *self._cells]
 
-    def _draw(self):
+    def _texts(self):
         unique_count, unique_percent, missings_count, missings_percent = self._values
         note = f" <i>(of a sample of {self.sample_size:,} rows)</i>" if self._loading else ""
-        cells = _cells(
-            [
-                html.escape(self._name),
-                html.escape(self._dtype),
-                _measure(unique_count, unique_percent) + note,
-                _measure(missings_count, missings_percent) + note,
-            ]
-        )
-        self.children = [self._button, *cells[1:]]
+        return [
+            html.escape(self._dtype),
+            _measure(unique_count, unique_percent) + note,
+            _measure(missings_count, missings_percent) + note,
+        ]
+
+    def _draw(self):
+        for cell, text in zip(self._cells, self._texts()):
+            cell.value = text
 
     def on_click(self, handler):
         """Call ``handler`` with the row at every click."""

@@ -14,9 +14,12 @@ import ppscore as pps
 import pytest
 from plotly.callbacks import InputDeviceState, Points
 
+from ipywidgets.widgets.widget import _instances
+
 import morvantis.trevik.__modules__ as M
 from morvantis import config
 from morvantis.helper import DF_OLD
+from morvantis.widgets._ownership import tree_ids
 
 pytestmark = pytest.mark.usefixtures("sync_mode")
 
@@ -47,6 +50,10 @@ def walk(widget):
     yield widget
     for child in getattr(widget, "children", ()):
         yield from walk(child)
+
+
+def opened_since(before):
+    return [_instances[key] for key in set(_instances) - before if key in _instances]
 
 
 def texts(widget):
@@ -640,6 +647,21 @@ def test_a_click_compares_the_labels_of_the_cell(calls, monkeypatch, labels):
     click(figure, 1, 0)
     assert calls == [("plot", ("the df", x[0], y[0]), {"frame_keeper": FK}), ("plot", ("the df", x[0], y[1]), {"frame_keeper": FK})]
     assert texts(outlet) == ["view plot"]
+
+
+def test_each_click_closes_what_the_compare_outlet_showed_before(monkeypatch):
+    monkeypatch.setattr(M, "plot", lambda df, x, y, **kwargs: ipywidgets.VBox([ipywidgets.HTML(f"{x} and {y}")]))
+    note = ipywidgets.HTML("Click on a cell")
+    outlet = ipywidgets.VBox([note])
+    figure = of_type(M.bivariate_scores_heatmap(["a", "b"], ["b", "a"], [[1, 2], [3, 4]], df=None, compare_outlet=outlet),
+                     "FigureWidget")[0]
+    before = set(_instances)
+    for row, column in [(0, 0), (1, 0), (1, 1)]:
+        click(figure, row, column)
+    assert texts(outlet) == ["b and a"] and note.comm is None
+    # Open are only the widgets of the last comparison: no loading text, no earlier comparison.
+    shown = tree_ids(outlet)
+    assert [type(widget).__name__ for widget in opened_since(before) if id(widget) not in shown] == []
 
 
 def test_a_failing_click_shows_the_escaped_error_and_reports_it(monkeypatch):

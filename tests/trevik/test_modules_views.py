@@ -7,10 +7,12 @@ import ipywidgets
 import numpy as np
 import pandas as pd
 import pytest
+from ipywidgets.widgets.widget import _instances
 
 import morvantis.trevik.__modules__ as M
 from morvantis import config
 from morvantis.trevik.base import ColumnsReducer
+from morvantis.widgets._ownership import close_tree
 
 pytestmark = pytest.mark.usefixtures("sync_mode")
 
@@ -205,6 +207,15 @@ def test_glimpse_samples_large_frames_then_shows_exact_values(rows, sampled, mon
         assert glimpse_rows(table)[0].loading is False
     else:
         assert updates == [] and created[0]["unique_count"] == rows
+
+
+@pytest.mark.parametrize("rows", [10000, 10001], ids=["exact counts", "sample first"])
+def test_a_closed_glimpse_table_leaves_none_of_its_rows_widgets_open(rows):
+    before = set(_instances)
+    df = pd.DataFrame({"n": np.arange(rows), "t": ["x"] * rows})
+    table = M.GlimpseTable(df, df_column_indices=["n", "t"])
+    close_tree(table)
+    assert [type(_instances[key]).__name__ for key in set(_instances) - before] == []
 
 
 def test_the_sample_follows_the_seed():

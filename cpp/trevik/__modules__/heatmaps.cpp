@@ -134,11 +134,13 @@ std::pair<py::object, py::object> clicked_labels(const py::object &points, const
     return {label_shown_as(x, py::list(points.attr("xs"))[0]), label_shown_as(y, py::list(points.attr("ys"))[0])};
 }
 
+// Each click shows its comparison in place of what the outlet showed (the
+// note, an earlier comparison, the loading text), which closes then.
 void handle_click(const py::object &points, const py::object &x, const py::object &y, const py::object &df,
                   const py::object &compare_outlet, const py::dict &kwargs) {
     py::list loading;
     loading.append(names::get_loading_widget());
-    compare_outlet.attr("children") = loading;
+    names::replace_children(compare_outlet, loading);
     auto [feat, target] = clicked_labels(points, x, y);
     py::list shown;
     try {
@@ -148,10 +150,10 @@ void handle_click(const py::object &points, const py::object &x, const py::objec
         // reaches the widget machinery, which reports it.
         std::string message = pyglue::str(error.type().attr("__name__")) + ": " + pyglue::str(error.value());
         shown.append(names::notification("<pre>" + pyglue::html_escape(message) + "</pre>", "type"_a = "error"));
-        compare_outlet.attr("children") = shown;
+        names::replace_children(compare_outlet, shown);
         throw;
     }
-    compare_outlet.attr("children") = shown;
+    names::replace_children(compare_outlet, shown);
 }
 
 }  // namespace

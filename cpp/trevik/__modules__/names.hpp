@@ -28,6 +28,7 @@ inline Global notification{"morvantis.helper", "notification"};
 inline Global VSpace{"morvantis.helper", "VSpace"};
 inline Global string_to_code{"morvantis.helper", "string_to_code"};
 inline Global get_option{"morvantis.config", "get_option"};
+inline Global replace_children{"morvantis.widgets._ownership", "replace_children"};
 inline Global GlimpseRow{"morvantis.widgets", "GlimpseRow"};
 inline Global GlimpseHeader{"morvantis.widgets", "GlimpseHeader"};
 inline Global Singleselect{"morvantis.widgets", "Singleselect"};

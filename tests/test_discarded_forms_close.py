@@ -1,0 +1,114 @@
+"""What the interface discards during a session is closed when it is
+discarded, not at the interface's close: a step undone and then replaced by a
+new step, a failing form replaced while its execution waited, a form shown
+again by "Edit last step"."""
+
+import threading
+import time
+
+import pandas as pd
+import pytest
+from ipywidgets.widgets.widget import _instances
+
+from morvantis import config
+from morvantis.helper.actions import queue_of
+from morvantis.transformations import user_snippet as us
+from morvantis.wrangler import create_dataframe_ui
+
+WAIT = 60  # seconds; generous for a busy machine
+
+
+@pytest.fixture
+def interface(background):
+    config.set_option("global.undo_levels", 100)
+    df = pd.DataFrame({"n": [1, 2, 3]})
+    symbols = {"df": df, "proceed": threading.Event()}
+    before = set(_instances)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    yield root, symbols
+    symbols["proceed"].set()
+    wait_until_idle(root.frame_keeper)
+    root.close()
+    assert [type(_instances[key]).__name__ for key in set(_instances) - before if key in _instances] == []
+
+
+def wait_until_idle(keeper):
+    deadline = time.monotonic() + WAIT
+    while queue_of(keeper).is_busy():
+        assert time.monotonic() < deadline, "the actions did not finish"
+        time.sleep(0.01)
+
+
+def run_step(wrangler, code, wait=True):
+    wrangler.open_transformation(us.UserSnippet)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.input_.value = code
+    form.execute()
+    if wait:
+        wait_until_idle(wrangler.frame_keeper)
+    return form
+
+
+def open_forms(form):
+    """Those of the form's own widgets that are still open."""
+    own = (form.input_, form.execute_button, form.code_preview_outlet, form.new_df_name_input)
+    return [widget for widget in own if widget.comm is not None]
+
+
+def edit_last_step(wrangler):
+    wrangler.steps_outlet.children[0].children[-1].click()
+    wait_until_idle(wrangler.frame_keeper)
+
+
+def test_undone_steps_replaced_by_new_ones_are_closed_at_once(interface):
+    root, _symbols = interface
+    wrangler = root.frame_keeper.wrangler
+    run_step(wrangler, "df.assign(base=0)")
+    counts, undone = [], []
+    for cycle in range(30):
+        run_step(wrangler, f"df.assign(c{cycle}={cycle})")
+        undone.append(root.frame_keeper.transformations[-1])
+        wrangler.undo_button.click()
+        wait_until_idle(root.frame_keeper)
+        counts.append(len(_instances))
+    # Each cycle's undone step goes when the next cycle's step replaces it.
+    assert counts[-1] == counts[1]
+    assert [open_forms(step) for step in undone[:-1]] == [[]] * 29
+    assert open_forms(undone[-1])  # can still be redone
+    wrangler.redo_button.click()
+    wait_until_idle(root.frame_keeper)
+    assert list(root.frame_keeper.get_current_df().columns) == ["n", "base", "c29"]
+
+
+def test_a_failing_form_replaced_while_it_waited_closes_when_its_error_is_closed(interface):
+    root, symbols = interface
+    wrangler, side = root.frame_keeper.wrangler, root.frame_keeper.wrangler.side_window_outlet
+    run_step(wrangler, "(proceed.wait(60), df.assign(slow=1))[1]", wait=False)
+    failing = run_step(wrangler, "raise ValueError('boom')", wait=False)
+    replacing = run_step(wrangler, "df", wait=False)
+    wrangler.open_transformation(us.UserSnippet)  # the user moves on while the steps wait
+    assert open_forms(failing)
+    symbols["proceed"].set()
+    wait_until_idle(root.frame_keeper)
+    assert "boom" in side.error_outlet.children[0].value
+    assert open_forms(failing) == []  # its error tells what happened; nothing holds the form
+    assert open_forms(replacing) != []  # it stands in the history
+    side.error_outlet.children[1].click()  # closes the error
+    assert list(root.frame_keeper.get_current_df().columns) == ["n", "slow"]
+
+
+def test_edit_last_step_on_a_form_already_shown_shows_it_once(interface):
+    root, _symbols = interface
+    wrangler, side = root.frame_keeper.wrangler, root.frame_keeper.wrangler.side_window_outlet
+    step = run_step(wrangler, "df.assign(x=1)")
+    edit_last_step(wrangler)
+    step.input_.value = "raise ValueError('no')"
+    step.execute()  # fails: the form stays shown with its error
+    wait_until_idle(root.frame_keeper)
+    counts = []
+    for _ in range(3):
+        edit_last_step(wrangler)
+        counts.append(len(_instances))
+        assert side.displayed_views() == [step]
+    assert counts[1:] == counts[:-1]
+    assert list(root.frame_keeper.get_current_df().columns) == ["n", "x"]
