@@ -19,7 +19,13 @@ from morvantis.widgets._matching import fold_case, search_words
 from morvantis._ui_builder import close_interface, close_interface_once_closed, give_way_to_the_main_thread
 from morvantis._ui_builder import interface_is_closed
 from morvantis.helper.actions import queue_of, run_in_order
-from morvantis.helper.gui_outlets import Window, get_error_message, has_pending_actions, has_waiting_actions
+from morvantis.helper.gui_outlets import (
+    Window,
+    get_error_message,
+    has_pending_actions,
+    has_waiting_actions,
+    unique_objects,
+)
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
 from morvantis.plugins import get_main_tab_transformations
@@ -301,7 +307,7 @@ class Wrangler(TabViewable):
         discarded = [step for step in [*(self._shown_steps or []), *self._undone]
                      if not any(step is kept for kept in [*steps, *undone])]
         self._shown_df, self._shown_steps, self._undone = df, steps, undone
-        for step in _unique_objects(discarded):
+        for step in unique_objects(discarded):
             self._close_discarded_step(step)
         self.grid.set_df(df)
         self.set_title(keeper.get_current_df_name())
@@ -403,14 +409,6 @@ class Wrangler(TabViewable):
             log_error("general", self, message, error=error)
             self.side_window_outlet.show_error(message)
             self.side_window_outlet.show()
-
-
-def _unique_objects(objects):
-    unique = []
-    for obj in objects:
-        if not any(obj is other for other in unique):
-            unique.append(obj)
-    return unique
 
 
 def _same_objects(first, second):

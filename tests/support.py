@@ -1,9 +1,23 @@
-"""Shared test helpers: rendering a view into a window, running the exported code."""
+"""Shared test helpers: rendering a view into a window, running the exported
+code, waiting for a manager's queued actions."""
+import time
+
 import numpy as np
 import pandas as pd
 from pandas.testing import assert_frame_equal
 
+from morvantis.helper.actions import queue_of
 from morvantis.helper.gui_outlets import Window
+
+IDLE_WAIT = 60  # seconds; generous for a busy machine
+
+
+def wait_until_idle(keeper, timeout=IDLE_WAIT):
+    """Wait, polling, until the actions queued on ``keeper`` have all ended."""
+    deadline = time.monotonic() + timeout
+    while queue_of(keeper).is_busy():
+        assert time.monotonic() < deadline, "the actions did not finish"
+        time.sleep(0.01)
 
 
 def rendered(view):

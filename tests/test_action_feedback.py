@@ -4,16 +4,15 @@ and a step's error stays until the user acts on it, whatever other steps end
 meanwhile."""
 
 import threading
-import time
 
 import pandas as pd
 import pytest
 
 from morvantis import _environment, config
-from morvantis.helper.actions import queue_of
 from morvantis.helper.gui_outlets import Window, show_loader_and_maybe_error_modal
 from morvantis.transformations import user_snippet as us
 from morvantis.wrangler import create_dataframe_ui
+from tests.support import wait_until_idle
 
 WAIT = 30  # seconds; generous for a busy machine
 
@@ -28,13 +27,6 @@ def session(background):
     symbols["proceed"].release(10)  # a failed test leaves no step waiting
     wait_until_idle(root.frame_keeper)
     root.close()
-
-
-def wait_until_idle(keeper, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while queue_of(keeper).is_busy():
-        assert time.monotonic() < deadline, "the actions did not finish"
-        time.sleep(0.01)
 
 
 def open_step(keeper, code):

@@ -3,16 +3,16 @@ in click order, each on the result of the one before: the frame, the user's
 variable, the exported code and the history agree afterwards."""
 
 import random
-import time
 
 import pandas as pd
 import pytest
 from pandas.testing import assert_frame_equal
 
 from morvantis import config
-from morvantis.helper.actions import ActionQueue, queue_of
+from morvantis.helper.actions import ActionQueue
 from morvantis.transformations import user_snippet as us
 from morvantis.wrangler import create_dataframe_ui
+from tests.support import wait_until_idle
 
 # Long enough that the next click lands while the step still runs.
 SLOW = 0.03
@@ -27,13 +27,6 @@ def session(background):
     yield root.frame_keeper, root.frame_keeper.wrangler, symbols, df
     wait_until_idle(root.frame_keeper)
     root.close()
-
-
-def wait_until_idle(keeper, timeout=30):
-    deadline = time.monotonic() + timeout
-    while queue_of(keeper).is_busy():
-        assert time.monotonic() < deadline, "the actions did not finish"
-        time.sleep(0.01)
 
 
 def snippet_step(keeper, number):

@@ -4,19 +4,15 @@ new step, a failing form replaced while its execution waited, a form shown
 again by "Edit last step"."""
 
 import threading
-import time
 
 import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
 
 from morvantis import config
-from morvantis.helper.actions import queue_of
 from morvantis.transformations import user_snippet as us
 from morvantis.wrangler import create_dataframe_ui
-
-WAIT = 60  # seconds; generous for a busy machine
-
+from tests.support import wait_until_idle
 
 @pytest.fixture
 def interface(background):
@@ -30,13 +26,6 @@ def interface(background):
     wait_until_idle(root.frame_keeper)
     root.close()
     assert [type(_instances[key]).__name__ for key in set(_instances) - before if key in _instances] == []
-
-
-def wait_until_idle(keeper):
-    deadline = time.monotonic() + WAIT
-    while queue_of(keeper).is_busy():
-        assert time.monotonic() < deadline, "the actions did not finish"
-        time.sleep(0.01)
 
 
 def run_step(wrangler, code, wait=True):

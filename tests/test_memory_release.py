@@ -1,6 +1,5 @@
 """Steps that leave the undo window really free their DataFrames."""
 import gc
-import time
 import weakref
 
 import numpy as np
@@ -277,7 +276,7 @@ def test_a_form_whose_column_changed_closes_with_the_interface(sync_mode, bulk):
 
 
 def _fail_in_custom_code(root):
-    from morvantis.helper.actions import queue_of
+    from tests.support import wait_until_idle
 
     wrangler = root.frame_keeper.wrangler
     for code in ("df.assign(good=1)", "raise ValueError('boom')"):
@@ -285,10 +284,7 @@ def _fail_in_custom_code(root):
         form = wrangler.side_window_outlet.displayed_views()[-1]
         form.input_.value = code
         form.execute()
-        deadline = time.monotonic() + 60
-        while queue_of(root.frame_keeper).is_busy():
-            assert time.monotonic() < deadline, "the steps did not end"
-            time.sleep(0.01)
+        wait_until_idle(root.frame_keeper)
     assert wrangler.side_window_outlet.has_error()
 
 

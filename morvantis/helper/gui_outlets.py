@@ -273,7 +273,7 @@ class TabWindow(Window):
 
     def df_did_change(self):
         """Tell every view of the window that the DataFrame changed."""
-        for view in _unique(self.displayed_views()):
+        for view in unique_objects(self.displayed_views()):
             _call_if_present(view, "df_did_change")
 
 
@@ -283,7 +283,9 @@ def _call_if_present(view, name):
         method()
 
 
-def _unique(objects):
+def unique_objects(objects):
+    """``objects`` without repeats, by identity (views need not be hashable
+    or comparable), in their order."""
     seen = []
     for obj in objects:
         if not any(obj is other for other in seen):

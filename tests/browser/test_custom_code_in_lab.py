@@ -56,19 +56,26 @@ def _add_formula_column(lab, output, name, formula):
     entry.press("Enter")
 
 
-def _headers(grid):
-    return [text.split("\n")[0] for text in grid.locator("thead th").all_inner_texts()]
-
-
-def test_custom_code_and_a_formula_in_the_interface(lab_notebook, console_errors):
-    lab = lab_notebook([SETUP, DISPLAY])
+def _open_interface(lab_notebook, setup, shape):
+    """Run ``setup`` and display ``df``, open its interface and wait until the
+    grid shows ``shape``; the lab, the output and the grid."""
+    lab = lab_notebook([setup, DISPLAY])
     lab.run(0)
     lab.run(1)
     output = lab.output(1)
     output.locator(".morvantis-show-ui-button").click()
     grid = output.locator(".morvantis-data-grid")
+    expect(grid.locator(".morvantis-data-grid-shape")).to_have_text(shape, timeout=30_000)
+    return lab, output, grid
+
+
+def _headers(grid):
+    return [text.split("\n")[0] for text in grid.locator("thead th").all_inner_texts()]
+
+
+def test_custom_code_and_a_formula_in_the_interface(lab_notebook, console_errors):
+    lab, output, grid = _open_interface(lab_notebook, SETUP, "5 rows × 4 columns")
     shape = grid.locator(".morvantis-data-grid-shape")
-    expect(shape).to_have_text("5 rows × 4 columns", timeout=30_000)
     prompt_before = lab.prompt(1)
 
     # Statements, submitted with Ctrl+Enter.
@@ -130,14 +137,7 @@ df = pd.DataFrame({"ID": [10, 20], "id": [1, 2]})"""
 
 def _open_two_ids(lab_notebook):
     """A frame with two columns that differ only in case, its interface open."""
-    lab = lab_notebook([TWO_IDS, DISPLAY])
-    lab.run(0)
-    lab.run(1)
-    output = lab.output(1)
-    output.locator(".morvantis-show-ui-button").click()
-    grid = output.locator(".morvantis-data-grid")
-    expect(grid.locator(".morvantis-data-grid-shape")).to_have_text("2 rows × 2 columns", timeout=30_000)
-    return lab, output, grid
+    return _open_interface(lab_notebook, TWO_IDS, "2 rows × 2 columns")
 
 
 def test_code_completes_a_column_typed_case_and_all_as_itself(lab_notebook, console_errors):

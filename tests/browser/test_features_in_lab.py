@@ -129,6 +129,17 @@ def _open_bulk_change(lab_notebook):
     return lab, output, grid, side, chooser, chooser.locator("input")
 
 
+
+def _execute_with_target(lab, side, label):
+    """Choose the target data type ``label`` in the form and execute it; wait
+    until the cell holds the step's code."""
+    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
+    target.select_option(label=label)
+    _settle(lab)
+    side.locator("button", has_text="Execute").click()
+    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+
+
 def test_bulk_change_of_two_columns_with_a_suffix_and_undo(lab_notebook, console_errors):
     lab, output, grid, side, chooser, typed = _open_bulk_change(lab_notebook)
 
@@ -290,10 +301,7 @@ def test_multi_index_columns_are_flattened_in_the_grid_and_the_cell(lab_notebook
     # The first step brings the normalization into the cell, before the step.
     side = _open_transformation(lab, output, "data type", "Change data type")
     _choose_column(lab, side, "b_1")
-    side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)")).select_option(label="Float")
-    _settle(lab)
-    side.locator("button", has_text="Execute").click()
-    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+    _execute_with_target(lab, side, "Float")
     assert _source_text(lab, 1) == [
         "wide",
         'wide.columns = ["_".join([str(index) for index in multi_index]) for multi_index in wide.columns.ravel()]',
@@ -410,11 +418,7 @@ def test_a_column_is_chosen_by_its_own_name_beside_one_that_differs_in_case(lab_
     expect(typed).to_have_value("")
     assert tags() == ["id"]
 
-    target = side.locator("select", has=lab.page.locator("option", has_text="Integer (16-bit)"))
-    target.select_option(label="Integer")
-    _settle(lab)
-    side.locator("button", has_text="Execute").click()
-    _wait_for(lab, lambda: len(_source_text(lab, 1)) > 1)
+    _execute_with_target(lab, side, "Integer")
     assert _source_text(lab, 1) == [
         "df",
         "# Step: Change data type of ['id'] to Integer",

@@ -13,7 +13,6 @@ the test lets it go on.
 
 import html
 import threading
-import time
 
 import pandas as pd
 import pytest
@@ -21,14 +20,14 @@ from ipywidgets.widgets.widget import _instances
 from pandas.testing import assert_frame_equal
 
 from morvantis import config
-from morvantis.helper.actions import queue_of, run_in_order
+from morvantis.helper.actions import run_in_order
 from morvantis.helper.utils import DF_NEW, DF_OLD
 from morvantis.plugins import LoaderPlugin, Text, TransformationPlugin
 from morvantis.transformation_plugins import text_column_ops as tco
 from morvantis.transformations import formula_column_op as fco
 from morvantis.transformations import user_snippet as us
 from morvantis.wrangler import create_dataframe_ui
-from tests.support import assert_export_matches
+from tests.support import assert_export_matches, wait_until_idle
 
 WAIT = 30  # seconds; generous for a busy machine
 
@@ -79,13 +78,6 @@ def session(background, gate, original):
     wait_until_idle(root.frame_keeper)
     root.close()
     assert [key for key in set(_instances) - before if key in _instances] == []
-
-
-def wait_until_idle(orderer, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while queue_of(orderer).is_busy():
-        assert time.monotonic() < deadline, "the actions did not finish"
-        time.sleep(0.01)
 
 
 def open_form(keeper, transformation_class):
