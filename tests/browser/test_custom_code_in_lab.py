@@ -185,7 +185,8 @@ def test_formula_submits_a_column_typed_case_and_all(lab_notebook, console_error
     entry = side.locator("input.morvantis-autocomplete-input")
     entry.press_sequentially(typed, delay=20)
     entry.press("Enter")
-    expect(entry).to_have_value(typed)
+    # Submitted as typed (the form closes once the step ran, so the cell and
+    # the grid tell, not the input).
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", f"df['copy'] = df['{typed}']", "df"])
     _wait_for(lab, lambda: _headers(grid)[1:] == ["ID", "id", "copy"])
     assert console_errors == []
