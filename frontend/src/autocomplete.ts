@@ -9,7 +9,10 @@ import { MODULE_NAME, MODULE_VERSION } from './version';
  * name, a list offers the column names (and, for code, the names of the
  * notebook) that begin with it, the one that is the typed text itself, case
  * and all, first and chosen; arrows move in the list, Tab or Enter take the
- * chosen name, Escape closes the list.
+ * chosen name, Escape closes the list. Enter takes a name only where that
+ * changes the text: on a name typed out in full it does what it does without
+ * the list (the one-line input submits, the text area starts a new line), so
+ * a longer name that begins with it never replaces it.
  *
  * Keys pressed in the input never reach JupyterLab, so Ctrl+Enter does not
  * also run the notebook cell and typing triggers no notebook shortcut.
@@ -117,13 +120,19 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
         this.showSelection();
         return;
       }
-      if (
-        event.key === 'Tab' ||
-        (event.key === 'Enter' && !event.ctrlKey && !event.metaKey)
-      ) {
+      if (event.key === 'Tab') {
         event.preventDefault();
         this.accept();
         return;
+      }
+      if (event.key === 'Enter' && !event.ctrlKey && !event.metaKey) {
+        if (this.changesText()) {
+          event.preventDefault();
+          this.accept();
+          return;
+        }
+        // The name is there as typed: Enter goes on as without the list.
+        this.closeList();
       }
       if (event.key === 'Escape') {
         event.preventDefault();
@@ -202,6 +211,17 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     });
   }
 
+  /** Whether taking the chosen name would change the text. */
+  private changesText(): boolean {
+    const completion = this.completion;
+    if (!completion) {
+      return false;
+    }
+    const caret = this.input.selectionStart ?? this.input.value.length;
+    const inserted = completion.names[this.selected] + completion.suffix;
+    return this.input.value.slice(completion.start, caret) !== inserted;
+  }
+
   private accept(): void {
     const completion = this.completion;
     if (!completion) {
@@ -232,33 +252,35 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
 }
 
 /**
- * The names that begin with `typed` (case does not count), each once, in the
- * order given, except that a name that is the typed text itself, case and
- * all, comes first: it is the one Enter or Tab takes, so that of two names
- * that differ only in case (`ID`, `id`) each is completed by its own text.
+ * The names that begin with `typed` (case does not count), each once: a name
+ * that is the typed text itself, case and all, first, so that of two names
+ * that differ only in case (`ID`, `id`) each is completed by its own text and
+ * a name typed out in full comes before the longer names that begin with it
+ * (`tax` before `tax_rate`); then the names equal to it with case folded;
+ * then the others in the order given.
  *
- * A name typed out in full is offered only inside quotes, where taking it
- * still closes the access. Outside quotes it is complete as it stands: the
- * names that differ from it only in case are not offered either, so Enter
- * does not replace it (and in the one-line input Enter submits it).
+ * Outside quotes a name typed out in full is complete as it stands: when it
+ * is the only name offered there is nothing to offer. Inside quotes it is
+ * still offered, as taking it closes the access.
  */
 function matching(names: string[], typed: string, quoted: boolean): string[] {
   const lower = typed.toLowerCase();
-  // Empty text (`df['` just typed) names nothing yet.
-  const complete = typed !== '' && names.includes(typed);
-  const found: string[] = complete && quoted ? [typed] : [];
-  for (const name of names) {
+  const starting = names.filter(name => name.toLowerCase().startsWith(lower));
+  const ranked = [
+    ...starting.filter(name => name === typed),
+    ...starting.filter(name => name.toLowerCase() === lower),
+    ...starting
+  ];
+  const found: string[] = [];
+  for (const name of ranked) {
     if (found.length === MAX_SUGGESTIONS) {
       break;
     }
-    const folded = name.toLowerCase();
-    if (
-      folded.startsWith(lower) &&
-      !(complete && !quoted && folded === lower) &&
-      !found.includes(name)
-    ) {
+    if (!found.includes(name)) {
       found.push(name);
     }
   }
-  return found;
+  // Empty text (`df['` just typed) names nothing yet.
+  const complete = typed !== '' && found[0] === typed;
+  return complete && !quoted && found.length === 1 ? [] : found;
 }

@@ -190,3 +190,81 @@ def test_formula_submits_a_column_typed_case_and_all(lab_notebook, console_error
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", f"df['copy'] = df['{typed}']", "df"])
     _wait_for(lab, lambda: _headers(grid)[1:] == ["ID", "id", "copy"])
     assert console_errors == []
+
+
+# Each short name comes after a longer one that begins with it, so the order
+# of the columns alone does not put the name typed out in full first.
+NAMES_AND_LONGER = """\
+import pandas as pd
+import morvantis as mvx
+df = pd.DataFrame({"ID_upper": [10, 20], "id": [1, 2], "tax_rate": [0.1, 0.2], "tax": [5, 7]})"""
+
+
+@pytest.mark.parametrize(
+    ("typed", "offered"),
+    [("id", ["id", "ID_upper"]), ("tax", ["tax", "tax_rate"])],
+)
+def test_formula_keeps_a_column_typed_in_full(lab_notebook, console_errors, typed, offered):
+    # A longer name that begins with the typed one is offered after it; Enter
+    # submits the formula over the column typed.
+    lab, output, grid = _open_interface(lab_notebook, NAMES_AND_LONGER, "2 rows × 4 columns")
+    _pick(lab, output, "column op", "Formula column op")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill("copy")
+    entry = side.locator("input.morvantis-autocomplete-input")
+    listing = side.locator(".morvantis-autocomplete-list")
+    entry.press_sequentially(typed, delay=20)
+    expect(listing.locator("li")).to_have_text(offered)
+    expect(listing.locator("li.morvantis-autocomplete-selected")).to_have_text(typed)
+    entry.press("Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", f"df['copy'] = df['{typed}']", "df"])
+    _wait_for(lab, lambda: _headers(grid)[1:] == ["ID_upper", "id", "tax_rate", "tax", "copy"])
+    assert console_errors == []
+
+
+def test_code_keeps_a_name_typed_in_full(lab_notebook, console_errors):
+    lab, output, grid = _open_interface(lab_notebook, NAMES_AND_LONGER, "2 rows × 4 columns")
+    _pick(lab, output, "snippet", "User snippet")
+    side = output.locator(".morvantis-side-window")
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value("df")
+    listing = side.locator(".morvantis-autocomplete-list")
+    selected = listing.locator("li.morvantis-autocomplete-selected")
+    # (typed, offered, the text after Enter): Enter leaves a name typed out in
+    # full as it is and starts a new line; inside quotes it closes the access;
+    # otherwise it takes the chosen name, a name equal to the text with case
+    # folded before longer ones.
+    for typed, offered, entered in [
+        ("df.id", ["id", "ID_upper"], "df.id\n"),
+        ("df.tax", ["tax", "tax_rate"], "df.tax\n"),
+        ("df['tax", ["tax", "tax_rate"], "df['tax']"),
+        ("df.Id", ["id", "ID_upper"], "df.id"),
+        ("df.ta", ["tax_rate", "tax"], "df.tax_rate"),
+    ]:
+        code.fill("")
+        code.press_sequentially(typed, delay=20)
+        expect(listing.locator("li")).to_have_text(offered)
+        expect(selected).to_have_text(offered[0])
+        code.press("Enter")
+        expect(code).to_have_value(entered)
+        expect(listing).to_be_hidden()
+
+    # A longer name is still taken when chosen.
+    code.fill("")
+    code.press_sequentially("df['copy'] = df.tax", delay=20)
+    code.press("ArrowDown")
+    expect(selected).to_have_text("tax_rate")
+    code.press("Tab")
+    expect(code).to_have_value("df['copy'] = df.tax_rate")
+
+    # What Enter left is what the kernel runs.
+    code.fill("")
+    code.press_sequentially("df['copy'] = df.tax", delay=20)
+    expect(selected).to_have_text("tax")
+    code.press("Enter")
+    expect(code).to_have_value("df['copy'] = df.tax\n")
+    code.press("Control+Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df['copy'] = df.tax", "df"])
+    _wait_for(lab, lambda: _headers(grid)[1:] == ["ID_upper", "id", "tax_rate", "tax", "copy"])
+    assert console_errors == []
