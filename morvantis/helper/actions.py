@@ -90,8 +90,11 @@ class ActionQueue:
             running = self._worker is not None
             if running and then is not None:
                 self._after_close.append(then)
-        for *_call, ticket in dropped:
-            ticket._done.set()
+        for action, args, kwargs, ticket in dropped:
+            try:
+                _tell_dropped(action, args, kwargs)
+            finally:
+                ticket._done.set()
 
     def running_mark(self):
         """On the queue's worker: the mark (``next_mark``) of the action that
@@ -121,6 +124,18 @@ class ActionQueue:
             finally:
                 self._running_mark = None
                 ticket._done.set()
+
+
+def _tell_dropped(action, args, kwargs):
+    """An action dropped unrun lets go of what it holds: its
+    ``when_dropped``, if it has one, gets the action's arguments."""
+    when_dropped = getattr(action, "when_dropped", None)
+    if when_dropped is None:
+        return
+    try:
+        when_dropped(*args, **kwargs)
+    except BaseException as exception:  # noqa: B036 - reported, not swallowed
+        report_background_exception(action, exception)
 
 
 def queue_of(frame_keeper):

@@ -20,6 +20,7 @@ import ipywidgets as widgets
 
 from morvantis import _environment
 from morvantis.helper.actions import next_mark, run_in_order
+from morvantis.helper.busy_forms import form_content_shown, hold_form
 from morvantis.helper.error import MorvantisError
 from morvantis.helper.utils import describe_exception, log_error, notification, report_background_exception
 from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
@@ -99,6 +100,13 @@ class Window(widgets.VBox):
         """The views of the window, bottom first."""
         return [entry["view"] for entry in self._stack]
 
+    def content_of(self, view):
+        """The content the window shows for ``view`` (on top or beneath), or None."""
+        for entry in reversed(self._stack):
+            if entry["view"] is view:
+                return entry["content"]
+        return None
+
     def shown_since(self):
         """The mark (``morvantis.helper.actions.next_mark``) taken when the
         view on top was shown; None while the window shows no view."""
@@ -117,6 +125,8 @@ class Window(widgets.VBox):
         if replaced is not None and replaced is not widget:
             # What the view shows again, and what it holds for later, stays open.
             close_tree(replaced, keep=tree_ids(widget, self._stack[-1]["view"]))
+        if self._stack:
+            form_content_shown(self._stack[-1]["view"], widget)  # a busy form stays busy
 
     def _drop_entries(self, entries):
         """Close the content boxes of views the window no longer shows. The
@@ -400,10 +410,13 @@ def _show_execution_error(view, exception, outlet):
         report_background_exception(view, exception)
 
 
-def _run_pending(function, view, args, kwargs, outlet):
+def _run_pending(function, view, args, kwargs, outlet, hold):
     view.__dict__[_WAITING] -= 1
     try:
-        _run_with_loader_and_error_window(function, view, args, kwargs, outlet)
+        try:
+            _run_with_loader_and_error_window(function, view, args, kwargs, outlet)
+        finally:
+            hold.release()
     finally:
         view.__dict__[_PENDING] -= 1
         if view.__dict__[_PENDING] == 0:
@@ -412,6 +425,13 @@ def _run_pending(function, view, args, kwargs, outlet):
             ended = getattr(getattr(view, "outlet", None), "execution_ended", None)
             if ended is not None:
                 ended(view)
+
+
+def _drop_pending(function, view, args, kwargs, outlet, hold):
+    hold.release()  # it never runs: the form is the user's again
+
+
+_run_pending.when_dropped = _drop_pending
 
 
 def has_pending_actions(view):
@@ -439,7 +459,9 @@ def show_loader_and_maybe_error_modal(function):
 
     The method runs in the queue of the view's ``FrameKeeper`` (see
     ``morvantis.helper.actions``): after every action clicked before it, on
-    their result. With ``DEACTIVATE_ASYNC_CALLS`` set, the method runs on the
+    their result. Until it has ended, the view's form is busy
+    (``morvantis.helper.busy_forms``): the run reads the form as it was at the
+    click. With ``DEACTIVATE_ASYNC_CALLS`` set, the method runs on the
     caller's thread before the call returns (errors are still shown, not
     raised).
     """
@@ -459,9 +481,16 @@ def show_loader_and_maybe_error_modal(function):
             return None
         view.__dict__[_PENDING] = view.__dict__.get(_PENDING, 0) + 1
         view.__dict__[_WAITING] = view.__dict__.get(_WAITING, 0) + 1
-        # Every action on one DataFrame's manager waits for the one before; a
-        # loader makes a new manager each time and orders its own runs.
-        ticket = run_in_order(_orderer_of(view), _run_pending, *run_args)
+        # The run reads the form at its turn: until it has ended, the form is
+        # out of the user's hands, so that it runs what the click saw.
+        hold, ticket = hold_form(view), None
+        try:
+            # Every action on one DataFrame's manager waits for the one before; a
+            # loader makes a new manager each time and orders its own runs.
+            ticket = run_in_order(_orderer_of(view), _run_pending, *run_args, hold)
+        finally:
+            if ticket is None or not ticket.is_alive():
+                hold.release()  # it ran already, or it never will (the interface closed)
         return ticket  # callers ignore it; tests join it
 
     return wrapper

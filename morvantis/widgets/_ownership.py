@@ -80,6 +80,20 @@ def tree_ids(*roots):
     return seen
 
 
+def tree_widgets(*roots):
+    """The widgets among ``roots`` and everything they own, each once."""
+    pending = [root for root in roots if root is not None]
+    seen, found = set(), []
+    while pending:
+        current = pending.pop()
+        if id(current) not in seen:
+            seen.add(id(current))
+            if isinstance(current, ipywidgets.Widget):
+                found.append(current)
+            pending.extend(_owned_by(current))
+    return found
+
+
 def replace_children(box, children):
     """Show ``children`` in ``box`` and close the children it showed before
     that are not among them. The box lets go of them first, so the page never

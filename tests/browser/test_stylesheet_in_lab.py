@@ -11,7 +11,9 @@ shown = w.HTML("shown text")
 plain = w.Text(placeholder="plain")
 wanted = w.Text(placeholder="wanted")
 wanted.add_class("morvantis-focus-after-init")
-box = w.VBox([hidden, check, shown, plain, wanted])
+busy = w.VBox([w.Button(description="busy button")])
+busy.add_class("morvantis-busy")
+box = w.VBox([hidden, check, shown, plain, wanted, busy])
 box"""
 
 
@@ -30,6 +32,13 @@ def test_hidden_classes_hide_and_focus_after_init_focuses(lab_notebook, console_
     # everything the run set off has come back from the kernel.
     lab.settle()
     assert lab.page.evaluate("document.activeElement.placeholder") == "wanted"
+
+    # A busy form is dimmed and takes no pointer input.
+    busy_style = output.get_by_text("busy button").evaluate(
+        "button => { const style = getComputedStyle(button.closest('.morvantis-busy'));"
+        " return [style.pointerEvents, Number(style.opacity)]; }"
+    )
+    assert busy_style[0] == "none" and busy_style[1] < 1
 
     # The class is the only thing that hides it.
     lab.run(1)

@@ -1,10 +1,13 @@
-"""An execution works from its form's settings as they were at its click.
+"""An execution works from its form as it was at its click.
 
 The click comes on the kernel's thread; the run may start later on the
-queue's worker, after the actions clicked before it, while the user already
-edits the same form again. Whatever the form holds by then, the run, the
-step's record, the steps view and the exported cell describe the settings of
-the click, and the form stays live for the user meanwhile.
+queue's worker, after the actions clicked before it. From the click until its
+run has ended the form is out of the user's hands: what the page sends for
+its widgets meanwhile is refused, so the run, the step's record, the steps
+view and the exported cell all describe the form of the click, whatever a
+step or a plug-in reads. The user's typing is simulated as the page sends it
+(``set_state`` through the widgets' test helpers), not as Python assignments,
+which the system itself makes.
 
 Runs are held with semaphores that the test releases, never with sleeps:
 ``hold`` (in the user's namespace) says that a run started and waits until
@@ -16,13 +19,17 @@ import threading
 
 import pandas as pd
 import pytest
+from ipywidgets import HTML
 from ipywidgets.widgets.widget import _instances
 from pandas.testing import assert_frame_equal
 
 from morvantis import config
+from morvantis.helper import busy_forms
 from morvantis.helper.actions import run_in_order
+from morvantis.helper.gui_outlets import WindowWithLoaderAndErrorModal
 from morvantis.helper.utils import DF_NEW, DF_OLD
 from morvantis.plugins import LoaderPlugin, Text, TransformationPlugin
+from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformation_plugins import text_column_ops as tco
 from morvantis.transformations import formula_column_op as fco
 from morvantis.transformations import user_snippet as us
@@ -112,53 +119,56 @@ def assert_step_describes_the_data(keeper, step, original, code, description):
     assert_export_matches(keeper, original)
 
 
-# --- the custom code step: the same form edited and executed again while it runs -----------
+def content_of(step):
+    return step.outlet.content_of(step)
+
+
+def shown_busy(content):
+    return "morvantis-busy" in content._dom_classes
+
+
+# --- the custom code step: typed over and executed again while its run waits -----------
 
 FIRST = HOLD + "df = df.assign(a=1)"
 FAILING = "raise ValueError('boom')"
-THIRD = "df.assign(c=3)"
 
 
-@pytest.mark.parametrize(
-    "later_codes, expected, code, shown_code",
-    [
-        ([FAILING], lambda df: df.assign(a=1), FIRST, FIRST),
-        ([FAILING, THIRD], lambda df: df.assign(c=3), f"{DF_OLD} = {THIRD}", THIRD),
-    ],
-    ids=["then-failing", "then-failing-then-third"],
-)
-def test_each_execution_of_the_custom_code_form_runs_the_code_of_its_click(
-    session, gate, original, later_codes, expected, code, shown_code
-):
+def test_code_typed_after_the_click_is_not_run_and_a_second_click_runs_the_same(session, gate, original):
     keeper = session
     step = open_form(keeper, us.UserSnippet)
-    step.input_.value = FIRST
+    step.input_.test_type(FIRST)
     step.execute_button.test_click()
+    content = content_of(step)
     gate.wait_until_held()  # the first runs on the worker ...
-    for later in later_codes:  # ... while the user types and executes again
-        step.input_.value = later
-        step.execute_button.test_click()
+    assert shown_busy(content)
+    step.input_.test_type(FAILING)  # ... while the user types over the busy form
+    step.execute_button.test_click()  # and clicks again
+    assert step.input_.value == FIRST
+    gate.let_go()
+    gate.wait_until_held()  # the second runs the same code, as an edit of the step
     gate.let_go()
     wait_until_idle(keeper)
 
-    assert_frame_equal(keeper.get_current_df(), expected(original))
-    assert_step_describes_the_data(keeper, step, original, code, snippet_description(shown_code))
-    # The failing execution was not dropped: its error shows in the form's window.
-    texts = error_texts(keeper.wrangler.side_window_outlet)
-    assert len(texts) == 1 and "ValueError" in texts[0] and "boom" in texts[0]
+    assert_frame_equal(keeper.get_current_df(), original.assign(a=1))
+    assert_step_describes_the_data(keeper, step, original, FIRST, snippet_description(FIRST))
+    assert error_texts(keeper.wrangler.side_window_outlet) == []
+    assert not shown_busy(content)
+    step.input_.test_type(FAILING)  # the form is the user's again
+    assert step.input_.value == FAILING
 
 
 def test_a_failed_execution_leaves_the_step_as_the_run_before_made_it(session, gate, original):
     keeper = session
     step = open_form(keeper, us.UserSnippet)
     first = "(hold(), df.assign(a=1))[1] if 'hold' in globals() else df.assign(a=1)"
-    step.input_.value = first  # an expression: its record binds it
+    step.input_.test_type(first)  # an expression: its record binds it
     step.execute_button.test_click()
     gate.wait_until_held()
-    step.input_.value = HOLD + "raise ValueError('boom')"  # statements that fail
-    step.execute_button.test_click()
     gate.let_go()
-    gate.wait_until_held()  # the first has ended; the failing one runs now
+    wait_until_idle(keeper)
+    step.input_.test_type(HOLD + "raise ValueError('boom')")  # statements that fail
+    step.execute_button.test_click()
+    gate.wait_until_held()  # the failing one runs now
 
     record = step.result
     code = keeper.get_transformations_code()
@@ -177,27 +187,32 @@ def test_a_failed_execution_leaves_the_step_as_the_run_before_made_it(session, g
     assert "boom" in error_texts(keeper.wrangler.side_window_outlet)[0]
 
 
-# --- any transformation: settings changed after the click, while the run waits its turn ----
+# --- any transformation: settings typed after the click, while the run waits its turn ----
+
+
+# The name of the result is not in these forms: it is set as the system sets it.
 
 
 def lowercase_at_click(step):
-    step.test_set_to_lowercase_input(["name"], "_low")
+    step.columns_input.test_pick("name")
+    step.new_column_name_suffix_input.test_type("_low")
     step.new_df_name_input.value = "lowered"
 
 
 def lowercase_after_click(step):
-    step.test_set_to_lowercase_input(["name"], "_changed")
-    step.new_df_name_input.value = "later"
+    step.columns_input.test_remove("name")
+    step.new_column_name_suffix_input.test_type("_changed")
 
 
 def formula_at_click(step):
-    step.new_column_input.value, step.formula_input.value = "total", "n * 2"
+    step.new_column_input.test_type("total")
+    step.formula_input.test_type("n * 2")
     step.new_df_name_input.value = "with_total"
 
 
 def formula_after_click(step):
-    step.new_column_input.value, step.formula_input.value = "other", "n * 100"
-    step.new_df_name_input.value = "later"
+    step.new_column_input.test_type("other")
+    step.formula_input.test_type("n * 100")
 
 
 @pytest.mark.parametrize(
@@ -220,7 +235,7 @@ def test_a_queued_execution_runs_the_settings_of_its_click(
     at_click(step)
     description = step.get_description()
     step.execute_button.test_click()
-    after_click(step)  # the user goes on editing while the execution waits
+    after_click(step)  # the user goes on typing while the execution waits
     gate.let_go()
     wait_until_idle(keeper)
 
@@ -232,8 +247,11 @@ def test_a_queued_execution_runs_the_settings_of_its_click(
     assert_export_matches(keeper, original)
 
 
+# --- a plug-in that computes its result and its insight from its own widget ---------------
+
+
 class AddValue(TransformationPlugin):
-    """A plug-in whose run waits inside its own code."""
+    """A plug-in whose result, insight and record all read its own input."""
 
     name = None
 
@@ -249,25 +267,139 @@ class AddValue(TransformationPlugin):
         return f"<b>Add</b> {self.value_input.value}"
 
     def get_code(self):
-        return f"{HOLD}{DF_NEW} = {DF_OLD}.assign(v={self.value_input.value})"
+        return f"{DF_NEW} = {DF_OLD}.assign(v={self.value_input.value})"
+
+    def get_result_df(self):
+        return self.get_df().assign(v=int(self.value_input.value))
+
+    def get_transformation_insight(self):
+        return HTML(f"added {self.value_input.value}")
 
 
-def test_the_form_stays_live_while_its_run_works_from_the_click(session, gate, original):
+@pytest.mark.parametrize("clicked_again", [False, True], ids=["one-click", "clicked-again-after-typing"])
+def test_a_plugins_data_record_steps_view_and_export_come_from_the_form_of_the_click(
+    session, gate, original, clicked_again
+):
     keeper = session
     step = AddValue(frame_keeper=keeper)
     keeper.wrangler.display_transformation(step)
-    step.value_input.value = "7"
+    run_in_order(keeper, gate.hold)  # an action clicked before, still running
+    gate.wait_until_held()
+    step.value_input.test_type("7")
     step.execute_button.test_click()
-    gate.wait_until_held()  # the run executes the code of the click ...
-    step.value_input.value = "8"  # ... while the user edits the form
-    assert "v=8" in step.code_preview_outlet.value  # the preview shows what the form holds now
+    step.value_input.test_type("8")  # typed before the run starts
+    if clicked_again:
+        step.execute_button.test_click()
+    assert step.value_input.value == "7" and "v=7" in step.code_preview_outlet.value
     gate.let_go()
     wait_until_idle(keeper)
 
     assert keeper.get_current_df()["v"].tolist() == [7, 7, 7]
-    assert step.result["description"] == "<b>Add</b> 7" and "v=7" in step.result["code"]
-    assert_export_matches(keeper, original)
-    assert "v=8" in step.code_preview_outlet.value
+    assert_step_describes_the_data(keeper, step, original, f"{DF_NEW} = {DF_OLD}.assign(v=7)", "<b>Add</b> 7")
+    (insight,) = step._mvx_transformation_insight_outlet.children
+    assert insight.value == "added 7"
+    assert error_texts(keeper.wrangler.side_window_outlet) == []
+
+
+# --- a form that is incomplete at its click ----------------------------------------------
+
+
+def formula_without_name(step):
+    step.formula_input.test_type("n * 2")
+
+
+def formula_named_late(step):
+    step.new_column_input.test_type("late")
+    step.formula_input.test_type("n * 5")
+
+
+def pick_text_column(step):
+    step.column_input.test_pick("name")
+    step.new_column_name_input.test_type("part")
+
+
+def pick_retype_column(step):
+    step.columns_input.test_pick("n")
+
+
+@pytest.mark.parametrize(
+    "form_class, at_click, after_click, shown",
+    [
+        (fco.FormulaColumnOp, formula_without_name, formula_named_late, "The name for the new column is empty"),
+        (tco.ExtractText, lambda step: None, pick_text_column, "Please select a column"),
+        (mcr.MultiColumnRetype, lambda step: None, pick_retype_column, "No column chosen"),
+    ],
+    ids=["formula-without-name", "text-extraction-without-column", "bulk-change-without-column"],
+)
+def test_an_incomplete_form_shows_its_error_at_its_turn_and_adds_no_step(
+    session, gate, original, form_class, at_click, after_click, shown
+):
+    keeper = session
+    run_in_order(keeper, gate.hold)  # an action clicked before, still running
+    gate.wait_until_held()
+    step = open_form(keeper, form_class)
+    at_click(step)
+    steps_view, code = keeper.wrangler.steps_outlet.children, keeper.get_transformations_code()
+    step.execute_button.test_click()
+    after_click(step)  # what would complete the form comes after the click
+    gate.let_go()
+    wait_until_idle(keeper)
+
+    texts = error_texts(keeper.wrangler.side_window_outlet)
+    assert len(texts) == 1 and shown in texts[0]
+    assert keeper.transformations == [] and step.result is None
+    assert_frame_equal(keeper.get_current_df(), original)
+    assert keeper.wrangler.steps_outlet.children == steps_view and keeper.get_transformations_code() == code
+
+
+# --- the form is busy from its click until its run has ended, however it ends -----------
+
+
+@pytest.mark.parametrize("ending", ["runs", "fails", "interface-closed"])
+def test_the_form_is_busy_until_its_run_has_ended(background, gate, original, ending):
+    symbols = {"df": original.copy(), "hold": gate.hold}
+    root = create_dataframe_ui(symbols["df"], symbols, df_name="df")
+    keeper = root.frame_keeper
+    try:
+        run_in_order(keeper, gate.hold)  # an action clicked before, still running
+        gate.wait_until_held()
+        step = open_form(keeper, us.UserSnippet)
+        step.input_.test_type("df.assign(a=1)" if ending != "fails" else "raise ValueError('boom')")
+        step.execute_button.test_click()
+        content = content_of(step)
+        assert shown_busy(content) and busy_forms.is_busy(step)
+        if ending == "interface-closed":
+            root.close()  # drops the execution that waits
+        gate.let_go()
+        wait_until_idle(keeper)
+
+        assert not shown_busy(content) and not busy_forms.is_busy(step)
+        step.input_.test_type("df.assign(b=2)")  # the page's changes are taken again
+        assert step.input_.value == "df.assign(b=2)"
+        assert len(keeper.transformations) == (1 if ending == "runs" else 0)
+    finally:
+        gate.proceed.release(10)
+        wait_until_idle(keeper)
+        root.close()
+
+
+def test_a_busy_form_shown_again_is_busy_in_its_new_content(session, gate):
+    keeper = session
+    step = AddValue(frame_keeper=keeper)
+    keeper.wrangler.display_transformation(step)
+    run_in_order(keeper, gate.hold)
+    gate.wait_until_held()
+    step.value_input.test_type("7")
+    step.execute_button.test_click()
+    keeper.wrangler.open_transformation(us.UserSnippet)  # the user opens another form ...
+    keeper.wrangler.display_transformation(step)  # ... and this one again
+    content = content_of(step)
+    assert shown_busy(content)
+    step.value_input.test_type("8")
+    assert step.value_input.value == "7"
+    gate.let_go()
+    wait_until_idle(keeper)
+    assert not shown_busy(content) and keeper.get_current_df()["v"].tolist() == [7, 7, 7]
 
 
 # --- loaders share execute ----------------------------------------------------------------
@@ -290,14 +422,20 @@ class NumbersLoader(LoaderPlugin):
 
 def test_a_loader_loads_what_was_chosen_at_its_click(background, gate):
     symbols = {"pd": pd}
-    loader = NumbersLoader(symbols=symbols)
+    window = WindowWithLoaderAndErrorModal()
+    loader = NumbersLoader(symbols=symbols, parent_outlet=window)
+    loader.render_in(window)
     run_in_order(loader, gate.hold)  # a load clicked before, still running
     gate.wait_until_held()
-    loader.size_input.value, loader.new_df_name_input.value = "3", "three"
+    loader.size_input.test_type("3")
+    loader.new_df_name_input.test_type("three")
     loader.execute_button.test_click()
-    loader.size_input.value, loader.new_df_name_input.value = "5", "five"
+    loader.size_input.test_type("5")
+    loader.new_df_name_input.test_type("five")
     gate.let_go()
     wait_until_idle(loader)
     assert "five" not in symbols
     assert symbols["three"]["n"].tolist() == [0, 1, 2]
     assert loader.frame_keeper.get_current_df_name() == "three"
+    assert (loader.size_input.value, loader.new_df_name_input.value) == ("3", "three")
+    assert not busy_forms.is_busy(loader)

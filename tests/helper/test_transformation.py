@@ -639,5 +639,4 @@ def test_execute_passes_itself_and_its_arguments_on(keeper, monkeypatch):
     monkeypatch.setattr(step, "_execute_asynchronously_and_with_error_catching",
                         lambda *args, **kwargs: calls.append(("async", args, kwargs)))
     step.execute(3)
-    # The settings of the form at the click travel with the queued call.
-    assert calls[-1] == ("async", (step, 3), {"_mvx_pinned_settings": step._pin_settings()})
+    assert calls[-1] == ("async", (step, 3), {})

@@ -9,11 +9,6 @@ namespace panel_kinds::loader {
 
 using Self = pyglue::Self<Loader>;
 
-// During a run, the name and code taken at its click; otherwise what the form
-// gives now.
-py::object new_df_name_of(py::handle self) { return pinned_or_current(self, pinned::NEW_DF_NAME, "_get_new_df_name"); }
-py::object code_of(py::handle self) { return pinned_or_current(self, pinned::CODE, "get_code"); }
-
 // Loading code may bind anything under the new name; only a DataFrame (or a
 // Series, which the FrameKeeper turns into one) can be worked on.
 void raise_if_not_a_dataframe(py::handle loaded, py::handle df_name) {
@@ -42,7 +37,7 @@ void execute_internal(Self self, py::args, py::kwargs) {
     py::object previous = self.attr("frame_keeper");
     py::object initial_user_code =
         previous.is_none() ? py::object(py::none()) : previous.attr("get_initial_user_code")();
-    py::object df_name = new_df_name_of(self);
+    py::object df_name = self.attr("_get_new_df_name")();
     py::object code = self.attr("get_final_code")();
     py::object symbols = self.attr("symbols");
     py::object df =
@@ -64,18 +59,11 @@ void execute_internal(Self self, py::args, py::kwargs) {
 
 py::object get_new_df_name(Self self) { return self.attr("new_df_name_input").attr("value").attr("strip")(); }
 
-void if_new_df_name_is_invalid_raise_error(Self self) { raise_if_invalid_df_name(new_df_name_of(self)); }
+void if_new_df_name_is_invalid_raise_error(Self self) { raise_if_invalid_df_name(self.attr("_get_new_df_name")()); }
 
 py::object get_final_code(Self self) {
-    py::object code = names::dedent(code_of(self));
-    return names::replace_code_placeholder(code, "new_df_name"_a = new_df_name_of(self));
-}
-
-py::dict pin_settings(Self self) {
-    py::dict settings;
-    settings[pinned::NEW_DF_NAME] = self.attr("_get_new_df_name")();
-    settings[pinned::CODE] = self.attr("get_code")();
-    return settings;
+    py::object code = names::dedent(self.attr("get_code")());
+    return names::replace_code_placeholder(code, "new_df_name"_a = self.attr("_get_new_df_name")());
 }
 
 py::object get_code(Self) { raise_bare(PyExc_NotImplementedError); }
@@ -112,11 +100,6 @@ void define_Loader(pyglue::Module &mod) {
         .method("_if_new_df_name_is_invalid_raise_error", &if_new_df_name_is_invalid_raise_error,
                 "Raise MorvantisError if the new name cannot be a Python variable.")
         .method("get_final_code", &get_final_code, "The loading code with the new DataFrame's name filled in.")
-        .method("_pin_settings", &pin_settings,
-                "The settings an execution works from, taken at its click: the new DataFrame's name and the\n"
-                "loading code, as a dict.  The run reads them instead of the widgets.")
-        .method("_pinned_settings", &pinned_settings,
-                "The settings taken at the click of the run that executes on this thread, or None.")
         .method("get_code", &get_code, "The loading code, binding the placeholder DF_NEW; a subclass implements it.")
         .method("_ipython_display_", &ipython_display, "Display the loader in a window; its code runs in the notebook.")
         .finish();

@@ -15,16 +15,7 @@ constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"}
 constexpr pyglue::AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
 
 py::object old_df_name_of(py::handle self) { return self.attr("_get_old_df_name")(); }
-// During a run, the name, code and description taken at its click; otherwise
-// what the form gives now.
-py::object new_df_name_of(py::handle self) { return pinned_or_current(self, pinned::NEW_DF_NAME, "_get_new_df_name"); }
-py::object code_of(py::handle self) { return pinned_or_current(self, pinned::CODE, "get_code"); }
-py::object description_of(py::handle self) { return pinned_or_current(self, pinned::DESCRIPTION, "get_description"); }
-
-bool is_valid(py::handle self) {
-    py::object pinned = pinned_setting(self, pinned::VALID);
-    return truthy(pinned ? pinned : py::object(self.attr("is_valid_transformation")()));
-}
+py::object new_df_name_of(py::handle self) { return self.attr("_get_new_df_name")(); }
 
 // The namespace in which a step's code runs: a shallow copy of the user's
 // namespace with pandas and numpy added.
@@ -113,7 +104,7 @@ void set_content(Self self, py::args embeddables, py::kwargs) {
 
 py::object execute_internal(Self self, py::args, py::kwargs) {
     self.attr("_if_new_df_name_is_invalid_raise_error")();
-    if (!is_valid(self)) return py::bool_(false);
+    if (!truthy(self.attr("is_valid_transformation")())) return py::bool_(false);
     py::object updating = self.attr("_is_update")();
     if (!truthy(updating) && stands_in_history(self)) {
         // Its record is the record of that earlier step: running it again would
@@ -125,8 +116,8 @@ py::object execute_internal(Self self, py::args, py::kwargs) {
 
     py::dict record;
     record[key::RESULT_DF] = self.attr("get_result_df")();
-    record[key::DESCRIPTION] = description_of(self);
-    py::object code = code_of(self);
+    record[key::DESCRIPTION] = self.attr("get_description")();
+    py::object code = self.attr("get_code")();
     py::object type = self.attr("_get_type")();
     py::object old_df_name = old_df_name_of(self);
     py::object new_df_name = new_df_name_of(self);
@@ -165,7 +156,7 @@ py::object execute_internal(Self self, py::args, py::kwargs) {
 
 void log_metainfos(Self self, py::object updating) {
     py::object action = py::str(truthy(updating) ? "execute update" : "execute first time");
-    py::dict details = names::builtin_dict(pinned_or_current(self, pinned::METAINFOS, "get_metainfos"));
+    py::dict details = names::builtin_dict(self.attr("get_metainfos")());
     py::object record = self.attr("result");
     details["renamed_df"] = py::bool_(not_equal(record[key::NEW_DF_NAME], record[key::OLD_DF_NAME]));
     names::log_action("transformation", record[key::TYPE], action, **details);
@@ -192,24 +183,6 @@ bool df_was_renamed(Self self) { return not_equal(old_df_name_of(self), new_df_n
 
 bool is_valid_transformation(Self) { return true; }
 
-py::dict pin_settings(Self self) {
-    py::dict settings = names::builtin_dict(self.attr("_pin_form_settings")());
-    settings[pinned::NEW_DF_NAME] = self.attr("_get_new_df_name")();
-    return settings;
-}
-
-py::dict pin_form_settings(Self self) {
-    py::dict settings;
-    bool valid = truthy(self.attr("is_valid_transformation")());
-    settings[pinned::VALID] = py::bool_(valid);
-    if (!valid) return settings;  // the run does nothing: an incomplete form's code is not asked for
-    settings[pinned::CODE] = self.attr("get_code")();
-    settings[pinned::DESCRIPTION] = self.attr("get_description")();
-    // A copy: the dict a form gives may change with the form.
-    settings[pinned::METAINFOS] = names::builtin_dict(self.attr("get_metainfos")());
-    return settings;
-}
-
 void if_new_df_name_is_invalid_raise_error(Self self) { raise_if_invalid_df_name(new_df_name_of(self)); }
 
 py::object get_df(Self self) {
@@ -221,7 +194,7 @@ py::object get_df(Self self) {
 py::object get_final_code(Self self) {
     py::object old_df_name = old_df_name_of(self);
     py::object new_df_name = new_df_name_of(self);
-    py::object code = step_code(code_of(self), old_df_name, new_df_name);
+    py::object code = step_code(self.attr("get_code")(), old_df_name, new_df_name);
     return names::replace_code_placeholder(code, "old_df_name"_a = old_df_name, "new_df_name"_a = new_df_name);
 }
 
@@ -298,16 +271,6 @@ void define_Transformation(pyglue::Module &mod) {
         .method("df_was_renamed", &df_was_renamed, "Whether the result gets another name than the input DataFrame.")
         .method("is_valid_transformation", &is_valid_transformation,
                 "Whether the form is complete enough to run; while False, Execute does nothing.")
-        .method("_pin_settings", &pin_settings,
-                "The settings an execution works from, taken at its click: the new DataFrame name and the\n"
-                "form's settings (_pin_form_settings), as a dict.  The run reads them instead of the widgets.")
-        .method("_pin_form_settings", &pin_form_settings,
-                "The form's settings taken at the click: whether it is valid and, if so, its code, description\n"
-                "and metainfos.  A step whose validity or code follows from the DataFrame of the run takes its\n"
-                "own inputs here instead and reads them back with _pinned_settings while it runs.")
-        .method("_pinned_settings", &pinned_settings,
-                "The settings taken at the click of the run that executes on this thread, or None (no run\n"
-                "executes here, or it reads the form itself).")
         .method("_if_new_df_name_is_invalid_raise_error", &if_new_df_name_is_invalid_raise_error,
                 "Raise MorvantisError if the new name cannot be a Python variable.")
         .method("get_df", &get_df, "Return the step's input DataFrame (for an edited step, the one before it).")

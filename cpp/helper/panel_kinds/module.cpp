@@ -32,103 +32,23 @@ py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler) 
     return section;
 }
 
-// ------------------------------------------------------------ settings taken at the click
-
-namespace {
-
-// In the view's __dict__ while a run with pinned settings executes: the pair
-// (identity of the run's thread, the settings).
-constexpr const char *PINNED_RUN = "_mvx_pinned_run";
-// The keyword that carries the settings from the click to the queued run.
-constexpr const char *PINNED_KEYWORD = "_mvx_pinned_settings";
-
-py::int_ this_thread() { return py::int_(PyThread_get_thread_ident()); }
-
-// The settings of the form as they are now, or None when the form cannot give
-// them yet (an incomplete form may raise).  The run then reads the form at its
-// turn, as a run without settings does, and shows the error there.
-py::object settings_at_the_click(py::handle self) {
-    try {
-        return self.attr("_pin_settings")();
-    } catch (py::error_already_set &error) {
-        if (!error.matches(PyExc_Exception)) throw;
-        return py::none();
-    }
-}
-
-void restore_pinned_run(py::dict attributes, py::handle previous) {
-    if (previous.is_none()) {
-        attributes.attr("pop")(PINNED_RUN, py::none());
-    } else {
-        attributes[PINNED_RUN] = previous;
-    }
-}
-
-// Calls `run` with `settings` pinned for this thread, and restores what stood
-// before (nothing, or the settings of a run that this one runs within).
-template <typename Run>
-py::object with_pinned_settings(py::handle self, py::handle settings, Run run) {
-    if (settings.is_none()) return run();
-    py::dict attributes = self.attr("__dict__");
-    py::object previous = attributes.attr("get")(PINNED_RUN);
-    attributes[PINNED_RUN] = py::make_tuple(this_thread(), settings);
-    py::object result;
-    try {
-        result = run();
-    } catch (...) {
-        restore_pinned_run(attributes, previous);
-        throw;
-    }
-    restore_pinned_run(attributes, previous);
-    return result;
-}
-
-}  // namespace
-
-py::object pinned_settings(py::object self) {
-    py::object attributes = py::getattr(self, "__dict__", py::none());
-    if (attributes.is_none()) return py::none();
-    py::object run = attributes.attr("get")(PINNED_RUN);
-    if (run.is_none()) return py::none();
-    py::tuple thread_and_settings(run);
-    if (!py::object(thread_and_settings[0]).equal(this_thread())) return py::none();
-    return thread_and_settings[1];
-}
-
-py::object pinned_setting(py::handle self, const char *key) {
-    py::object settings = pinned_settings(py::reinterpret_borrow<py::object>(self));
-    if (settings.is_none() || !settings.contains(key)) return py::object();
-    return settings[py::str(key)];
-}
-
-py::object pinned_or_current(py::handle self, const char *key, const char *method) {
-    py::object pinned = pinned_setting(self, key);
-    if (pinned) return pinned;
-    return self.attr(method)();
-}
-
 // ------------------------------------------------------------ execute paths
 
 // `execute` reads DEACTIVATE_ASYNC_CALLS at every call and hands the object
-// itself on again as the first positional argument.  It takes the form's
-// settings now, at the click; the run works from them whenever it comes.
+// itself on again as the first positional argument.
 void execute(py::object self, py::args args, py::kwargs kwargs) {
-    py::object settings = settings_at_the_click(self);
     if (names::DEACTIVATE_ASYNC_CALLS.on()) {
-        with_pinned_settings(self, settings, [&] { return self.attr("_execute_internal")(self, *args, **kwargs); });
+        self.attr("_execute_internal")(self, *args, **kwargs);
     } else {
-        py::dict forwarded = names::builtin_dict(kwargs);
-        forwarded[PINNED_KEYWORD] = settings;
-        self.attr("_execute_asynchronously_and_with_error_catching")(self, *args, **forwarded);
+        self.attr("_execute_asynchronously_and_with_error_catching")(self, *args, **kwargs);
     }
 }
 
-// Decorated in each class with show_loader_and_maybe_error_modal: runs on the
-// queue's worker, with the settings taken at its click (none when it was
-// called otherwise than through `execute`: it reads the form then).
+// Decorated in each class with show_loader_and_maybe_error_modal: the form is
+// out of the user's hands from the click until this has run, so the run reads
+// the form as it was at the click.
 py::object execute_asynchronously_and_with_error_catching(py::object self, py::args args, py::kwargs kwargs) {
-    py::object settings = kwargs.attr("pop")(PINNED_KEYWORD, py::none());
-    return with_pinned_settings(self, settings, [&] { return self.attr("_execute_internal")(*args, **kwargs); });
+    return self.attr("_execute_internal")(*args, **kwargs);
 }
 
 }  // namespace panel_kinds

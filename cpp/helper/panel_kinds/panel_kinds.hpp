@@ -70,32 +70,6 @@ py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler);
 void execute(py::object self, py::args args, py::kwargs kwargs);
 py::object execute_asynchronously_and_with_error_catching(py::object self, py::args args, py::kwargs kwargs);
 
-// ------------------------------------------------------------ settings taken at the click
-//
-// An execution works from its form's settings as they were at its click: the
-// click takes them (the view's `_pin_settings`, a dict) on the caller's thread,
-// and the run, which may start later on the queue's worker after the actions
-// clicked before it, reads them instead of the widgets.  The run's settings are
-// seen on the run's own thread only: meanwhile the form stays live for the user
-// (the code preview on the kernel's thread shows what the form holds now).
-
-// The keys of the settings that transformations and loaders share.
-namespace pinned {
-inline constexpr const char *NEW_DF_NAME = "new_df_name";
-inline constexpr const char *CODE = "code";
-inline constexpr const char *DESCRIPTION = "description";
-inline constexpr const char *METAINFOS = "metainfos";
-inline constexpr const char *VALID = "valid";
-}  // namespace pinned
-
-// The settings of the view's run that executes on this thread, or None (no run
-// executes here, or it reads the form itself).
-py::object pinned_settings(py::object self);
-// The setting `key` of that run; a null object when there is none.
-py::object pinned_setting(py::handle self, const char *key);
-// The pinned setting `key`, or else what the view's operation `method` gives now.
-py::object pinned_or_current(py::handle self, const char *key, const char *method);
-
 // Docstrings shared by the two execute paths.
 inline constexpr const char *EXECUTE_DOC =
     "Run the view's code (the Execute button): in the background with a loader, and with an error\n"

@@ -34,17 +34,6 @@ py::dict code_namespace(Self self, const py::object &df_copy) {
 
 bool is_blank(const py::object &text) { return !pyglue::truthy(text.attr("strip")()); }
 
-// The key of the code text among the settings taken at the click.
-const char *PINNED_TEXT = "text";
-
-// The code the step works with: during a run, the text of the input at its
-// click; otherwise what the input holds now.
-py::object code_text(const Self &self) {
-    py::object settings = self.attr("_pinned_settings")();
-    if (!settings.is_none() && settings.contains(PINNED_TEXT)) return settings[py::str(PINNED_TEXT)];
-    return self.attr("input_").attr("value");
-}
-
 }  // namespace
 
 void execute_step_if_alive(const py::object &step_ref) {
@@ -99,17 +88,8 @@ void _display_result(Self self, py::object result) {
     names::DisplayOutput(result, message, "frame_keeper"_a = frame_keeper).attr("render_in")(outlet);
 }
 
-// Only the text is taken at the click: whether it is an expression, its value
-// and the code that follows from that are decided by the run, on the DataFrame
-// the run works on.
-py::dict _pin_form_settings(Self self) {
-    py::dict settings;
-    settings[PINNED_TEXT] = self.attr("input_").attr("value");
-    return settings;
-}
-
 bool is_valid_transformation(Self self) {
-    py::object text = code_text(self);
+    py::object text = self.attr("input_").attr("value");
     if (is_blank(text)) pyglue::raise(names::MorvantisError.get(), EMPTY_INPUT_MESSAGE);
     py::object value;
     try {
@@ -139,7 +119,7 @@ py::object get_result_df(Self self) {
     }
     py::object name = self.attr("_get_old_df_name")();
     py::dict ns = code_namespace(self, self.attr("get_df")().attr("copy")());
-    names::exec(code_text(self), ns);
+    names::exec(self.attr("input_").attr("value"), ns);
     std::string shown_name = pyglue::html_escape(name);
     if (!ns.contains(name)) {
         pyglue::raise(names::MorvantisError.get(),
@@ -157,12 +137,12 @@ py::object get_result_df(Self self) {
 }
 
 py::object get_description(Self self) {
-    py::str code(pyglue::html_escape(code_text(self)));
+    py::str code(pyglue::html_escape(self.attr("input_").attr("value")));
     return self.attr("description_template").attr("__mod__")(py::make_tuple(code));
 }
 
 py::str get_code(Self self) {
-    std::string code = pyglue::str(code_text(self));
+    std::string code = pyglue::str(self.attr("input_").attr("value"));
     if (pyglue::truthy(self.attr("code_is_expression"))) return py::str(pyglue::str(names::DF_OLD) + " = " + code);
     return py::str(code);
 }
@@ -185,8 +165,6 @@ void define_UserSnippetBase(pyglue::Module &mod) {
                 py::arg("result"))
         .method("_display_result", &_display_result, "Show a value that is no DataFrame over the interface.",
                 py::arg("result"))
-        .method("_pin_form_settings", &_pin_form_settings,
-                "The form's settings taken at the click: the code text only (the run decides the rest).")
         .method("is_valid_transformation", &is_valid_transformation,
                 "Try the code as an expression; a DataFrame or Series passes, statements pass, any other value is shown.")
         .method("get_result_df", &get_result_df, "The expression's value, or the DataFrame after the statements ran.")
