@@ -241,6 +241,7 @@ def test_a_storm_of_clicks_shows_forms_whole_keeps_those_just_opened_and_leaves_
         show_error(window, message_html, source=source)
 
     monkeypatch.setattr(Window, "show_error", recorded)
+    monkeypatch.setattr(_environment, "SHOW_RAW_EXCEPTIONS", True)
     df = pd.DataFrame({"a": range(20), "t": list("xyzw") * 5})
     before = set(_instances)
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
