@@ -49,6 +49,7 @@ namespace {
 class ViewsLock {
 public:
     explicit ViewsLock(py::handle outlet) : lock_(py::getattr(outlet, "views_lock", py::none())) {
+        if (!py::hasattr(lock_, "acquire")) lock_ = py::none();
         if (!lock_.is_none()) lock_.attr("acquire")();
     }
     ~ViewsLock() {
