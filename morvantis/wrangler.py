@@ -78,26 +78,30 @@ class _ClosableWindow(Window):
     def execution_ended(self, view):
         """The last execution of ``view`` has ended: a view the window
         dropped while it waited is closed now, unless it lives on."""
-        if not any(view is shown for shown in self.displayed_views()) and not self.view_lives_on(view):
-            close_tree(view)
+        with self.views_lock:
+            if not any(view is shown for shown in self.displayed_views()) and not self.view_lives_on(view):
+                close_tree(view)
 
     def close_views(self):
         """Drop every view of the window and hide it; while it shows an error
         the user has not closed, it stays open with that error."""
-        while self.displayed_views():
-            self.pop_view()
-        if not self.has_error():
-            self.hide()
+        with self.views_lock:
+            while self.displayed_views():
+                self.pop_view()
+            if not self.has_error():
+                self.hide()
 
     def close(self):
         """Drop every view of the window and close the widget itself."""
-        self.hide_error()
-        self.close_views()
-        super().close()
+        with self.views_lock:  # after a render that runs now: what it made closes too
+            self.hide_error()
+            self.close_views()
+            super().close()
 
     def _close_clicked(self, _button):
-        self.hide_error()
-        self.close_views()
+        with self.views_lock:
+            self.hide_error()
+            self.close_views()
 
 
 class SideWindow(_ClosableWindow):
@@ -278,17 +282,20 @@ class Wrangler(TabViewable):
     def df_did_change(self):
         """Show the new current DataFrame, its steps and what undo and redo
         can do. A form in the side window that was there before the action
-        that changed the DataFrame started was made for the DataFrame before
-        it, so the window closes; a form the user opened while the action ran,
-        or one whose own execution still waits its turn, stays with what the
-        user typed."""
-        if self._show_current_state():
-            side = self.side_window_outlet
-            views = side.displayed_views()
-            started = queue_of(self.frame_keeper).running_mark()
-            opened_since_start = started is not None and views and side.shown_since() > started
-            if not opened_since_start and not (views and has_waiting_actions(views[-1])):
-                side.close_views()
+        that changed the DataFrame was clicked was made for the DataFrame
+        before it, so the window closes; a form the user opened after the
+        click (while the action waited its turn or ran), or one whose own
+        execution still waits its turn, stays with what the user typed."""
+        side = self.side_window_outlet
+        # A form that opens meanwhile on another thread is either not shown
+        # yet or shown and rendered whole when it is looked at here.
+        with side.views_lock:
+            if self._show_current_state():
+                views = side.displayed_views()
+                clicked = queue_of(self.frame_keeper).running_mark()
+                opened_since_click = clicked is not None and views and side.shown_since() > clicked
+                if not opened_since_click and not (views and has_waiting_actions(views[-1])):
+                    side.close_views()
 
     def tab_got_selected(self):
         pass  # the tab follows every change at once

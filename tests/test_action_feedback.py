@@ -200,6 +200,138 @@ def test_a_form_opened_while_a_step_runs_stays_with_what_the_user_typed(backgrou
         root.close()
 
 
+@pytest.fixture
+def text_session(background):
+    df = pd.DataFrame({"t": ["ab", "cd", "ef"]})
+    symbols = {"df": df, "started": threading.Semaphore(0), "proceed": threading.Semaphore(0)}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    yield root.frame_keeper, symbols
+    symbols["proceed"].release(10)  # a failed test leaves no step waiting
+    wait_until_idle(root.frame_keeper)
+    root.close()
+
+
+@pytest.mark.parametrize("clicked", ["step", "undo"])
+def test_a_form_opened_while_an_action_waits_its_turn_stays_with_what_the_user_typed(text_session, clicked):
+    from morvantis.transformation_plugins import text_column_ops as tco
+
+    keeper, symbols = text_session
+    wrangler, side = keeper.wrangler, keeper.wrangler.side_window_outlet
+    if clicked == "undo":
+        open_step(keeper, "df.assign(u=1)").execute()
+        wait_until_idle(keeper)
+    slow = us.UserSnippet(frame_keeper=keeper)  # as run from a cell: no form in the side window
+    slow.input_.value = GATED
+    slow.execute()
+    assert symbols["started"].acquire(timeout=WAIT)
+    # Clicked while the slow step runs: it waits its turn.
+    if clicked == "step":
+        open_step(keeper, "df.assign(w=2)").execute()
+    else:
+        wrangler.undo_button.click()
+    # The user opens a form meanwhile and fills it in.
+    wrangler.open_transformation(tco.ToUppercase)
+    form = side.displayed_views()[-1]
+    form.test_set_to_uppercase_input(["t"])
+    form.new_column_name_suffix_input.value = "_big"
+    symbols["proceed"].release()
+    wait_until_idle(keeper)
+
+    expected = {"step": ["t", "g", "w"], "undo": ["t", "u"]}[clicked]
+    assert list(keeper.get_current_df().columns) == expected
+    # The form was opened after the click: it was made for what the click brings, and stays.
+    assert side.does_display(form) and side.is_visible()
+    assert (form.columns_input.value, form.new_column_name_suffix_input.value) == (["t"], "_big")
+    form.execute()
+    wait_until_idle(keeper)
+    assert keeper.get_current_df()["t_big"].tolist() == ["AB", "CD", "EF"]
+
+
+# --- a form rendered while a queued action starts ------------------------------------------
+
+
+class HeldForm(us.UserSnippet):
+    """A custom-code form whose render waits halfway (after the window shows
+    it) until ``hold`` returns."""
+
+    hold = None
+
+    def render(self, *args, **kwargs):
+        hold, type(self).hold = type(self).hold, None  # the first render only
+        if hold is not None:
+            hold()
+        return super().render(*args, **kwargs)
+
+
+class WatchedLock:
+    """A window's lock that calls ``on_wait`` whenever a thread other than
+    the test's asks for it."""
+
+    def __init__(self, lock, on_wait):
+        self._lock, self._on_wait = lock, on_wait
+
+    def acquire(self, blocking=True, timeout=-1):
+        if threading.current_thread() is not threading.main_thread():
+            self._on_wait()
+        return self._lock.acquire(blocking, timeout)
+
+    def release(self):
+        self._lock.release()
+
+    def __enter__(self):
+        self.acquire()
+        return self
+
+    def __exit__(self, *exc_info):
+        self.release()
+
+
+def test_a_form_rendered_while_a_queued_undo_starts_is_shown_whole_and_stays(session):
+    keeper, symbols = session
+    wrangler, side = keeper.wrangler, keeper.wrangler.side_window_outlet
+    open_step(keeper, "df.assign(a=1)").execute()
+    wait_until_idle(keeper)
+    open_step(keeper, GATED).execute()
+    assert symbols["started"].acquire(timeout=WAIT)
+    wrangler.undo_button.click()  # waits behind the running step
+
+    # The form's render goes on once the queue has got as far as it can: the
+    # undo has closed what it closes, or an action waits to close forms until
+    # the render has ended.
+    go_on, holding = threading.Event(), threading.Event()
+    change_seen = wrangler.df_did_change
+
+    def df_did_change():
+        change_seen()
+        if keeper.redo_transformations:  # the undo's change
+            go_on.set()
+
+    def hold():
+        holding.set()
+        symbols["proceed"].release()  # the running step ends, the undo starts
+        go_on.wait(WAIT)
+
+    wrangler.df_did_change = df_did_change
+    side.views_lock = WatchedLock(getattr(side, "views_lock", threading.RLock()),
+                                  on_wait=lambda: holding.is_set() and go_on.set())
+    HeldForm.hold = hold
+    try:
+        wrangler.open_transformation(HeldForm)
+        wait_until_idle(keeper)
+    finally:
+        HeldForm.hold = None
+    assert list(keeper.get_current_df().columns) == ["n", "a"]  # the running step was undone
+    # The form was opened after the undo's click: it is shown whole, and stays.
+    assert error_texts(side) == []
+    assert [type(view) for view in side.displayed_views()] == [HeldForm] and side.is_visible()
+    form = side.displayed_views()[-1]
+    assert form.input_.comm is not None and form.execute_button.comm is not None
+    form.input_.value = "df.assign(b=2)"
+    form.execute()
+    wait_until_idle(keeper)
+    assert list(keeper.get_current_df().columns) == ["n", "a", "b"]
+
+
 # --- the loading indicator --------------------------------------------------------------
 
 # Each run says it started and waits until the test lets it end.

@@ -14,9 +14,11 @@ from ipywidgets.widgets.widget import _instances
 
 from morvantis import _environment, config
 from morvantis.helper.actions import ActionQueue, queue_of
+from morvantis.helper.gui_outlets import Window
 from morvantis.transformations import user_snippet as us
 from morvantis.trevik.base import css_spinner
 from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
+from tests.support import wait_until_idle
 
 
 def wait_until(condition, timeout=60, message="timed out"):
@@ -146,6 +148,115 @@ def test_a_long_session_leaves_nothing_open_after_close(sync_mode, seed):
     root.close()
     left = opened_since(before)
     assert [type(widget).__name__ for widget in left] == []
+
+
+class SlowForm(us.UserSnippet):
+    """A custom-code form whose render takes a while: it lets the queued
+    actions go on first (until the queue is idle, a moment at most)."""
+
+    def render(self, *args, **kwargs):
+        queue = queue_of(self.frame_keeper)
+        deadline = time.monotonic() + 0.05
+        while queue.is_busy() and time.monotonic() < deadline:
+            time.sleep(0.002)
+        return super().render(*args, **kwargs)
+
+
+def action_storm(root, rng, actions):
+    """Click ``actions`` random actions as fast as they come, the queue
+    working in the background: steps, failing steps, undo, redo, "Edit last
+    step" and forms opened (some slow to render). Returns the forms that were
+    gone before the user's next click, as (action number, what happened)."""
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
+    side = wrangler.side_window_outlet
+    gone, opened = [], None  # the form opened last, that no later click may have closed yet
+
+    def next_click(number):
+        nonlocal opened
+        if opened is not None and not (side.does_display(opened) and opened.input_.comm is not None):
+            gone.append((number, "gone before the next click"))
+        opened = None
+
+    def open_form(number):
+        nonlocal opened
+        next_click(number)
+        form_class = rng.choice([us.UserSnippet, SlowForm])
+        wrangler.open_transformation(form_class)
+        shown = side.displayed_views()
+        if not shown or type(shown[-1]) is not form_class or shown[-1].input_.comm is None:
+            gone.append((number, "not shown whole"))
+            return None
+        opened = shown[-1]
+        return opened
+
+    for number in range(actions):
+        kind = rng.choice(["step", "step", "failing step", "undo", "redo", "edit", "open", "open", "pause"])
+        if kind in ("step", "failing step"):
+            form = open_form(number)
+            if form is not None:
+                pause = rng.choice([0, 0.005, 0.02])
+                form.input_.value = (
+                    f"(__import__('time').sleep({pause}), df.assign(s{number}={number}))[1]"
+                    if kind == "step" else f"raise ValueError('fails {number}')"
+                )
+                next_click(number)
+                form.execute()
+        elif kind == "undo" and not wrangler.undo_button.disabled:
+            next_click(number)
+            wrangler.undo_button.click()
+        elif kind == "redo" and not wrangler.redo_button.disabled:
+            next_click(number)
+            wrangler.redo_button.click()
+        elif kind == "edit":
+            # "Edit last step" as the steps view shows it now (the view may
+            # not show an action that still runs yet).
+            buttons = [child for child in getattr(wrangler.steps_outlet.children[0], "children", ())
+                       if isinstance(child, ipywidgets.Button)]
+            if buttons:
+                next_click(number)
+                buttons[-1].click()  # in turn with the actions before it
+                wait_until_idle(keeper)
+                form = side.displayed_views()[-1] if side.displayed_views() else None
+                if any(form is step for step in keeper.transformations):
+                    form.input_.value = f"df.assign(e{number}={number})"
+                    form.execute()  # the edit runs in the background
+        elif kind == "open":
+            open_form(number)
+        elif kind == "pause":
+            wait_until_idle(keeper)
+    next_click(actions)
+    return gone
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_a_storm_of_clicks_shows_forms_whole_keeps_those_just_opened_and_leaves_nothing_open(
+    background, monkeypatch, capfd, seed
+):
+    config.set_option("global.undo_levels", 5)
+    shown = []
+    show_error = Window.show_error
+
+    def recorded(window, message_html, source=None):
+        shown.append(message_html)
+        show_error(window, message_html, source=source)
+
+    monkeypatch.setattr(Window, "show_error", recorded)
+    monkeypatch.setattr(_environment, "SHOW_RAW_EXCEPTIONS", True)
+    df = pd.DataFrame({"a": range(20), "t": list("xyzw") * 5})
+    before = set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    gone = action_storm(root, random.Random(seed), 150)
+    wait_until_idle(root.frame_keeper)
+
+    # Only the failing steps' own errors show; every form opened stood whole
+    # until the user's next click.
+    assert [message for message in shown if "ValueError</b>: fails" not in message] == []
+    assert shown  # the failing steps' errors
+    assert gone == []
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+    assert "Traceback" not in capfd.readouterr().err
 
 
 def test_editing_the_last_step_again_and_again_keeps_no_widget_per_edit(sync_mode):

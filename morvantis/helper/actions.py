@@ -22,8 +22,9 @@ _QUEUE_ATTRIBUTE = "_mvx_action_queue"
 _queues_lock = threading.Lock()
 
 # Marks in time, one increasing count for every queue: an action gets one
-# when it starts, a window's view when it is shown, so that what the user
-# opened after an action started can be told from what was there before.
+# when it is submitted (clicked), a window's view when it is shown, so that
+# what the user opened after an action was clicked can be told from what was
+# there before.
 _marks = itertools.count(1)
 
 
@@ -61,6 +62,7 @@ class ActionQueue:
         it; return its ``Ticket``. An exception of the action is reported
         (usage log and the cell's error output), never lost."""
         ticket = Ticket()
+        mark = next_mark()  # at the click, before any wait
         if self._closed:
             ticket._done.set()  # the interface is gone: nothing more runs
             return ticket
@@ -74,7 +76,7 @@ class ActionQueue:
             if self._closed:
                 ticket._done.set()
                 return ticket
-            self._pending.append((action, args, kwargs, ticket))
+            self._pending.append((action, args, kwargs, ticket, mark))
             if self._worker is None:
                 self._worker = start_background_thread(self._run, "morvantis-execute")
         return ticket
@@ -90,15 +92,15 @@ class ActionQueue:
             running = self._worker is not None
             if running and then is not None:
                 self._after_close.append(then)
-        for action, args, kwargs, ticket in dropped:
+        for action, args, kwargs, ticket, _mark in dropped:
             try:
                 _tell_dropped(action, args, kwargs)
             finally:
                 ticket._done.set()
 
     def running_mark(self):
-        """On the queue's worker: the mark (``next_mark``) of the action that
-        runs now; None on any other thread."""
+        """On the queue's worker: the mark (``next_mark``) taken when the
+        action that runs now was submitted; None on any other thread."""
         return self._running_mark if threading.current_thread() is self._worker else None
 
     def is_busy(self):
@@ -112,10 +114,10 @@ class ActionQueue:
                     self._worker = None
                     return
                 if self._pending:
-                    action, args, kwargs, ticket = self._pending.popleft()
+                    action, args, kwargs, ticket, mark = self._pending.popleft()
                 else:  # closed meanwhile: the queue stays busy until this has run
-                    action, args, kwargs, ticket = self._after_close.pop(0), (), {}, Ticket()
-            self._running_mark = next_mark()
+                    action, args, kwargs, ticket, mark = self._after_close.pop(0), (), {}, Ticket(), next_mark()
+            self._running_mark = mark
             try:
                 with between_messages():
                     action(*args, **kwargs)

@@ -46,6 +46,13 @@ class Window(widgets.VBox):
         self.add_class("morvantis-window")
         self._stack = []  # entries: {"view", "title", "content", "opened"}; the last is shown
         self._visible = True
+        # Held while a view is put into the window and renders (``render_in``,
+        # ``add_to``) and while views are dropped and closed. Forms open on the
+        # kernel's thread while a queued action closes them on its worker: a
+        # form is never closed halfway through its render, and a close waits
+        # to see the form just opened. Taken before ``_feedback_lock``, never
+        # after it.
+        self.views_lock = threading.RLock()
         # Executions started and not ended yet, and the errors shown: entries
         # [reference to the source, notification, close button], oldest first.
         # Clicks come on the kernel's thread, executions end on a worker.
@@ -67,31 +74,34 @@ class Window(widgets.VBox):
     # --- views ---------------------------------------------------------------
 
     def show_view(self, view):
-        dropped, self._stack = self._stack, [_entry(view)]
-        self._show_top()
-        self._drop_entries(dropped)
-        self._remove_errors(view)  # shown again: the user looks at it anew
+        with self.views_lock:
+            dropped, self._stack = self._stack, [_entry(view)]
+            self._show_top()
+            self._drop_entries(dropped)
+            self._remove_errors(view)  # shown again: the user looks at it anew
 
     def push_view(self, view):
         """Show ``view`` on top of the views shown. A view already in the
         window moves to the top (its content is rendered anew), so that it
         never stands in the window twice."""
-        earlier = [entry for entry in self._stack if entry["view"] is view]
-        self._stack = [entry for entry in self._stack if entry["view"] is not view]
-        if earlier:
-            entry = earlier[-1]
-            entry["opened"] = next_mark()
-            self._stack.append(entry)
-        else:
-            self._stack.append(_entry(view))
-        self._show_top()
-        self._remove_errors(view)
+        with self.views_lock:
+            earlier = [entry for entry in self._stack if entry["view"] is view]
+            self._stack = [entry for entry in self._stack if entry["view"] is not view]
+            if earlier:
+                entry = earlier[-1]
+                entry["opened"] = next_mark()
+                self._stack.append(entry)
+            else:
+                self._stack.append(_entry(view))
+            self._show_top()
+            self._remove_errors(view)
 
     def pop_view(self):
         """Remove the view on top and show the one beneath it again."""
-        dropped = [self._stack.pop()] if self._stack else []
-        self._show_top()
-        self._drop_entries(dropped)
+        with self.views_lock:
+            dropped = [self._stack.pop()] if self._stack else []
+            self._show_top()
+            self._drop_entries(dropped)
 
     def does_display(self, view):
         return bool(self._stack) and self._stack[-1]["view"] is view
@@ -118,15 +128,16 @@ class Window(widgets.VBox):
         self._show_title(title)
 
     def set_content(self, widget):
-        replaced = None
-        if self._stack:
-            replaced, self._stack[-1]["content"] = self._stack[-1]["content"], widget
-        self.content_outlet.children = [widget] if widget is not None else []
-        if replaced is not None and replaced is not widget:
-            # What the view shows again, and what it holds for later, stays open.
-            close_tree(replaced, keep=tree_ids(widget, self._stack[-1]["view"]))
-        if self._stack:
-            form_content_shown(self._stack[-1]["view"], widget)  # a busy form stays busy
+        with self.views_lock:
+            replaced = None
+            if self._stack:
+                replaced, self._stack[-1]["content"] = self._stack[-1]["content"], widget
+            self.content_outlet.children = [widget] if widget is not None else []
+            if replaced is not None and replaced is not widget:
+                # What the view shows again, and what it holds for later, stays open.
+                close_tree(replaced, keep=tree_ids(widget, self._stack[-1]["view"]))
+            if self._stack:
+                form_content_shown(self._stack[-1]["view"], widget)  # a busy form stays busy
 
     def _drop_entries(self, entries):
         """Close the content boxes of views the window no longer shows. The

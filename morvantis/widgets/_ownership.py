@@ -145,7 +145,9 @@ def _held_in(attributes, wanted, skip_traits=False):
     that refer to an owner, nor, with ``skip_traits``, through traitlets' own
     (``_trait_values``, ...)."""
     held = []
-    for name, value in attributes.items():
+    # A copy: another thread may give the object an attribute meanwhile (a
+    # queued run of a form that a click on the kernel's thread closes).
+    for name, value in attributes.copy().items():
         if name in _OWNER_ATTRIBUTES or (skip_traits and name.startswith("_trait")):
             continue
         if isinstance(value, dict):
