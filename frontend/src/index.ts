@@ -9,6 +9,7 @@ import {
   MvxAutocompleteTextModel,
   MvxAutocompleteTextView
 } from './autocomplete';
+import { refuseKeysInBusyForms } from './busy';
 import { setNotebookTracker } from './cells';
 import { MvxDataGridModel, MvxDataGridView } from './datagrid';
 import { watchFocusAfterInit } from './focus';
@@ -24,7 +25,7 @@ export * from './version';
 
 const plugin: JupyterFrontEndPlugin<void> = {
   id: 'morvantis:widgets',
-  description: 'The widget module "morvantis", its stylesheet, focus handling and the keys of the column chooser.',
+  description: 'The widget module "morvantis", its stylesheet, focus handling, the keys of the column chooser and of busy forms.',
   requires: [IJupyterWidgetRegistry],
   optional: [INotebookTracker],
   autoStart: true,
@@ -35,6 +36,8 @@ const plugin: JupyterFrontEndPlugin<void> = {
   ): void => {
     setNotebookTracker(tracker);
     watchFocusAfterInit(document.body);
+    // First: a busy form's keys reach none of the handlers below.
+    refuseKeysInBusyForms(document.body);
     commitTagsOnEnter(document.body);
     registry.registerWidget({
       name: MODULE_NAME,

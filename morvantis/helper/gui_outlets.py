@@ -27,6 +27,16 @@ from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
 
 _PENDING = "_mvx_pending_actions"  # executions queued or running
 _WAITING = "_mvx_waiting_actions"  # executions queued, not started
+# Clicks count executions up on the kernel's thread, workers count them down.
+_counts_lock = threading.Lock()
+
+
+def _count(view, name, step):
+    """Add ``step`` to the count ``name`` of ``view``; return the new count."""
+    with _counts_lock:
+        count = view.__dict__.get(name, 0) + step
+        view.__dict__[name] = count
+        return count
 
 LOADING_HTML = '<i class="fa fa-spinner fa-spin"></i> Loading ...'
 
@@ -422,15 +432,14 @@ def _show_execution_error(view, exception, outlet):
 
 
 def _run_pending(function, view, args, kwargs, outlet, hold):
-    view.__dict__[_WAITING] -= 1
+    _count(view, _WAITING, -1)
     try:
         try:
             _run_with_loader_and_error_window(function, view, args, kwargs, outlet)
         finally:
             hold.release()
     finally:
-        view.__dict__[_PENDING] -= 1
-        if view.__dict__[_PENDING] == 0:
+        if _count(view, _PENDING, -1) == 0:
             # A window that dropped the view while it waited closes it now,
             # unless it lives on elsewhere (a step in the history).
             ended = getattr(getattr(view, "outlet", None), "execution_ended", None)
@@ -439,7 +448,12 @@ def _run_pending(function, view, args, kwargs, outlet, hold):
 
 
 def _drop_pending(function, view, args, kwargs, outlet, hold):
-    hold.release()  # it never runs: the form is the user's again
+    # It never runs (the interface closed): the form is the user's again, and
+    # the execution counts as ended.
+    hold.release()
+    _count(view, _WAITING, -1)
+    _count(view, _PENDING, -1)
+    outlet.hide_loader()
 
 
 _run_pending.when_dropped = _drop_pending
@@ -490,8 +504,8 @@ def show_loader_and_maybe_error_modal(function):
         if _environment.DEACTIVATE_ASYNC_CALLS or not hasattr(view, "__dict__"):
             _run_with_loader_and_error_window(*run_args)
             return None
-        view.__dict__[_PENDING] = view.__dict__.get(_PENDING, 0) + 1
-        view.__dict__[_WAITING] = view.__dict__.get(_WAITING, 0) + 1
+        _count(view, _PENDING, 1)
+        _count(view, _WAITING, 1)
         # The run reads the form at its turn: until it has ended, the form is
         # out of the user's hands, so that it runs what the click saw.
         hold, ticket = hold_form(view), None
