@@ -152,10 +152,12 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
 
   private submit(): void {
     this.closeList();
-    // The value reaches the kernel before the submit message.
     this.model.set('value', this.input.value);
     this.touch();
-    this.send({ event: 'submit' });
+    // The submit message carries the text it submits: the widget manager
+    // may hold back the state update above while an earlier one is not
+    // answered yet, and a custom message is sent at once.
+    this.send({ event: 'submit', value: this.input.value });
   }
 
   private findCompletion(): ICompletion | null {

@@ -38,6 +38,11 @@ class _AutocompleteText(BrowserWidget):
 
     def _handle_frontend_msg(self, _widget, content, _buffers):
         if content.get("event") == "submit":
+            # The text the user submitted comes with the submit: the update of
+            # the value may still be on its way behind it.
+            value = content.get("value")
+            if isinstance(value, str):
+                self.set_state({"value": value})
             self._submission_callbacks(self)
 
     def test_type(self, text):
@@ -46,7 +51,7 @@ class _AutocompleteText(BrowserWidget):
 
     def test_submit(self):
         """Act as if the user pressed the submit key."""
-        self._handle_frontend_msg(self, {"event": "submit"}, [])
+        self._handle_frontend_msg(self, {"event": "submit", "value": self.value}, [])
 
 
 class MvxAutocompleteTextV0(_AutocompleteText):

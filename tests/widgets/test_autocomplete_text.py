@@ -48,6 +48,17 @@ def test_value_and_submit(widget_class):
     assert widget.get_state()["multiline"] is (widget_class is MvxAutocompleteTextV0)
 
 
+def test_a_submit_runs_the_text_it_carries_even_before_its_update_arrives():
+    # The page may hold back the last keystroke's update while an earlier one
+    # is unanswered; the submit message itself is sent at once.
+    widget = MvxAutocompleteTextV1(column_names=["id"])
+    submitted = []
+    widget.on_submit(lambda w: submitted.append(w.value))
+    widget.test_type("i")
+    widget._handle_frontend_msg(widget, {"event": "submit", "value": "id"}, [])
+    assert submitted == ["id"] and widget.value == "id"
+
+
 def test_display_output_shows_the_value_and_closes_its_window():
     window = Window()
     message = notification("Here it is:")
