@@ -32,12 +32,12 @@ if [ "$parallel" = 0 ]; then
     exit $?
 fi
 
-# The name and pytest arguments of each group. The browser tests run in two
-# processes (pytest-xdist), each with its own JupyterLab server and Chromium,
-# a test module at a time.
-GROUP_NAMES=(browser rest install)
+# The name and pytest arguments of each group. The browser tests share one
+# JupyterLab server and one Chromium; split further they only slow each other
+# on two busy cores (the other tests take longer than they do).
+GROUP_NAMES=(rest browser install)
 GROUP_ARGS=(
-    "tests/browser -n 2 --dist loadfile"
+    "tests/browser"
     "tests --ignore=tests/browser --ignore=tests/install"
     "tests/install"
 )

@@ -161,22 +161,17 @@ def _stop(process):
 _SERVER_LOGS = []
 
 
-def _server_log_lines(config=None):
-    """(path, lines) of each server log of this run that can be read. In the
-    main process of a parallel run, the logs of its workers (each worker's
-    temporary folder lies in the main process's)."""
-    logs = list(_SERVER_LOGS)
-    if not logs and config is not None and getattr(config.option, "dist", "no") != "no":
-        logs = sorted(config._tmp_path_factory.getbasetemp().glob("*/lab*/jupyterlab*.log"))
-    for log_path in logs:
+def _server_log_lines():
+    """(path, lines) of each server log of this run that can be read."""
+    for log_path in _SERVER_LOGS:
         try:
             yield log_path, log_path.read_text(errors="replace").splitlines()
         except OSError:
             continue
 
 
-def pytest_terminal_summary(terminalreporter, config):
-    for log_path, lines in _server_log_lines(config):
+def pytest_terminal_summary(terminalreporter):
+    for log_path, lines in _server_log_lines():
         errors = [index for index, line in enumerate(lines) if line.startswith("[E ") or " 500 " in line]
         if errors:
             terminalreporter.section(f"JupyterLab server errors ({log_path.name})")
@@ -562,11 +557,10 @@ def lab_notebook(jupyter_lab, page, request):
 
 
 def pytest_configure(config):
-    # Keep only the screenshots of this run. Once, before any test: the worker
-    # processes of a parallel run (pytest-xdist) share the folder, and each
-    # writes into it from its first test on. The folders of the runs against
-    # an installation are theirs to clean (one may be running meanwhile).
-    if hasattr(config, "workerinput") or not SCREENSHOTS.exists():
+    # Keep only the screenshots of this run, once before any test. The folders
+    # of the runs against an installation are theirs to clean (one may be
+    # running meanwhile).
+    if not SCREENSHOTS.exists():
         return
     for path in SCREENSHOTS.iterdir():
         if path.is_dir() and path.name.startswith("installed-"):
