@@ -29,8 +29,9 @@ lab: $(STAMPS)/build
 	test -f $(LAB_DIR)/tour.ipynb || $(PY) tools/lab_copy.py examples/tour.ipynb $(LAB_DIR)/tour.ipynb
 	cd $(LAB_DIR) && $(CURDIR)/$(VENV)/bin/jupyter lab $(ROOT_ARGS) $(LAB_ARGS) tour.ipynb
 
-# Every test, the install test of a fresh clone included (about 11 minutes of
-# the run on 2 cores).
+# Every test, the install test of a fresh clone included. tests/run_all.sh
+# runs the install test, the browser tests and the other tests side by side
+# (see there).
 test: setup
 	MVX_INSTALL_TEST=1 bash tests/run_all.sh $(PYTEST_ARGS)
 

@@ -49,7 +49,11 @@ CHROMIUM_ARGS = [
 ]
 REPO_ROOT = Path(__file__).resolve().parents[2]
 HERE = Path(__file__).resolve().parent
-SCREENSHOTS = HERE / "screenshots"
+# A virtual environment with morvantis installed, to test that installation.
+LAB_VENV = os.environ.get("MVX_LAB_VENV")
+# A run against an installation (the install test's, while the checkout's own
+# browser tests may run beside it) keeps its screenshots in a folder of its own.
+SCREENSHOTS = HERE / "screenshots" / (f"installed-{Path(LAB_VENV).name}" if LAB_VENV else "")
 SERVER_START_TIMEOUT = 90
 KERNEL_TIMEOUT = 60_000  # ms
 
@@ -89,10 +93,6 @@ def _free_loopback_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
         sock.bind(("127.0.0.1", 0))
         return sock.getsockname()[1]
-
-
-# A virtual environment with morvantis installed, to test that installation.
-LAB_VENV = os.environ.get("MVX_LAB_VENV")
 
 
 def _jupyter_command():
@@ -195,8 +195,6 @@ def jupyter_lab(tmp_path_factory):
     _write_quiet_lab_settings(config_dir, settings_dir)
 
     token = secrets.token_hex(24)
-    port = _free_loopback_port()
-    url = f"http://127.0.0.1:{port}"
 
     env = dict(os.environ)
     if not LAB_VENV:
@@ -224,31 +222,43 @@ def jupyter_lab(tmp_path_factory):
         IPYTHONDIR=str(base / "ipython"),
         JUPYTER_PLATFORM_DIRS="1",
     )
-    command = _jupyter_command() + [
-        "lab",
-        "--no-browser",
-        f"--IdentityProvider.token={token}",
-        f"--port={port}",
-        "--ServerApp.port_retries=0",
-        "--ServerApp.ip=127.0.0.1",
-        f"--notebook-dir={notebook_dir}",
-    ]
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        command.append("--allow-root")
-    log_path = base / "jupyterlab.log"
-    _SERVER_LOGS.append(log_path)
-    with open(log_path, "wb") as log:
-        process = subprocess.Popen(
-            command,
-            cwd=str(notebook_dir),
-            env=env,
-            stdin=subprocess.DEVNULL,
-            stdout=log,
-            stderr=subprocess.STDOUT,
-            start_new_session=True,
-        )
+    # The port is free when chosen but not reserved: another program (a test
+    # run beside this one) may take it before the server binds it. Then the
+    # server ends at once, saying so, and it is started again on another port.
+    for attempt in range(1, 4):
+        port = _free_loopback_port()
+        url = f"http://127.0.0.1:{port}"
+        command = _jupyter_command() + [
+            "lab",
+            "--no-browser",
+            f"--IdentityProvider.token={token}",
+            f"--port={port}",
+            "--ServerApp.port_retries=0",
+            "--ServerApp.ip=127.0.0.1",
+            f"--notebook-dir={notebook_dir}",
+        ]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            command.append("--allow-root")
+        log_path = base / f"jupyterlab-{attempt}.log" if attempt > 1 else base / "jupyterlab.log"
+        _SERVER_LOGS.append(log_path)
+        with open(log_path, "wb") as log:
+            process = subprocess.Popen(
+                command,
+                cwd=str(notebook_dir),
+                env=env,
+                stdin=subprocess.DEVNULL,
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
+            )
+        try:
+            _wait_until_ready(process, url, token, log_path)
+            break
+        except RuntimeError:
+            _stop(process)
+            if attempt == 3 or "already in use" not in log_path.read_text(errors="replace"):
+                raise
     try:
-        _wait_until_ready(process, url, token, log_path)
         yield url, token, notebook_dir
     finally:
         _stop(process)
@@ -367,7 +377,7 @@ def page(browser_context, console_errors, request):
         warnings = [text for text in console_errors if is_version_warning(text)]
         assert warnings == [], "the page loaded mismatched shared modules:\n" + "\n".join(warnings)
     finally:
-        SCREENSHOTS.mkdir(exist_ok=True)
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
         name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name)
         try:
             page.screenshot(path=str(SCREENSHOTS / f"{name}.png"), full_page=True)
@@ -504,7 +514,7 @@ class LabNotebook:
         self.page.locator(".lm-Menu-itemLabel", has_text=item).first.click()
 
     def screenshot(self, name):
-        SCREENSHOTS.mkdir(exist_ok=True)
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
         self.page.screenshot(path=str(SCREENSHOTS / f"{name}.png"), full_page=True)
 
     def readme_screenshot(self, locator):
@@ -546,9 +556,16 @@ def lab_notebook(jupyter_lab, page, request):
     return open_notebook
 
 
-@pytest.fixture(scope="session", autouse=True)
-def _clean_old_screenshots():
-    # Keep only the screenshots of this run.
-    if SCREENSHOTS.exists():
-        shutil.rmtree(SCREENSHOTS, ignore_errors=True)
-    yield
+def pytest_configure(config):
+    # Keep only the screenshots of this run, once before any test. The folders
+    # of the runs against an installation are theirs to clean (one may be
+    # running meanwhile).
+    if not SCREENSHOTS.exists():
+        return
+    for path in SCREENSHOTS.iterdir():
+        if path.is_dir() and path.name.startswith("installed-"):
+            continue
+        if path.is_dir():
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            path.unlink(missing_ok=True)
