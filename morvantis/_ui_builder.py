@@ -40,7 +40,9 @@ def interface_is_closed(view):
 def section_is_closed(root):
     """Whether the interface whose root widget (its tab section) is ``root``
     is closed or closing."""
-    return bool(root.__dict__.get("_mvx_closing")) or root.comm is None
+    if getattr(root, "__dict__", {}).get("_mvx_closing"):
+        return True
+    return isinstance(root, ipywidgets.Widget) and root.comm is None
 
 
 def close_interface(root):
