@@ -32,9 +32,17 @@ def interface_is_closed(view):
     tabs counts as closed once the window that shows it is."""
     root = getattr(view, "parent_tabs", None)
     if root is not None:
-        return bool(root.__dict__.get("_mvx_closing")) or root.comm is None
+        return section_is_closed(root)
     window = getattr(view, "outlet", None)
     return isinstance(window, ipywidgets.Widget) and window.comm is None
+
+
+def section_is_closed(root):
+    """Whether the interface whose root widget (its tab section) is ``root``
+    is closed or closing."""
+    if getattr(root, "__dict__", {}).get("_mvx_closing"):
+        return True
+    return isinstance(root, ipywidgets.Widget) and root.comm is None
 
 
 def close_interface(root):

@@ -1,5 +1,6 @@
 """Shared test helpers: rendering a view into a window, running the exported
-code, waiting for a manager's queued actions."""
+code, waiting for a manager's queued actions and for analysis builds."""
+import threading
 import time
 
 import numpy as np
@@ -8,6 +9,7 @@ from pandas.testing import assert_frame_equal
 
 from morvantis.helper.actions import queue_of
 from morvantis.helper.gui_outlets import Window
+from ipywidgets.widgets.widget import _instances
 
 IDLE_WAIT = 60  # seconds; generous for a busy machine
 
@@ -17,6 +19,21 @@ def wait_until_idle(keeper, timeout=IDLE_WAIT):
     deadline = time.monotonic() + timeout
     while queue_of(keeper).is_busy():
         assert time.monotonic() < deadline, "the actions did not finish"
+        time.sleep(0.01)
+
+
+def opened_since(before):
+    """The widgets opened since ``before`` (a set of widget registry keys)
+    and still open."""
+    return [_instances[key] for key in set(_instances) - before if key in _instances]
+
+
+def wait_for_analysis_builds(threads_before, timeout=IDLE_WAIT):
+    """Wait, polling, until every analysis build started since
+    ``threads_before`` (a set of threads) has ended."""
+    deadline = time.monotonic() + timeout
+    while [t for t in threading.enumerate() if t.name == "morvantis-background" and t not in threads_before]:
+        assert time.monotonic() < deadline, "an analysis build did not end"
         time.sleep(0.01)
 
 

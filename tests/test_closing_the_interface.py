@@ -18,7 +18,7 @@ from morvantis.helper.gui_outlets import Window
 from morvantis.transformations import user_snippet as us
 from morvantis.trevik.base import css_spinner
 from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
-from tests.support import wait_until_idle
+from tests.support import opened_since, wait_for_analysis_builds, wait_until_idle
 
 
 def wait_until(condition, timeout=60, message="timed out"):
@@ -26,10 +26,6 @@ def wait_until(condition, timeout=60, message="timed out"):
     while not condition():
         assert time.monotonic() < deadline, message
         time.sleep(0.01)
-
-
-def opened_since(before):
-    return [_instances[key] for key in set(_instances) - before if key in _instances]
 
 
 # --- the queue -----------------------------------------------------------------------
@@ -281,15 +277,6 @@ EXPLORE = TAB_VIEWS[2]
 EXPLORE_DF = pd.DataFrame({"a": range(20), "b": [1.5] * 20, "t": list("xyzw") * 5})
 
 
-def wait_for_analysis_builds(threads_before):
-    """Wait until every analysis build started since ``threads_before`` (a
-    set of threads) has ended."""
-    wait_until(
-        lambda: not [t for t in threading.enumerate() if t.name == "morvantis-background" and t not in threads_before],
-        message="an analysis build did not end",
-    )
-
-
 def hold_build(monkeypatch, part):
     """Make the glimpse of Explore wait halfway, on its build's thread, until
     the returned ``release`` is set; ``started`` is set when it waits.
@@ -381,3 +368,55 @@ def test_nothing_is_built_on_a_closed_interface(sync_mode, usage_log, opened):
         wrangler.open_tab_view(module, class_name)
     assert [type(widget).__name__ for widget in opened_since(before)] == []
     assert [event for event in usage_log if event.kind == "error"] == []
+
+
+# --- a column summary opened from the glimpse ------------------------------------------------
+
+
+def built_explore(df):
+    """An interface of ``df`` with Explore opened and built; returns the
+    root, the glimpse rows, the threads and registry keys from before."""
+    threads = set(threading.enumerate())
+    before = set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    root.frame_keeper.wrangler.open_tab_view(*EXPLORE[1:])
+    wait_for_analysis_builds(threads)
+    rows = [widget for widget in opened_since(before) if type(widget).__name__ == "GlimpseRow"]
+    assert len(rows) == len(df.columns)
+    return root, rows, threads, before
+
+
+def test_a_column_summary_that_ends_its_build_after_the_close_leaves_nothing_open(background, monkeypatch):
+    from morvantis.trevik.binned_chart_widget import BinnedChartWidget
+
+    root, rows, threads, before = built_explore(EXPLORE_DF)
+    started, release = threading.Event(), threading.Event()
+    build = BinnedChartWidget.init_embeddable
+
+    def held(self, *args, **kwargs):
+        started.set()
+        release.wait(60)
+        return build(self, *args, **kwargs)
+
+    # The summary of a numeric column shows its histogram, built in the background.
+    monkeypatch.setattr(BinnedChartWidget, "init_embeddable", held)
+    try:
+        next(row for row in rows if row._name == "a").click()
+        assert started.wait(60)
+        root.close()
+    finally:
+        release.set()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+@pytest.mark.parametrize("column", ["a", "t"])
+def test_a_glimpse_row_clicked_after_the_close_builds_nothing(background, column):
+    root, rows, threads, before = built_explore(EXPLORE_DF)
+    tabs = len(root.tab_windows)
+    root.close()
+    after_close = set(_instances)
+    next(row for row in rows if row._name == column).click()
+    wait_for_analysis_builds(threads)
+    assert len(root.tab_windows) == tabs
+    assert [type(widget).__name__ for widget in opened_since(after_close)] == []

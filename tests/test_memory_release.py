@@ -2,6 +2,7 @@
 import gc
 import weakref
 
+import ipywidgets
 import numpy as np
 import pandas as pd
 import pytest
@@ -12,6 +13,7 @@ from morvantis.frame_keeper import FrameKeeper
 from morvantis.transformation_plugins import multi_column_retype as mcr
 from morvantis.transformations import column_type_changer as ctc
 from morvantis.transformations import user_snippet as us
+from tests.support import opened_since, wait_for_analysis_builds
 
 
 def single_column_step(keeper, target):
@@ -317,4 +319,84 @@ def test_an_interface_closed_after_a_failed_step_is_freed(background, usage_log,
     del root
     gc.collect()
     assert keeper() is None  # the log's record of the error holds no frame of the interface
+    assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []
+
+
+# --- interfaces closed after analysis views ------------------------------------------------
+
+ANALYSIS_DF = pd.DataFrame(
+    {
+        "n": np.arange(40) % 7,
+        "x": np.linspace(0.0, 1.0, 40),
+        "t": list("abcd") * 10,
+    }
+)
+
+
+def _build_every_page(root, before, threads):
+    """Build what the interface shows, as a user clicking through it would:
+    every page of every tab and accordion, once, and, once per kind, a
+    glimpse row, a column's button and a predictor's details (each opens a
+    new tab), three levels deep; returns the kinds clicked."""
+    selected, clicked = set(), set()
+    for _level in range(3):
+        wait_for_analysis_builds(threads)
+        acted = False
+        for widget in opened_since(before):
+            if widget.comm is None:
+                continue
+            if isinstance(widget, (ipywidgets.Tab, ipywidgets.Accordion)):
+                for index in range(len(widget.children)):
+                    if (widget.model_id, index) not in selected:
+                        selected.add((widget.model_id, index))
+                        widget.selected_index = index
+                        acted = True
+            kind = type(widget).__name__
+            if isinstance(widget, ipywidgets.Button) and widget.description.startswith(("show '", "show details")):
+                kind = widget.description[:6]
+            if kind in ("GlimpseRow", "show '", "show d") and kind not in clicked:
+                clicked.add(kind)
+                widget.click()
+                acted = True
+        if not acted:
+            break
+    wait_for_analysis_builds(threads)
+    return clicked
+
+
+@pytest.mark.parametrize(
+    "view, args",
+    [
+        ("explore", ()),  # glimpse, predictor patterns, correlations; a glimpse row's summary
+        ("columns", ()),  # the column list; a column's summary
+        ("column_summary", ("x",)),  # its tabs: the histogram, predictors and their details, relations
+        ("column_summary", ("t",)),
+        ("plot", ("t", "x")),  # a relation view
+        ("predictors", ("n",)),
+    ],
+    ids=lambda value: "-".join(value) if isinstance(value, tuple) else value,
+)
+def test_an_interface_closed_after_its_analysis_views_were_built_is_freed(background, view, args):
+    import threading
+
+    from morvantis.viz import AnalysisView
+    from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
+
+    df = ANALYSIS_DF.copy()
+    threads = set(threading.enumerate())
+    before = set(_registered)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    keeper = root.frame_keeper
+    if view == "explore":
+        keeper.wrangler.open_tab_view(*TAB_VIEWS[2][1:])
+    else:
+        root.add_tab(AnalysisView(view, view, args, frame_keeper=keeper, parent_tabs=root))
+    clicked = _build_every_page(root, before, threads)
+    assert len(root.tab_windows) >= 2 + bool(clicked)
+    keeper_ref = weakref.ref(keeper)
+    root.close()
+    wait_for_analysis_builds(threads)
+    del root, keeper
+    gc.collect()
+    assert keeper_ref() is None
     assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []

@@ -223,3 +223,42 @@ def test_a_declared_own_name_the_module_does_not_bind_fails_the_check(monkeypatc
     with pytest.raises(ImportError) as info:
         _probe.recheck_own_names()
     assert str(info.value) == "module 'morvantis._probe' declares its own name 'Plain', which its body does not define"
+
+
+# --- values bound to a function made in C++ ----------------------------------------------
+
+
+def test_bound_values_come_first_stay_out_of_the_signature_and_show_to_the_collector():
+    def record(*args, **kwargs):
+        return args, kwargs
+
+    label = ["payload"]
+    function = CyFunctionType(record, "f", "outer.<locals>.f", "m", None, (("x", 1), ("y", 1)), (label, 7))
+    assert function("a", y="b") == ((label, 7, "a"), {"y": "b"})
+    assert str(inspect.signature(function)) == "(x, y)"
+    assert function._bound == (label, 7) and _probe.add._bound == ()
+    # Bound as a method: the bound values, then the instance.
+    holder = type("Holder", (), {"method": function})()
+    assert holder.method() == ((label, 7, holder), {})
+    import gc
+
+    assert any(referent is label for tuple_ in gc.get_referents(function) if isinstance(tuple_, tuple) for referent in tuple_)
+
+
+def test_a_cycle_through_a_function_made_in_cpp_is_collected():
+    import gc
+    import weakref
+
+    class Owner:
+        pass
+
+    # A click handler made in C++ holds what it needs (here the manager it
+    # opens a summary for) as bound values: a cycle through it is collected.
+    from morvantis.trevik.__modules__ import open_univariate_summary_callback
+
+    owner = Owner()
+    owner.callback = open_univariate_summary_callback("a", owner, None)
+    ref = weakref.ref(owner)
+    del owner
+    gc.collect()
+    assert ref() is None

@@ -25,13 +25,13 @@ bool async_calls_deactivated() { return names::DEACTIVATE_ASYNC_CALLS.on(); }
 py::object mark(std::string label) {
     return pyglue::local_function(
         "mark", "decorator",
-        [label](py::object function) {
+        [](const std::string &label, py::object function) {
             py::list marks = py::getattr(function, "marks", py::list());
             marks.append(py::str(label));
             function.attr("marks") = marks;
             return function;
         },
-        nullptr, py::arg("function"));
+        nullptr, pyglue::bound(label), py::arg("function"));
 }
 
 int cube(int x) { return x * x * x; }

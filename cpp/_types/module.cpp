@@ -8,6 +8,12 @@
 // inspect.signature works.  The type is created once per process, here; the
 // other modules reach it through this module (see pyglue).
 //
+// A function may carry bound values: they are passed first in every call,
+// before the caller's arguments, as functools.partial passes them, and they
+// are left out of its signature.  A function made in C++ keeps the Python
+// objects it needs there, where the garbage collector sees them, and never in
+// its C++ state, where a reference cycle through it could not be collected.
+//
 // The module defines exactly `_f` and `CyFunctionType`, imports nothing at load
 // and is built by hand with the C API so that it depends on nothing else.
 
@@ -26,6 +32,7 @@ struct FunctionObject {
     PyObject *doc;
     PyObject *params;     // tuple of (name, kind[, default]) or None
     PyObject *signature;  // cached inspect.Signature
+    PyObject *bound;      // tuple of the values passed first, or nullptr
     PyObject *dict;
     PyObject *weakreflist;
     vectorcallfunc vectorcall;
@@ -33,7 +40,24 @@ struct FunctionObject {
 
 PyObject *function_vectorcall(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
     auto *f = reinterpret_cast<FunctionObject *>(self);
-    return PyObject_Vectorcall(f->func, args, nargsf, kwnames);
+    Py_ssize_t nbound = f->bound ? PyTuple_GET_SIZE(f->bound) : 0;
+    if (nbound == 0) return PyObject_Vectorcall(f->func, args, nargsf, kwnames);
+    // The bound values, then the positional arguments, then the values of
+    // the keyword arguments, as vectorcall lays them out.
+    Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    Py_ssize_t total = nbound + nargs + (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+    PyObject *small[8];
+    PyObject **all = total <= 8 ? small : static_cast<PyObject **>(PyMem_Malloc(total * sizeof(PyObject *)));
+    if (all == nullptr) return PyErr_NoMemory();
+    for (Py_ssize_t i = 0; i < nbound; ++i) all[i] = PyTuple_GET_ITEM(f->bound, i);
+    for (Py_ssize_t i = nbound; i < total; ++i) all[i] = args[i - nbound];
+    // The call may drop the last other reference to this function (a
+    // callback that unregisters itself): the bound values stay alive for it.
+    PyObject *bound = Py_NewRef(f->bound);
+    PyObject *result = PyObject_Vectorcall(f->func, all, nbound + nargs, kwnames);
+    Py_DECREF(bound);
+    if (all != small) PyMem_Free(all);
+    return result;
 }
 
 int function_traverse(PyObject *self, visitproc visit, void *arg) {
@@ -46,6 +70,7 @@ int function_traverse(PyObject *self, visitproc visit, void *arg) {
     Py_VISIT(f->doc);
     Py_VISIT(f->params);
     Py_VISIT(f->signature);
+    Py_VISIT(f->bound);
     Py_VISIT(f->dict);
     return 0;
 }
@@ -59,6 +84,7 @@ int function_clear(PyObject *self) {
     Py_CLEAR(f->doc);
     Py_CLEAR(f->params);
     Py_CLEAR(f->signature);
+    Py_CLEAR(f->bound);
     Py_CLEAR(f->dict);
     return 0;
 }
@@ -170,6 +196,12 @@ done:
     return result;
 }
 
+PyObject *get_bound(PyObject *self, void *) {
+    auto *f = reinterpret_cast<FunctionObject *>(self);
+    if (f->bound == nullptr) return PyTuple_New(0);
+    return Py_NewRef(f->bound);
+}
+
 PyObject *get_wrapped_callable(PyObject *self, void *) {
     auto *f = reinterpret_cast<FunctionObject *>(self);
     Py_INCREF(f->func);
@@ -186,6 +218,7 @@ PyGetSetDef function_getset[] = {
     {"__signature__", get_signature, nullptr, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {"_callable", get_wrapped_callable, nullptr, nullptr, nullptr},
+    {"_bound", get_bound, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -228,13 +261,17 @@ PyType_Spec function_spec = {
     function_slots,
 };
 
-// function(callable, name, qualname, module, doc, params)
+// function(callable, name, qualname, module, doc, params, bound)
 PyObject *function_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {
-    static const char *keywords[] = {"callable", "name", "qualname", "module", "doc", "params", nullptr};
-    PyObject *func, *name, *qualname, *module = Py_None, *doc = Py_None, *params = Py_None;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OUU|OOO:function", const_cast<char **>(keywords), &func, &name,
-                                     &qualname, &module, &doc, &params))
+    static const char *keywords[] = {"callable", "name", "qualname", "module", "doc", "params", "bound", nullptr};
+    PyObject *func, *name, *qualname, *module = Py_None, *doc = Py_None, *params = Py_None, *bound = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OUU|OOOO:function", const_cast<char **>(keywords), &func, &name,
+                                     &qualname, &module, &doc, &params, &bound))
         return nullptr;
+    if (bound != Py_None && !PyTuple_CheckExact(bound)) {
+        PyErr_SetString(PyExc_TypeError, "bound must be a tuple");
+        return nullptr;
+    }
     if (!PyCallable_Check(func)) {
         PyErr_SetString(PyExc_TypeError, "function() needs a callable");
         return nullptr;
@@ -266,6 +303,7 @@ PyObject *function_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {
     self->doc = doc;
     Py_INCREF(params);
     self->params = params;
+    if (bound != Py_None && PyTuple_GET_SIZE(bound) > 0) self->bound = Py_NewRef(bound);
     self->vectorcall = function_vectorcall;
     return reinterpret_cast<PyObject *>(self);
 }

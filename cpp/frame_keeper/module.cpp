@@ -48,14 +48,11 @@ namespace {
 // The inner function of updates_live_code_export: runs the operation and,
 // once it has returned, refreshes the export; an operation that raises leaves
 // the export as it was.
-struct ThenUpdateLiveCodeExport {
-    py::object function;
-    py::object operator()(py::object self, py::args args, py::kwargs kwargs) const {
-        py::object result = function(self, *args, **kwargs);
-        self.attr("update_live_code_export")();
-        return result;
-    }
-};
+py::object then_update_live_code_export(py::object function, py::object self, py::args args, py::kwargs kwargs) {
+    py::object result = function(self, *args, **kwargs);
+    self.attr("update_live_code_export")();
+    return result;
+}
 
 }  // namespace
 
@@ -64,8 +61,8 @@ py::object updates_live_code_export(py::object function) {
     py::object doc = py::getattr(function, "__doc__", py::none());
     std::string text = doc.is_none() ? std::string() : pyglue::str(doc);
     return pyglue::local_function("updates_live_code_export", "function_that_updates_live_code_export",
-                                  ThenUpdateLiveCodeExport{std::move(function)}, doc.is_none() ? nullptr : text.c_str(),
-                                  py::arg("self"));
+                                  &then_update_live_code_export, doc.is_none() ? nullptr : text.c_str(),
+                                  pyglue::bound(function), py::arg("self"));
 }
 
 }  // namespace frame_keeper

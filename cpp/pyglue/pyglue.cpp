@@ -18,7 +18,7 @@ const py::detail::function_record *record_of(const py::cpp_function &fn) {
 // (name, kind[, default]) for each parameter, read from pybind11's record.
 // The record lists the named parameters only: the positional ones, then the
 // keyword-only ones; *args sits between them and **kwargs comes last.
-py::tuple params_of(const py::cpp_function &fn) {
+py::tuple params_of(const py::cpp_function &fn, size_t bound) {
     const py::detail::function_record *rec = record_of(fn);
     py::list out;
     if (rec == nullptr) return py::tuple(out);
@@ -38,7 +38,10 @@ py::tuple params_of(const py::cpp_function &fn) {
     if (rec->has_args) out.append(py::make_tuple(py::str("args"), static_cast<int>(VAR_POSITIONAL)));
     for (; i < named; ++i) push(i, KEYWORD_ONLY);
     if (rec->has_kwargs) out.append(py::make_tuple(py::str("kwargs"), static_cast<int>(VAR_KEYWORD)));
-    return py::tuple(out);
+    // The bound values fill the first parameters: a caller never passes them.
+    py::list free;
+    for (size_t j = std::min(bound, out.size()); j < out.size(); ++j) free.append(out[j]);
+    return py::tuple(free);
 }
 
 }  // namespace
@@ -58,9 +61,10 @@ std::string internal_name(const char *name) {
 }
 
 py::object wrap_function(const py::cpp_function &fn, const std::string &name, const std::string &qualname,
-                         const std::string &module, const char *doc) {
+                         const std::string &module, const char *doc, const py::tuple &bound) {
     py::object d = doc ? py::object(py::str(doc)) : py::object(py::none());
-    return function_type()(fn, py::str(name), py::str(qualname), py::str(module), d, params_of(fn));
+    return function_type()(fn, py::str(name), py::str(qualname), py::str(module), d, params_of(fn, bound.size()),
+                           bound);
 }
 
 [[noreturn]] void raise(PyObject *type, const std::string &message) {

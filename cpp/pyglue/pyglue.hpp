@@ -57,9 +57,69 @@ py::handle function_type();
 std::string internal_name(const char *name);
 
 // Wraps a pybind11 function into a package function.  The parameters that
-// inspect.signature reports are read from the pybind11 function's record.
+// inspect.signature reports are read from the pybind11 function's record,
+// less the first ones, which `bound` fills (see `bound` below).
 py::object wrap_function(const py::cpp_function &fn, const std::string &name, const std::string &qualname,
-                         const std::string &module, const char *doc);
+                         const std::string &module, const char *doc, const py::tuple &bound = py::tuple());
+
+// What a function made in C++ needs from Python (the manager, a widget, a
+// frame) is bound to it: pyglue::bound(a, b) hands the values over, and the
+// function receives them first, before the caller's arguments, as from
+// functools.partial.  The package function holds them where the garbage
+// collector sees them, so that a reference cycle through a callback (a
+// button's handler that reaches the interface that holds the button) is
+// collected once the interface is closed.
+//
+// The C++ callable itself holds no Python object: its captures would be out
+// of the collector's sight, and a cycle through them never collected.  Every
+// maker of a function checks that the callable is trivially copyable, which a
+// py::object (or a std::string, a std::vector) is not; a plain function, a
+// lambda that captures nothing, or numbers and C++ function pointers, pass.
+template <size_t N>
+struct Bound {
+    py::tuple values = py::tuple();
+};
+template <typename... T>
+Bound<sizeof...(T)> bound(T &&...values) {
+    return {py::make_tuple(std::forward<T>(values)...)};
+}
+
+namespace detail {
+
+template <typename F>
+constexpr void check_holds_no_python_object() {
+    static_assert(std::is_trivially_copyable_v<std::decay_t<F>>,
+                  "a function made in C++ keeps no Python object (nor other owned state) in its C++ callable, "
+                  "where the garbage collector cannot see it: bind what it needs with pyglue::bound(...)");
+}
+
+// The names under which the bound parameters are known to pybind11; they
+// never show in a signature.
+inline constexpr const char *bound_parameter_names[] = {"_bound0", "_bound1", "_bound2", "_bound3",
+                                                        "_bound4", "_bound5", "_bound6", "_bound7"};
+
+template <typename F, typename... Extra, size_t... I>
+py::cpp_function make_cpp_function(std::index_sequence<I...>, F &&f, const char *name, const Extra &...extra) {
+    check_holds_no_python_object<F>();
+    static_assert(sizeof...(I) <= std::size(bound_parameter_names), "too many bound values");
+    // Named parameters name every parameter, the bound ones included.
+    if constexpr ((std::is_base_of_v<py::arg, Extra> || ...)) {
+        return py::cpp_function(std::forward<F>(f), py::name(internal_name(name).c_str()),
+                                py::arg(bound_parameter_names[I])..., extra...);
+    } else {
+        return py::cpp_function(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
+    }
+}
+
+// A package function of `f` with `bound` passed first.
+template <size_t N, typename F, typename... Extra>
+py::object make_function(const Bound<N> &bound, F &&f, const char *name, const std::string &qualname,
+                         const std::string &module, const char *doc, const Extra &...extra) {
+    py::cpp_function fn = make_cpp_function(std::make_index_sequence<N>(), std::forward<F>(f), name, extra...);
+    return wrap_function(fn, name, qualname, module, doc, bound.values);
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------- errors
 
@@ -226,8 +286,7 @@ public:
     // A module function of the package function type.
     template <typename F, typename... Extra>
     Function def(const char *name, F &&f, const char *doc, const Extra &...extra) {
-        py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
-        py::object obj = wrap_function(fn, name, name, name_, doc);
+        py::object obj = detail::make_function(Bound<0>{}, std::forward<F>(f), name, name, name_, doc, extra...);
         m_.attr(name) = obj;
         return Function(m_, name, obj);
     }
@@ -248,12 +307,31 @@ private:
 };
 
 // A function defined inside another one: its qualname is
-// "<outer>.<locals>.<name>", as Python gives it.
+// "<outer>.<locals>.<name>", as Python gives it.  What it needs from the
+// outer function's scope is bound to it (see `bound`):
+//
+//   local_function("glimpse", "<lambda>",
+//                  [](py::object df, py::object kwargs, py::object indices) { ... },
+//                  "doc", pyglue::bound(df, kwargs), py::arg("df_column_indices"));
 template <typename F, typename... Extra>
 py::object local_function(const std::string &outer_qualname, const char *name, F &&f, const char *doc,
                           const Extra &...extra) {
-    py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
-    return wrap_function(fn, name, outer_qualname + ".<locals>." + name, current_module_name(), doc);
+    return local_function(outer_qualname, name, std::forward<F>(f), doc, Bound<0>{}, extra...);
+}
+template <size_t N, typename F, typename... Extra>
+py::object local_function(const std::string &outer_qualname, const char *name, F &&f, const char *doc,
+                          const Bound<N> &bound, const Extra &...extra) {
+    return detail::make_function(bound, std::forward<F>(f), name, outer_qualname + ".<locals>." + name,
+                                 current_module_name(), doc, extra...);
+}
+
+// A method of a class made without pyglue::Class (a family member's body, say),
+// named as if defined in the class body.
+template <typename F, typename... Extra>
+py::object method_function(const std::string &module, const char *class_name, const char *name, F &&f,
+                           const char *doc, const Extra &...extra) {
+    return detail::make_function(Bound<0>{}, std::forward<F>(f), name, std::string(class_name) + "." + name, module,
+                                 doc, py::arg("self"), extra...);
 }
 
 // Sets a module-global handle once and never releases it: compiled modules load
@@ -367,10 +445,15 @@ public:
     // while something else keeps it alive, then None.  For references that
     // must not keep large objects (DataFrames) alive.
     Class &weak_attribute(const char *name) {
-        std::string slot = std::string("_") + name + "_weakref";
-        return getter_setter(
-            name, [slot](py::object self) { return detail::weak_get(self, slot); },
-            [slot](py::object self, py::object value) { detail::weak_set(self, slot, value); }, nullptr);
+        auto slot = bound(std::string("_") + name + "_weakref");
+        py::object get = make(
+            slot, name, [](const std::string &slot, py::object self) { return detail::weak_get(self, slot); }, nullptr,
+            py::arg("self"));
+        py::object set = make(
+            slot, name,
+            [](const std::string &slot, py::object self, py::object value) { detail::weak_set(self, slot, value); },
+            nullptr, py::arg("self"), py::arg("value"));
+        return put(name, builtin_type(PyProperty_Type)(get, set));
     }
 
     // A class attribute.
@@ -409,8 +492,11 @@ private:
     }
     template <typename F, typename... Extra>
     py::object make(const char *name, F &&f, const char *doc, const Extra &...extra) {
-        py::cpp_function fn(std::forward<F>(f), py::name(internal_name(name).c_str()), extra...);
-        return wrap_function(fn, name, qualname_of(name), mod_.name(), doc);
+        return make(Bound<0>{}, name, std::forward<F>(f), doc, extra...);
+    }
+    template <size_t N, typename F, typename... Extra>
+    py::object make(const Bound<N> &bound, const char *name, F &&f, const char *doc, const Extra &...extra) {
+        return detail::make_function(bound, std::forward<F>(f), name, qualname_of(name), mod_.name(), doc, extra...);
     }
     // classmethod, staticmethod and property are the interpreter's own types.
     static py::object builtin_type(PyTypeObject &type) { return to_object(reinterpret_cast<PyObject *>(&type)); }

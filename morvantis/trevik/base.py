@@ -23,7 +23,7 @@ from morvantis.helper import (
     replace_code_placeholder,
     string_to_code,
 )
-from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
+from morvantis.widgets._ownership import close_tree, own, replace_children
 
 # ``warnings.catch_warnings`` changes process-wide state: every view that
 # silences a library's warnings takes this one lock, so two never interleave.
@@ -57,7 +57,13 @@ def error_widget(exception):
 
 
 class Embeddable(widgets.VBox):
-    """A view built by its hook ``init_embeddable`` when it is created."""
+    """A view built by its hook ``init_embeddable`` when it is created.
+
+    The view owns what it shows: a widget it showed once closes with the view,
+    not when other content replaces it, so the view may show it again any
+    number of times. What the box makes itself for the time of the build (its
+    loading text, progress bars from ``progress_bar``) closes as soon as it is
+    shown no more."""
 
     def __init__(self, *args, **kwargs):
         super().__init__()
@@ -68,18 +74,38 @@ class Embeddable(widgets.VBox):
         """Build the view's content; subclasses override it."""
         raise NotImplementedError
 
+    @property
+    def loading(self):
+        """The box's loading text; a new one once the one shown before was
+        closed, so that the view may show it again after other content."""
+        loading = self.__dict__.get("_loading")
+        if loading is None or loading.comm is None:
+            loading = self.__dict__["_loading"] = self._made_by_the_box(get_loading_widget())
+        return loading
+
+    def progress_bar(self):
+        """A new progress bar (0 to 1) of the box, for a stretch of the build:
+        it closes once the view shows it no more."""
+        return self._made_by_the_box(widgets.FloatProgress(value=0.0, min=0.0, max=1.0))
+
+    def _made_by_the_box(self, widget):
+        self.__dict__.setdefault("_mvx_made_by_the_box", {})[id(widget)] = widget
+        return widget
+
     def set_content(self, *content):
-        """Show the given widgets, in order, as the view's content. What it
-        showed before and shows no more (a loading text, a progress bar, an
-        earlier state of the content) closes; what the new content holds
-        again stays open."""
+        """Show the given widgets, in order, as the view's content. The view
+        keeps what it made until it closes; what the box made itself and
+        shows no more (a loading text, a progress bar) closes now."""
+        made_by_the_box = self.__dict__.get("_mvx_made_by_the_box", {})
         shown = {id(widget) for widget in content}
-        replaced = [child for child in self.children if id(child) not in shown]
+        replaced = [made_by_the_box.pop(id(child)) for child in self.children
+                    if id(child) not in shown and id(child) in made_by_the_box]
+        owned = self.__dict__.setdefault("_mvx_shown_ids", set())
+        own(self, *(widget for widget in content if id(widget) not in made_by_the_box and id(widget) not in owned))
+        owned.update(id(widget) for widget in content if id(widget) not in made_by_the_box)
         self.children = list(content)
-        if replaced:
-            keep = tree_ids(*content)
-            for child in replaced:
-                close_tree(child, keep=keep)
+        for widget in replaced:
+            close_tree(widget)
 
 
 class AsyncEmbeddable(Embeddable):
@@ -93,7 +119,6 @@ class AsyncEmbeddable(Embeddable):
         widgets.VBox.__init__(self)
         closes_what_it_shows(self)
         self.frame_keeper = kwargs.get("frame_keeper")
-        self.loading = get_loading_widget()
         self.set_content(self.loading)
         execute_asynchronously(self._run_init_embeddable, *args, **kwargs)
 

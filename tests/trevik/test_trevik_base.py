@@ -40,15 +40,42 @@ def test_the_hook_gets_every_argument_and_the_manager_is_kept():
     assert Recorder().frame_keeper is None
 
 
-def test_new_content_closes_what_the_view_shows_no_more_and_keeps_what_it_shows_again():
-    view = Recorder()
-    a, b = view.children
-    button = ipywidgets.Button()
-    view.set_content(a, ipywidgets.VBox([button]))
-    first_box = view.children[1]
-    view.set_content(ipywidgets.VBox([button]))  # the button again, in a new box
-    assert [widget.comm is None for widget in (a, b, first_box, button)] == [True, True, True, False]
+class ShowsAgain(AsyncEmbeddable):
+    """Shows its widgets in turn, each several times, as views that redraw do."""
+
+    def init_embeddable(self, **kwargs):
+        a, b = ipywidgets.HTML("a"), ipywidgets.VBox([ipywidgets.Button()])
+        progress = self.progress_bar()
+        # None stands for the loading text, as the view reads it at that moment.
+        self.steps = [(a,), (b,), (a, b), (None,), (a,), (progress, None), (progress, b), (b,), (None,), (a, b)]
+        self.seen = []
+        for content in self.steps:
+            content = tuple(self.loading if widget is None else widget for widget in content)
+            self.set_content(*content)
+            self.seen.append([widget.comm is not None for widget in self.children])
+        self.made = (a, b, progress)
+
+
+class ShowsAgainAtOnce(Embeddable):
+    init_embeddable = ShowsAgain.init_embeddable
+
+
+@pytest.mark.parametrize("asynchronous", [False, True], ids=["embeddable", "async embeddable"])
+def test_a_view_shows_its_widgets_and_the_loading_text_again_any_number_of_times(monkeypatch, asynchronous):
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", False)
+    threads, before = set(threading.enumerate()), set(_instances)
+    view = ShowsAgain() if asynchronous else ShowsAgainAtOnce()
+    wait_for_builds(threads)
+    # Every content shown was open, and the view shows the last one.
+    assert [all(open_ for open_ in seen) for seen in view.seen] == [True] * len(view.steps)
+    a, b, progress = view.made
+    assert list(view.children) == [a, b]
+    # What the view made stays open while it lives; what the box made
+    # closed once it was shown no more.
+    assert [widget.comm is not None for widget in (a, b, progress)] == [True, True, False]
+    assert [widget for widget in opened_since(before) if isinstance(widget, ipywidgets.HTML) and css_spinner() in widget.value] == []
     close_tree(view)
+    assert opened_since(before) == []
 
 
 def test_the_loading_widget_shows_the_spinner():

@@ -88,6 +88,12 @@ void remove_tab(Self self, py::object tab_window) {
 }
 
 void add_tab(Self self, py::object viewable, py::object closable) {
+    // A closed interface shows nothing new: a view handed over after the
+    // close (by a build that ended after it) is closed instead of shown.
+    if (pyglue::truthy(names::section_is_closed(self))) {
+        names::close_tree(viewable);
+        return;
+    }
     py::object new_tab = names::Tab("closable"_a = closable);
     py::object outlet = self.attr("main_outlet").attr("get_new_outlet")();
     // The window registers itself and makes its tab the active one.

@@ -33,6 +33,7 @@ inline Global TabWindow{"morvantis.helper.gui_outlets", "TabWindow"};
 inline Global WindowToBeOverriden{"morvantis.helper.gui_outlets", "WindowToBeOverriden"};
 inline Global WindowWithLoaderAndErrorModal{"morvantis.helper.gui_outlets", "WindowWithLoaderAndErrorModal"};
 inline Global close_tree{"morvantis.widgets._ownership", "close_tree"};
+inline AtUse section_is_closed{"morvantis._ui_builder", "section_is_closed"};
 inline Global own_weakly{"morvantis.widgets._ownership", "own_weakly"};
 inline Global show_loader_and_maybe_error_modal{"morvantis.helper.gui_outlets", "show_loader_and_maybe_error_modal"};
 inline Global Text{"morvantis.widgets", "Text"};

@@ -91,11 +91,11 @@ void init(RowSelf self, py::object df, py::object df_outlet, py::object static_h
     self.attr("morvantis_ui_outlet") = names::widgets.attr("VBox")(py::make_tuple(morvantis_ui));
     self.attr("render")();
     df_outlet.attr("children") = py::make_tuple(static_html, self.attr("morvantis_ui_outlet"));
-    py::weakref row_ref(self);
     self.attr("observe")(pyglue::local_function(
                              "ToggleRow.__init__", "row_closed",
-                             [row_ref](py::dict change) { row_closed(row_ref, change); },
-                             "Closes what the row holds once the row is closed.", py::arg("change")),
+                             [](py::weakref row_ref, py::dict change) { row_closed(row_ref, change); },
+                             "Closes what the row holds once the row is closed.", pyglue::bound(py::weakref(self)),
+                             py::arg("change")),
                          "names"_a = "comm");
 }
 
@@ -109,11 +109,10 @@ void close_parts(RowSelf self) {
 py::object get_loading_widget(RowSelf) { return names::widgets.attr("HTML")("morvantis is loading ..."); }
 
 py::object get_show_static_html_button(RowSelf self) {
-    py::weakref row_ref(self);
     py::object on_click = pyglue::local_function(
         "ToggleRow._get_show_static_html_button", "on_click",
-        [row_ref](py::object /*button*/) { show_static_html_clicked(row_ref); },
-        "Shows the static HTML table.", py::arg("button"));
+        [](py::weakref row_ref, py::object /*button*/) { show_static_html_clicked(row_ref); },
+        "Shows the static HTML table.", pyglue::bound(py::weakref(self)), py::arg("button"));
     py::list css_classes;
     css_classes.append("morvantis-button-secondary-outline");
     return names::Button("description"_a = "Show static HTML", "css_classes"_a = css_classes, "on_click"_a = on_click);
@@ -122,11 +121,10 @@ py::object get_show_static_html_button(RowSelf self) {
 py::object get_show_morvantis_button(RowSelf self) {
     if (!self.attr("build_error").is_none()) return self.attr("_get_build_error_widget")();
     if (pyglue::truthy(self.attr("loading"))) return self.attr("_get_loading_widget")();
-    py::weakref row_ref(self);
     py::object on_click = pyglue::local_function(
         "ToggleRow._get_show_morvantis_button", "on_click",
-        [row_ref](py::object /*button*/) { show_morvantis_ui_clicked(row_ref); },
-        "Shows the morvantis interface.", py::arg("button"));
+        [](py::weakref row_ref, py::object /*button*/) { show_morvantis_ui_clicked(row_ref); },
+        "Shows the morvantis interface.", pyglue::bound(py::weakref(self)), py::arg("button"));
     py::list css_classes;
     css_classes.append("morvantis-show-ui-button");
     return names::Button("description"_a = "Show morvantis UI", "style"_a = "primary", "css_classes"_a = css_classes,

@@ -160,8 +160,8 @@ public:
             py::dict attributes = stream.attr("__dict__");
             if (attributes.contains("flush")) continue;  // quiet already, or flushed by someone else's way
             py::object flush = pyglue::local_function(
-                "morvantis_display_df", "flush", [stream]() { flush_if_written(stream); },
-                "Flushes the stream when something was written since its last flush.");
+                "morvantis_display_df", "flush", [](py::object stream) { flush_if_written(stream); },
+                "Flushes the stream when something was written since its last flush.", pyglue::bound(stream));
             attributes["flush"] = flush;
             quieted_.emplace_back(stream, flush);
         }
@@ -301,10 +301,10 @@ void lazy_load_morvantis_ui(py::object df, py::object toggle_row, py::object sym
     py::object create_dataframe_ui = names::create_dataframe_ui.get();
     py::object load = pyglue::local_function(
         "lazy_load_morvantis_ui", "load_morvantis_ui",
-        [df, toggle_row, symbols, df_name, create_dataframe_ui]() {
-            load_morvantis_ui(df, toggle_row, symbols, df_name, create_dataframe_ui);
-        },
-        "Builds the interface and registers it in the toggle row.");
+        [](py::object df, py::object toggle_row, py::object symbols, py::object df_name,
+           py::object create_dataframe_ui) { load_morvantis_ui(df, toggle_row, symbols, df_name, create_dataframe_ui); },
+        "Builds the interface and registers it in the toggle row.",
+        pyglue::bound(df, toggle_row, symbols, df_name, create_dataframe_ui));
     names::execute_asynchronously(load);
 }
 

@@ -78,8 +78,7 @@ const char *const SET_COLUMNS_DOC = "Choose the columns as a user would (no rend
 template <typename F, typename... Extra>
 py::object row_method(pyglue::Module &mod, const char *class_name, const char *name, F &&f, const char *doc,
                       const Extra &...extra) {
-    py::cpp_function fn(std::forward<F>(f), py::name(name), py::arg("self"), extra...);
-    return pyglue::wrap_function(fn, name, std::string(class_name) + "." + name, mod.name(), doc);
+    return pyglue::method_function(mod.name(), class_name, name, std::forward<F>(f), doc, extra...);
 }
 
 py::object none() { return py::none(); }

@@ -47,12 +47,13 @@ void refuse_without_column_or_name(py::handle self) {
 }
 
 py::object column_change_handler(py::handle view, const char *outer_qualname, const char *method) {
-    py::weakref view_ref(view);
-    std::string method_name(method);
     return pyglue::local_function(
         outer_qualname, "column_changed",
-        [view_ref, method_name](py::object dropdown) { call_view_method(view_ref, method_name, dropdown); },
-        "Hand the dropdown's new column to the view.", py::arg("dropdown"));
+        [](py::weakref view_ref, const std::string &method_name, py::object dropdown) {
+            call_view_method(view_ref, method_name, dropdown);
+        },
+        "Hand the dropdown's new column to the view.", pyglue::bound(py::weakref(view), std::string(method)),
+        py::arg("dropdown"));
 }
 
 }  // namespace text_column_ops

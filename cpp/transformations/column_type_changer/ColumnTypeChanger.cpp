@@ -27,22 +27,18 @@ const char *const BULK_CHANGE_HINT =
 const char *const EMPTY_NAME_MESSAGE = "The name for the new column is empty.<br>Please enter a 'New column name'";
 
 // The chooser's change callback, an inner function of _setup_column_header. It
-// holds the view weakly, so the chooser (which the view owns) keeps no hidden
-// reference to it.
-struct UpdateColumn {
-    py::weakref view_ref;
-    void operator()(py::object column_selector) const {
-        py::object view = view_ref();
-        if (view.is_none()) return;
-        view.attr("set_column")(column_selector.attr("value"));
-        view.attr("_update_old_dtype_output")();
-        view.attr(dtype_kit::attrs::_update_dtype_selector)();
-    }
-};
+// holds the view weakly, so the chooser (which the view owns) does not keep it.
+void update_column_of(py::object view_ref, py::object column_selector) {
+    py::object view = view_ref();
+    if (view.is_none()) return;
+    view.attr("set_column")(column_selector.attr("value"));
+    view.attr("_update_old_dtype_output")();
+    view.attr(dtype_kit::attrs::_update_dtype_selector)();
+}
 
 py::object update_column(py::handle view) {
-    return pyglue::local_function("ColumnTypeChanger._setup_column_header", "update_column",
-                                  UpdateColumn{py::weakref(view)}, nullptr, py::arg("column_selector"));
+    return pyglue::local_function("ColumnTypeChanger._setup_column_header", "update_column", &update_column_of,
+                                  nullptr, pyglue::bound(py::weakref(view)), py::arg("column_selector"));
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ void __init__(Self self, py::args args, py::kwargs kwargs) {
     // The input holds the step only weakly: no cycle hidden from the collector.
     py::object step_ref = names::weakref.attr("ref")(self);
     formula_input.attr("on_submit")(pyglue::local_function(
-        "FormulaColumnOp.__init__", "execute_on_submit", [step_ref](py::object) { execute_step_if_alive(step_ref); },
-        nullptr, py::arg("input_widget")));
+        "FormulaColumnOp.__init__", "execute_on_submit",
+        [](py::object step_ref, py::object) { execute_step_if_alive(step_ref); }, nullptr, pyglue::bound(step_ref),
+        py::arg("input_widget")));
 }
 
 void execute(Self self) {

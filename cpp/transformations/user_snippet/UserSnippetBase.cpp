@@ -59,8 +59,9 @@ void _setup(Self self, py::args, py::object column, py::object title, py::object
     // The input holds the step only weakly: no cycle hidden from the collector.
     py::object step_ref = names::weakref.attr("ref")(self);
     input.attr("on_submit")(pyglue::local_function(
-        "UserSnippetBase._setup", "execute_on_submit", [step_ref](py::object) { execute_step_if_alive(step_ref); },
-        nullptr, py::arg("input_widget")));
+        "UserSnippetBase._setup", "execute_on_submit",
+        [](py::object step_ref, py::object) { execute_step_if_alive(step_ref); }, nullptr, pyglue::bound(step_ref),
+        py::arg("input_widget")));
     self.attr("code_is_expression") = false;
 }
 

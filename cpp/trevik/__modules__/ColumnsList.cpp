@@ -9,7 +9,7 @@ using ColumnsListSelf = pyglue::Self<ColumnsList>;
 
 void ColumnsList_init_embeddable(ColumnsListSelf self, py::object /*df*/, py::object df_column_indices,
                                  py::object frame_keeper, py::object parent_tabs, py::kwargs) {
-    py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
+    py::object progress = self.attr("progress_bar")();
     self.attr("set_content")(progress, self.attr("loading"));
     py::list column_buttons;
     py::object vbox = names::widgets.attr("VBox");

@@ -10,7 +10,7 @@ using PPScoreHeatmapSelf = pyglue::Self<PPScoreHeatmap>;
 
 void PPScoreHeatmap_init_embeddable(PPScoreHeatmapSelf self, py::object df, py::object df_column_indices,
                                     py::kwargs kwargs) {
-    py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
+    py::object progress = self.attr("progress_bar")();
     self.attr("set_content")(progress, self.attr("loading"));
     py::object compare_outlet = names::widgets.attr("VBox")();
     py::object heatmap_scores =

@@ -10,28 +10,29 @@ using PredictorsListSelf = pyglue::Self<PredictorsList>;
 
 void PredictorsList_init_embeddable(PredictorsListSelf self, py::object df, py::object target,
                                     py::object df_column_indices, py::kwargs kwargs) {
-    py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
+    py::object progress = self.attr("progress_bar")();
     self.attr("set_content")(progress, self.attr("loading"));
     size_t max_calculation_steps = py::len(df_column_indices);
     // The features other than the target, each with its place in the choice.
     py::list pairs;
-    std::vector<size_t> places;
+    py::list places;
     size_t index = 0;
     for (py::handle column : df_column_indices) {
         py::object feature = py::reinterpret_borrow<py::object>(column);
         if (!feature.equal(target)) {
             pairs.append(py::make_tuple(feature, target));
-            places.push_back(index);
+            places.append(index);
         }
         ++index;
     }
     py::object on_scored = pyglue::local_function(
         "PredictorsList.init_embeddable", "on_scored",
-        [progress, places, max_calculation_steps](size_t pair) {
-            progress.attr("value") =
-                py::float_(static_cast<double>(places[pair]) / static_cast<double>(max_calculation_steps));
+        [max_calculation_steps](py::object progress, py::list places, size_t pair) {
+            progress.attr("value") = py::float_(static_cast<double>(places[pair].cast<size_t>()) /
+                                                static_cast<double>(max_calculation_steps));
         },
-        "Show the share of the chosen columns before this feature.", py::arg("index"));
+        "Show the share of the chosen columns before this feature.", pyglue::bound(progress, places),
+        py::arg("index"));
     py::dict keywords("random_seed"_a = names::get_option("global.random_seed"), "catch_errors"_a = true);
     py::list results = score_pairs(df, pairs, keywords, on_scored);
     py::list sorted_scores, excluded_features;

@@ -144,11 +144,14 @@ py::object column_boolean_distribution(py::object df, py::object series_name, py
 py::object datetime_column_distribution(py::object df, py::object series_name, py::kwargs kwargs) {
     py::object content = pyglue::local_function(
         "datetime_column_distribution", "content",
-        [series_name, kwargs](py::object shown) { return names::UnivariateTimeseriesPlot(shown, series_name, **kwargs); },
-        "The time-series plot of the column in the given rows.", py::arg("df"));
+        [](py::object series_name, py::dict kwargs, py::object shown) {
+            return names::UnivariateTimeseriesPlot(shown, series_name, **kwargs);
+        },
+        "The time-series plot of the column in the given rows.", pyglue::bound(series_name, py::dict(kwargs)),
+        py::arg("df"));
     py::object on_render = pyglue::local_function(
-        "datetime_column_distribution", "<lambda>", [content](py::object shown) { return content(shown); },
-        "Draw the rows the sampler hands over.", py::arg("df"));
+        "datetime_column_distribution", "<lambda>", [](py::object content, py::object shown) { return content(shown); },
+        "Draw the rows the sampler hands over.", pyglue::bound(content), py::arg("df"));
     return names::RowsSampler("df"_a = df, "max_rows"_a = names::get_option("plotly.row_limit"),
                               "on_render"_a = on_render);
 }

@@ -23,10 +23,10 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
                                            pyglue::str(df.attr("columns")));
     py::object on_render = pyglue::local_function(
         "columns", "<lambda>",
-        [df, kwargs](py::object df_column_indices) {
+        [](py::object df, py::dict kwargs, py::object df_column_indices) {
             return names::ColumnsList(df, "df_column_indices"_a = df_column_indices, **kwargs);
         },
-        "The list of buttons of the chosen columns.", py::arg("df_column_indices"));
+        "The list of buttons of the chosen columns.", pyglue::bound(df, py::dict(kwargs)), py::arg("df_column_indices"));
     py::object reducer = names::ColumnsReducer("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render, **kwargs);
     outlet.attr("children") = py::make_tuple(function_hint, reducer);
     return outlet;
@@ -274,12 +274,12 @@ py::object generic_summary_view(const py::object &column_distribution_function, 
 py::object generic_summary(py::object column_distribution_function, py::kwargs) {
     py::object view = pyglue::local_function(
         "generic_summary", "generic_summary",
-        [column_distribution_function](py::object df, py::object series_name, py::object target, py::object outlet,
-                                       py::object /*loading*/, py::kwargs kwargs) {
+        [](py::object column_distribution_function, py::object df, py::object series_name, py::object target,
+           py::object outlet, py::object /*loading*/, py::kwargs kwargs) {
             return generic_summary_view(column_distribution_function, df, series_name, target, outlet, kwargs);
         },
         "The column's small summary above its distribution, or the text for an empty, all-missing or constant column.",
-        py::arg("df"), py::arg("series_name"), py::arg("target") = py::none(), py::arg("outlet") = py::none(),
+        pyglue::bound(column_distribution_function), py::arg("df"), py::arg("series_name"), py::arg("target") = py::none(), py::arg("outlet") = py::none(),
         py::arg("loading") = py::none());
     return names::embeddable_with_outlet_blocking(view);
 }
@@ -308,10 +308,10 @@ py::object generic_column_summary_tabbed(py::object df, py::object series_name, 
                                "The number of the DataFrame's datetime columns.", py::arg("df"));
     py::object has_any_datetime_columns = pyglue::local_function(
         qualname, "has_any_datetime_columns",
-        [count_datetime_columns](py::object frame) {
+        [](py::object count_datetime_columns, py::object frame) {
             return py::bool_(count_datetime_columns(frame) > py::int_(0));
         },
-        "Whether the DataFrame has a datetime column.", py::arg("df"));
+        "Whether the DataFrame has a datetime column.", pyglue::bound(count_datetime_columns), py::arg("df"));
 
     bool is_numeric_column = pyglue::truthy(names::is_numeric(df[series_name])) &&
                              !has_two_values(df[series_name]);

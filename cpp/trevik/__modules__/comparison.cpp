@@ -88,23 +88,32 @@ py::object compare(py::object df, py::object x, py::object y, py::object directi
     if (x_desc.equal(py::str("datetime")) || y_desc.equal(py::str("datetime"))) {
         on_render = pyglue::local_function(
             "compare", "<lambda>",
-            [=](py::object sample) { return names::_datetime_bivariate_plot(sample, x, y, x_desc, y_desc, **kw); },
-            "The time view of the sample.", py::arg("df"));
+            [](py::object x, py::object y, py::object x_desc, py::object y_desc, py::dict kw, py::object sample) {
+                return names::_datetime_bivariate_plot(sample, x, y, x_desc, y_desc, **kw);
+            },
+            "The time view of the sample.", pyglue::bound(x, y, x_desc, y_desc, kw), py::arg("df"));
     } else {
         py::tuple views = names::get_compare_functions(x_desc, y_desc);
         py::object to_func = views[0], from_func = views[1];
         if (pyglue::truthy(directional)) {
             on_render = pyglue::local_function(
-                "compare", "<lambda>", [=](py::object sample) { return to_func(sample, x, y, **kw); },
-                "The relation view from x to y of the sample.", py::arg("df"));
+                "compare", "<lambda>",
+                [](py::object to_func, py::object x, py::object y, py::dict kw, py::object sample) {
+                    return to_func(sample, x, y, **kw);
+                },
+                "The relation view from x to y of the sample.", pyglue::bound(to_func, x, y, kw), py::arg("df"));
         } else {
             py::object tab_contents = pyglue::local_function(
                 "compare", "tab_contents",
-                [=](py::object d) { return compare_tab_contents(d, x, y, to_func, from_func, kw); },
-                "The lazy tabs of both directions and both columns.", py::arg("df"));
+                [](py::object x, py::object y, py::object to_func, py::object from_func, py::dict kw, py::object d) {
+                    return compare_tab_contents(d, x, y, to_func, from_func, kw);
+                },
+                "The lazy tabs of both directions and both columns.", pyglue::bound(x, y, to_func, from_func, kw),
+                py::arg("df"));
             on_render = pyglue::local_function(
-                "compare", "<lambda>", [tab_contents](py::object sample) { return names::lazy_tabs(tab_contents(sample)); },
-                "The comparison tabs of the sample.", py::arg("df"));
+                "compare", "<lambda>",
+                [](py::object tab_contents, py::object sample) { return names::lazy_tabs(tab_contents(sample)); },
+                "The comparison tabs of the sample.", pyglue::bound(tab_contents), py::arg("df"));
         }
     }
     py::object sampler = names::RowsSampler("df"_a = df, "max_rows"_a = max_rows, "on_render"_a = on_render);
@@ -231,13 +240,15 @@ py::object bivariate_plot(py::object df, py::object col_a, py::object col_b, py:
     py::weakref weak_a(dd_col_a), weak_b(dd_col_b);
     py::object dropdown_changed = pyglue::local_function(
         "bivariate_plot", "dropdown_changed",
-        [=](py::object) {
+        [](py::weakref weak_a, py::weakref weak_b, py::object df, py::dict kw, py::object comparison_outlet,
+           py::object col_a, py::object col_b, py::object) {
             py::object a = weak_a(), b = weak_b();
             if (a.is_none() || b.is_none()) return;
             update_comparison_outlet(df, kw, comparison_outlet, chosen_or_given(a, col_a),
                                      chosen_or_given(b, col_b));
         },
-        "Compare the columns that both dropdowns show now.", py::arg("dropdown"));
+        "Compare the columns that both dropdowns show now.",
+        pyglue::bound(weak_a, weak_b, df, kw, comparison_outlet, col_a, col_b), py::arg("dropdown"));
     for (const py::object &dropdown : {dd_col_a, dd_col_b})
         dropdown.attr("observe")(dropdown_changed, "names"_a = "value");
     update_comparison_outlet(df, kw, comparison_outlet, chosen_or_given(dd_col_a, col_a),

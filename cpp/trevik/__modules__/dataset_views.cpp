@@ -32,6 +32,8 @@ py::object percent_of_max(py::object value_list, py::object max_value, py::kwarg
 
 py::object open_summary(const py::object &column_summary, const py::object &column, const py::object &frame_keeper,
                         const py::object &parent_tabs) {
+    // A click after the interface closed builds nothing.
+    if (!parent_tabs.is_none() && pyglue::truthy(names::section_is_closed(parent_tabs))) return py::none();
     py::object view = column_summary("column"_a = column, "frame_keeper"_a = frame_keeper, "parent_tabs"_a = parent_tabs);
     return view.attr("render_in")(parent_tabs);
 }
@@ -40,8 +42,11 @@ py::object open_univariate_summary_callback(py::object column, py::object frame_
     py::object column_summary = pyglue::attr_now("morvantis.viz", "ColumnSummary");
     return pyglue::local_function(
         "open_univariate_summary_callback", "<lambda>",
-        [=](py::object) { return open_summary(column_summary, column, frame_keeper, parent_tabs); },
-        "Open the summary of the column in parent_tabs.", py::arg("_"));
+        [](py::object column_summary, py::object column, py::object frame_keeper, py::object parent_tabs, py::object) {
+            return open_summary(column_summary, column, frame_keeper, parent_tabs);
+        },
+        "Open the summary of the column in parent_tabs.", pyglue::bound(column_summary, column, frame_keeper, parent_tabs),
+        py::arg("_"));
 }
 
 py::object glimpse(py::object df, py::object outlet, py::object /*loading*/, py::kwargs kwargs) {
@@ -53,10 +58,10 @@ py::object glimpse(py::object df, py::object outlet, py::object /*loading*/, py:
     py::object shape_line = names::widgets.attr("HTML")("<h4>" + rows + " rows and " + columns + " columns</h4>");
     py::object on_render = pyglue::local_function(
         "glimpse", "<lambda>",
-        [df, kwargs](py::object df_column_indices) {
+        [](py::object df, py::dict kwargs, py::object df_column_indices) {
             return names::GlimpseTable(df, "df_column_indices"_a = df_column_indices, **kwargs);
         },
-        "The glimpse table of the chosen columns.", py::arg("df_column_indices"));
+        "The glimpse table of the chosen columns.", pyglue::bound(df, py::dict(kwargs)), py::arg("df_column_indices"));
     py::object glimpse_table =
         names::ColumnsReducer("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render, **kwargs);
     py::object notification_to_user = names::notification("Click on a row for column details.", "type"_a = "info");

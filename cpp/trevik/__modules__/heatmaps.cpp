@@ -94,10 +94,10 @@ py::tuple patterns(py::object df, py::args, py::kwargs kwargs) {
     py::dict kw(kwargs);
     py::object on_render = pyglue::local_function(
         "patterns", "<lambda>",
-        [df, kw](py::object df_column_indices) {
+        [](py::object df, py::dict kw, py::object df_column_indices) {
             return names::PPScoreHeatmap(df, "df_column_indices"_a = df_column_indices, **kw);
         },
-        "The score heatmap of the chosen columns.", py::arg("df_column_indices"));
+        "The score heatmap of the chosen columns.", pyglue::bound(df, kw), py::arg("df_column_indices"));
     py::object reducer = names::ColumnsReducer("df"_a = df, "max_columns"_a = 100, "on_render"_a = on_render,
                                                "render_content_after_init"_a = false, **kwargs);
     return py::make_tuple(function_hint, reducer);
@@ -179,11 +179,10 @@ py::object bivariate_scores_heatmap(py::object x, py::object y, py::object heatm
     py::dict kw(kwargs);
     py::object on_click = pyglue::local_function(
         "bivariate_scores_heatmap", "handle_click",
-        [=](py::object /*trace*/, py::object points, py::object /*state*/) {
-            handle_click(points, x, y, df, compare_outlet, kw);
-        },
-        "Show the comparison of the clicked cell's two columns in the compare outlet.", py::arg("trace"),
-        py::arg("points"), py::arg("state"));
+        [](py::object x, py::object y, py::object df, py::object compare_outlet, py::dict kw, py::object /*trace*/,
+           py::object points, py::object /*state*/) { handle_click(points, x, y, df, compare_outlet, kw); },
+        "Show the comparison of the clicked cell's two columns in the compare outlet.",
+        pyglue::bound(x, y, df, compare_outlet, kw), py::arg("trace"), py::arg("points"), py::arg("state"));
     figure.attr("data")[py::int_(0)].attr("on_click")(on_click);
     py::list children;
     children.append(figure);
@@ -233,10 +232,11 @@ py::tuple correlations(py::object df, py::args, py::kwargs kwargs) {
     py::dict kw(kwargs);
     py::object on_render = pyglue::local_function(
         "correlations", "<lambda>",
-        [numeric, compare_outlet, kw](py::object df_column_indices) {
+        [](py::object numeric, py::object compare_outlet, py::dict kw, py::object df_column_indices) {
             return names::correlation_heatmap(numeric, df_column_indices, compare_outlet, **kw);
         },
-        "The correlation heatmap of the chosen columns.", py::arg("df_column_indices"));
+        "The correlation heatmap of the chosen columns.", pyglue::bound(numeric, compare_outlet, kw),
+        py::arg("df_column_indices"));
     py::object heatmap = names::ColumnsReducer("df"_a = numeric, "max_columns"_a = 100,
                                                "columns_name"_a = "numeric columns", "on_render"_a = on_render,
                                                **kwargs);

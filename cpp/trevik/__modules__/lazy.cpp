@@ -23,15 +23,17 @@ py::object lazy_collection(py::object collection_object, py::object contents, py
     }
     py::object load = pyglue::local_function(
         "lazy_collection", "maybe_load_content",
-        [loaded_contents, callbacks](py::object index) { maybe_load_content(loaded_contents, callbacks, index); },
-        "Load page index unless it is loaded.", py::arg("index"));
+        [](py::object loaded_contents, py::object callbacks, py::object index) {
+            maybe_load_content(loaded_contents, callbacks, index);
+        },
+        "Load page index unless it is loaded.", pyglue::bound(loaded_contents, callbacks), py::arg("index"));
     py::object selected_index_change = pyglue::local_function(
         "lazy_collection", "selected_index_change",
-        [load](py::object change) {
+        [](py::object load, py::object change) {
             py::object index = change["new"];
             if (!index.is_none()) load(index);  // no page selected: nothing to load
         },
-        "Load the newly selected page.", py::arg("change"));
+        "Load the newly selected page.", pyglue::bound(load), py::arg("change"));
 
     py::object collection = collection_object();
     // A Tab selects its first page when its pages are set: set them first,

@@ -23,10 +23,11 @@ py::object missing_values_rows(py::object df, py::object series_name, py::kwargs
                                                     py::arg("df_or_series"), py::arg("series_name") = py::none());
     py::object has_no_missing = pyglue::local_function(
         missing_values_rows_name, "has_no_missing_values",
-        [has_missing](py::object df_or_series, py::object name) {
+        [](py::object has_missing, py::object df_or_series, py::object name) {
             return py::bool_(!pyglue::truthy(has_missing(df_or_series, name)));
         },
-        "Whether no value of the column is missing.", py::arg("df_or_series"), py::arg("series_name") = py::none());
+        "Whether no value of the column is missing.", pyglue::bound(has_missing), py::arg("df_or_series"),
+        py::arg("series_name") = py::none());
 
     py::object series = df[series_name];
     py::object valid_values_count = series.attr("count")();

@@ -29,6 +29,8 @@ inline Global VSpace{"morvantis.helper", "VSpace"};
 inline Global string_to_code{"morvantis.helper", "string_to_code"};
 inline Global get_option{"morvantis.config", "get_option"};
 inline Global replace_children{"morvantis.widgets._ownership", "replace_children"};
+inline Global own{"morvantis.widgets._ownership", "own"};
+inline AtUse section_is_closed{"morvantis._ui_builder", "section_is_closed"};
 inline Global GlimpseRow{"morvantis.widgets", "GlimpseRow"};
 inline Global GlimpseHeader{"morvantis.widgets", "GlimpseHeader"};
 inline Global Singleselect{"morvantis.widgets", "Singleselect"};

@@ -259,10 +259,11 @@ py::object scatter(py::object df, py::object numeric1, py::object numeric2, py::
         "hardly interpretable due to overplotting. Therefore, we randomly sampled " +
         rows + " rows.";
     py::object on_render = pyglue::local_function(
-        "scatter", "<lambda>", [numeric1, numeric2](py::object rows_df) {
+        "scatter", "<lambda>",
+        [](py::object numeric1, py::object numeric2, py::object rows_df) {
             return scatter_figure(rows_df, numeric1, numeric2);
         },
-        "The scatter plot of the rows given.", py::arg("df"));
+        "The scatter plot of the rows given.", pyglue::bound(numeric1, numeric2), py::arg("df"));
     py::object sampler = names::RowsSampler("df"_a = df, "max_rows"_a = SCATTER_MAX_ROWS,
                                             "notification_text"_a = notification_text, "on_render"_a = on_render);
     outlet.attr("children") = py::make_tuple(sampler);

@@ -58,10 +58,10 @@ py::list pp_score_features(py::object df, py::object target, py::object progress
     if (pyglue::truthy(progress))
         on_scored = pyglue::local_function(
             "pp_score_features", "on_scored",
-            [progress, count](size_t index) {
+            [count](py::object progress, size_t index) {
                 progress.attr("value") = py::float_(static_cast<double>(index) / static_cast<double>(count));
             },
-            "Show the share of the columns scored before this one.", py::arg("index"));
+            "Show the share of the columns scored before this one.", pyglue::bound(progress), py::arg("index"));
     py::list results = score_pairs(df, pairs, keywords, on_scored);
     py::list sorted_scores;
     size_t index = 0;
@@ -118,18 +118,20 @@ py::object predictors(py::object df, py::object target, py::kwargs kwargs) {
     py::dict kw(kwargs);
     py::object render_list = pyglue::local_function(
         "predictors", "render_list",
-        [df, target, kw](py::object df_column_indices) {
+        [](py::object df, py::object target, py::dict kw, py::object df_column_indices) {
             py::list target_and_feature_columns;
             target_and_feature_columns.append(target);
             for (py::handle column : df_column_indices) target_and_feature_columns.append(column);
             return names::PredictorsList(df, target, "df_column_indices"_a = target_and_feature_columns, **kw);
         },
-        "The predictors list of the chosen columns.", py::arg("df_column_indices"));
+        "The predictors list of the chosen columns.", pyglue::bound(df, target, kw), py::arg("df_column_indices"));
     return names::ColumnsReducer("df"_a = features_df, "max_columns"_a = 100, "on_render"_a = render_list, **kwargs);
 }
 
 void open_pair_details(const py::object &relate_columns, const py::object &feature, const py::object &target, const py::object &frame_keeper,
                        const py::object &parent_tabs) {
+    // A click after the interface closed builds nothing.
+    if (!parent_tabs.is_none() && pyglue::truthy(names::section_is_closed(parent_tabs))) return;
     py::object view = relate_columns(
         "x"_a = feature, "y"_a = target, "frame_keeper"_a = frame_keeper, "parent_tabs"_a = parent_tabs);
     view.attr("render_in")(parent_tabs);
@@ -142,8 +144,12 @@ py::object create_dt_score_focus_row(py::object /*df*/, py::object feature, py::
     py::object relate_columns = pyglue::attr_now("morvantis.viz", "RelateColumns");
     py::object on_click = pyglue::local_function(
         "create_dt_score_focus_row", "<lambda>",
-        [=](py::object) { open_pair_details(relate_columns, feature, target, frame_keeper, parent_tabs); },
-        "Open the comparison of the feature and the target in a new tab.", py::arg("button"));
+        [](py::object relate_columns, py::object feature, py::object target, py::object frame_keeper,
+           py::object parent_tabs, py::object) {
+            open_pair_details(relate_columns, feature, target, frame_keeper, parent_tabs);
+        },
+        "Open the comparison of the feature and the target in a new tab.",
+        pyglue::bound(relate_columns, feature, target, frame_keeper, parent_tabs), py::arg("button"));
     py::object button =
         names::Button("description"_a = "show details", "icon"_a = "external-link", "on_click"_a = on_click);
     return names::widgets.attr("HBox")(py::make_tuple(label, button));

@@ -22,10 +22,13 @@ py::object create_activatable_button(py::object style, py::object deactive_descr
                                      py::object active_description, py::object active_callback) {
     py::object handler = pyglue::local_function(
         activatable_button_qualname, "click_button",
-        [=](py::object button) {
+        [](py::object deactive_description, py::object deactive_callback, py::object active_description,
+           py::object active_callback, py::object button) {
             click_button(button, deactive_description, deactive_callback, active_description, active_callback);
         },
-        "Open or close the details and relabel the button.", py::arg("button"));
+        "Open or close the details and relabel the button.",
+        pyglue::bound(deactive_description, deactive_callback, active_description, active_callback),
+        py::arg("button"));
     return names::Button("description"_a = deactive_description, "style"_a = style, "icon"_a = "search",
                          "layout"_a = names::widgets.attr("Layout")("width"_a = "200px"), "on_click"_a = handler);
 }
@@ -49,14 +52,21 @@ py::tuple create_toggle_output(py::object button_name, py::object lazy_widget_ol
     py::list already_loaded;
     already_loaded.append(py::bool_(false));
     py::object toggable_outlet = names::widgets.attr("HBox")("children"_a = py::list());
+    // The details are shown in the outlet only while open: the outlet owns
+    // them, so that they close with it also while hidden or never built.
+    names::own(toggable_outlet, lazy_widget_old_outlet);
 
     py::object open = pyglue::local_function(
         "create_toggle_output", "open_details",
-        [=]() { open_details(toggable_outlet, lazy_widget_old_outlet, callback, already_loaded); },
-        "Show the details; build them the first time.");
+        [](py::object toggable_outlet, py::object lazy_widget_old_outlet, py::object callback, py::list already_loaded) {
+            open_details(toggable_outlet, lazy_widget_old_outlet, callback, already_loaded);
+        },
+        "Show the details; build them the first time.",
+        pyglue::bound(toggable_outlet, lazy_widget_old_outlet, callback, already_loaded));
     py::object close = pyglue::local_function(
         "create_toggle_output", "close_details",
-        [toggable_outlet]() { toggable_outlet.attr("children") = py::list(); }, "Hide the details.");
+        [](py::object toggable_outlet) { toggable_outlet.attr("children") = py::list(); }, "Hide the details.",
+        pyglue::bound(toggable_outlet));
     std::string name = pyglue::str(names::format(button_name, ""));
     py::object button = create_activatable_button(style, py::str("show " + name), open, py::str("hide " + name), close);
     return py::make_tuple(button, toggable_outlet);

@@ -130,12 +130,12 @@ void write_controls(py::handle self, py::handle state) {
 py::object triggers_rendering(py::object original_function) {
     return pyglue::local_function(
         "triggers_rendering", "new_function",
-        [original_function](py::object self, py::args args, py::kwargs kwargs) {
+        [](py::object original_function, py::object self, py::args args, py::kwargs kwargs) {
             handle_event(original_function, self, args, kwargs);
         },
         "Handle one user event as a numbered render request (ignored while the widget writes its own "
         "controls), then rebuild the code and refresh the controls and the figure.",
-        py::arg("self"));
+        pyglue::bound(original_function), py::arg("self"));
 }
 
 void update_gui(Self self, py::object rendering_id) {

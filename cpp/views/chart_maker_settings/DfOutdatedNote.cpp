@@ -17,11 +17,11 @@ void build_note(Self self) {
     py::weakref ref(self);
     py::object refresh = pyglue::local_function(
         "DfOutdatedNote.render", "refresh_ui",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object note = ref();
             if (!note.is_none()) note.attr(attrs::plot_creator).attr("refresh_ui")();
         },
-        nullptr, py::arg("_"));
+        nullptr, pyglue::bound(ref), py::arg("_"));
     self.attr("outdated_notice") = names::notification(OUTDATED_MESSAGE, "type"_a = "warning");
     self.attr("refresh_button") = names::Button("Refresh UI", "on_click"_a = refresh, "style"_a = "primary");
 }

@@ -15,11 +15,11 @@ py::object delete_callback(py::handle block) {
     py::weakref ref(block);
     return pyglue::local_function(
         "PlotCreatorBlock.__init__", "remove_block",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object self = ref();
             if (!self.is_none()) self.attr(attrs::plot_creator).attr("remove_config")(self);
         },
-        nullptr, py::arg("button"));
+        nullptr, pyglue::bound(ref), py::arg("button"));
 }
 
 void init(Self self, py::args args, py::object plot_creator, py::object focus_after_init, py::kwargs kwargs) {

@@ -30,11 +30,11 @@ void build_code_controls(Self self) {
     py::weakref ref(self);
     py::object toggle_clicked = pyglue::local_function(
         "ResultRenderer.__init__", "toggle_hide_or_show",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object renderer = ref();
             if (!renderer.is_none()) toggle_hide_or_show(renderer);
         },
-        nullptr, py::arg("button"));
+        nullptr, pyglue::bound(ref), py::arg("button"));
     py::object copy_button = names::CopyButton("copy_string"_a = "", "style"_a = "primary");
     py::object toggle = names::Button("description"_a = "Show code", "on_click"_a = toggle_clicked);
     self.attr("copy_button") = copy_button;

@@ -42,11 +42,11 @@ void build_note(Self self) {
     py::weakref ref(self);
     py::object remove = pyglue::local_function(
         "Sampling.render", "remove_sampling",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object sampling = ref();
             if (!sampling.is_none()) sampling.attr("_remove_sampling")();
         },
-        nullptr, py::arg("_"));
+        nullptr, pyglue::bound(ref), py::arg("_"));
     self.attr("sampling_warning") = names::notification("", "type"_a = "warning");
     self.attr("remove_button") = names::Button("description"_a = "Remove sampling", "on_click"_a = remove);
     self.attr("sampling_break") = names::widgets.attr("HTML")("<br>");

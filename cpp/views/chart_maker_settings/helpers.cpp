@@ -10,11 +10,11 @@ py::object request_update_callback(py::handle block, const std::string &outer_qu
     py::weakref ref(block);
     return pyglue::local_function(
         outer_qualname, "request_update",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object self = ref();
             if (!self.is_none()) self.attr(attrs::plot_creator).attr(attrs::request_figure_update)();
         },
-        nullptr, py::arg("_"));
+        nullptr, pyglue::bound(ref), py::arg("_"));
 }
 
 namespace {

@@ -151,11 +151,11 @@ void send_state_in_cpp(py::object widget) {
     py::weakref ref(widget);
     widget.attr("send_state") = pyglue::local_function(
         "ResultRenderer", "send_state",
-        [ref](py::object key) {
+        [](py::weakref ref, py::object key) {
             py::object alive = ref();
             if (!alive.is_none()) send_state_of(alive, key);
         },
-        "Send the widget state, or the part named by `key`, to the front end.", py::arg("key") = py::none());
+        "Send the widget state, or the part named by `key`, to the front end.", pyglue::bound(ref), py::arg("key") = py::none());
 }
 
 // A FigureWidget that shows `figure` by taking over its traces and layout as

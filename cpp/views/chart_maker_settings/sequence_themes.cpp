@@ -15,11 +15,11 @@ void color_init_configuration(py::object self) {
     py::weakref ref(self);
     py::object mode_changed = pyglue::local_function(
         qualname, "user_changed_the_mode",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object block = ref();
             if (!block.is_none()) changed_the_mode(block);
         },
-        nullptr, py::arg("_"));
+        nullptr, pyglue::bound(ref), py::arg("_"));
     self.attr(attrs::mode) = names::Singleselect(
         "options"_a = py::list(py::make_tuple(names::COLOR_SEQUENCE_DEFAULT_THEME.get(), names::COLOR_SEQUENCE_CUSTOM_LIST.get())),
         "value"_a = names::COLOR_SEQUENCE_DEFAULT_THEME.get(), "placeholder"_a = "Select mode", "width"_a = "xl",

@@ -44,11 +44,11 @@ void color_init_configuration(py::object self) {
     py::weakref ref(self);
     py::object mode_changed = pyglue::local_function(
         qualname, "user_changed_the_mode",
-        [ref](py::object) {
+        [](py::weakref ref, py::object) {
             py::object block = ref();
             if (!block.is_none()) block.attr(attrs::_user_changed_the_mode)();
         },
-        nullptr, py::arg("_"));
+        nullptr, pyglue::bound(ref), py::arg("_"));
     self.attr(attrs::mode) = names::Singleselect(
         "options"_a = py::list(py::make_tuple(names::COLOR_MAP_BY_CUSTOM_DICT.get(), names::COLOR_MAP_BY_VARIABLE.get())),
         "value"_a = names::COLOR_MAP_BY_CUSTOM_DICT.get(), "placeholder"_a = "Select mode", "width"_a = "xl",

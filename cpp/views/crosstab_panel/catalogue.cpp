@@ -55,8 +55,7 @@ py::list aggregation_options(py::object) {
 // A method of a row's class, named as if defined in the class body.
 template <typename F>
 py::object row_method(pyglue::Module &mod, const char *class_name, const char *name, F &&f, const char *doc) {
-    py::cpp_function fn(std::forward<F>(f), py::name(name), py::arg("self"));
-    return pyglue::wrap_function(fn, name, std::string(class_name) + "." + name, mod.name(), doc);
+    return pyglue::method_function(mod.name(), class_name, name, std::forward<F>(f), doc);
 }
 
 py::object kind(const char *name) { return pyglue::Own(name).get(); }

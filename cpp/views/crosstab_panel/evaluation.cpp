@@ -216,11 +216,11 @@ void refresh_output(ViewSelf self, py::args, py::kwargs) {
         return;
     }
     show_in_pivot_outlet(self, two(self.attr("loading_note"), self.attr("big_spacer")));
-    py::object view = self;
     py::object task = pyglue::local_function(
         "CrosstabPanel.update_output", "evaluate_and_update",
-        [view](long id) { evaluate_and_update(view, id); },
-        "Evaluate the pivot and show it, unless a newer request was made.", py::arg("render_id"));
+        [](py::object view, long id) { evaluate_and_update(view, id); },
+        "Evaluate the pivot and show it, unless a newer request was made.", pyglue::bound(py::object(self)),
+        py::arg("render_id"));
     names::execute_asynchronously(task, render_id);
 }
 

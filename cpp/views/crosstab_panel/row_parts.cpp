@@ -42,14 +42,13 @@ void not_implemented() {
 
 py::object weak_click_handler(py::handle target, const std::string &outer_qualname, const char *name, const char *doc,
                               void (*action)(py::object target)) {
-    py::weakref target_ref(target);
     return pyglue::local_function(
         outer_qualname, name,
-        [target_ref, action](py::object) {
+        [action](py::object target_ref, py::object) {
             py::object alive = target_ref();
             if (!alive.is_none()) action(alive);
         },
-        doc, py::arg("button"));
+        doc, pyglue::bound(py::weakref(target)), py::arg("button"));
 }
 
 }  // namespace crosstab_panel
