@@ -17,16 +17,21 @@ from tests.support import wait_until_idle
 WAIT = 30  # seconds; generous for a busy machine
 
 
-@pytest.fixture
-def session(background):
-    config.set_option("global.undo_levels", 100)
-    df = pd.DataFrame({"n": [1, 2, 3]})
+def _session_of(df):
+    """An interface on ``df`` whose steps' code can wait on the semaphores
+    ``started`` and ``proceed``; yields its manager and the namespace."""
     symbols = {"df": df, "started": threading.Semaphore(0), "proceed": threading.Semaphore(0)}
     root = create_dataframe_ui(df, symbols, df_name="df")
     yield root.frame_keeper, symbols
     symbols["proceed"].release(10)  # a failed test leaves no step waiting
     wait_until_idle(root.frame_keeper)
     root.close()
+
+
+@pytest.fixture
+def session(background):
+    config.set_option("global.undo_levels", 100)
+    yield from _session_of(pd.DataFrame({"n": [1, 2, 3]}))
 
 
 def open_step(keeper, code):
@@ -202,13 +207,7 @@ def test_a_form_opened_while_a_step_runs_stays_with_what_the_user_typed(backgrou
 
 @pytest.fixture
 def text_session(background):
-    df = pd.DataFrame({"t": ["ab", "cd", "ef"]})
-    symbols = {"df": df, "started": threading.Semaphore(0), "proceed": threading.Semaphore(0)}
-    root = create_dataframe_ui(df, symbols, df_name="df")
-    yield root.frame_keeper, symbols
-    symbols["proceed"].release(10)  # a failed test leaves no step waiting
-    wait_until_idle(root.frame_keeper)
-    root.close()
+    yield from _session_of(pd.DataFrame({"t": ["ab", "cd", "ef"]}))
 
 
 @pytest.mark.parametrize("clicked", ["step", "undo"])
