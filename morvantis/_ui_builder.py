@@ -45,10 +45,11 @@ def section_is_closed(root):
     return isinstance(root, ipywidgets.Widget) and root.comm is None
 
 
-def close_interface(root):
+def close_interface(root, keep=frozenset()):
     """Close every widget of the interface whose root widget is ``root``: the
     widgets it shows, the views of its tabs, and the forms of its manager's
-    steps, shown or not.
+    steps, shown or not; but what ``keep`` holds (see ``tree_ids``), such as
+    a loader that shows itself in the interface that replaces this one.
 
     Each widget is closed by its owner (see ``morvantis.widgets._ownership``),
     so closing takes time in proportion to the interface's own widgets. A
@@ -62,7 +63,7 @@ def close_interface(root):
     root.__dict__["_mvx_closing"] = True
     frame_keeper = getattr(root, "frame_keeper", None)
     if frame_keeper is None:
-        _close_widgets_of(root, None)
+        _close_widgets_of(root, None, keep)
         return
     # The manager tells the closed interface of no change any more, and the
     # actions that wait their turn are dropped. An action that runs at this
@@ -71,11 +72,11 @@ def close_interface(root):
         frame_keeper.register_wrangler(None)
     if getattr(frame_keeper, "tab_section", None) is root:
         frame_keeper.register_tab_section(None)
-    _close_widgets_of(root, frame_keeper)
-    queue_of(frame_keeper).close(then=lambda: _close_widgets_of(root, frame_keeper))
+    _close_widgets_of(root, frame_keeper, keep)
+    queue_of(frame_keeper).close(then=lambda: _close_widgets_of(root, frame_keeper, keep))
 
 
-def _close_widgets_of(root, frame_keeper):
+def _close_widgets_of(root, frame_keeper, keep):
     from morvantis.widgets._ownership import close_tree, weakly_owned
 
     views = []
@@ -83,8 +84,8 @@ def _close_widgets_of(root, frame_keeper):
         # The steps of the history, and every other form made for the
         # DataFrame that is still alive (shown or not).
         views = [*frame_keeper.transformations, *frame_keeper.redo_transformations, *weakly_owned(frame_keeper)]
-    close_tree(root)
+    close_tree(root, keep)
     for window in list(getattr(root, "tab_windows", ())):
-        close_tree(window)
+        close_tree(window, keep)
     for view in views:
-        close_tree(view)
+        close_tree(view, keep)

@@ -410,6 +410,66 @@ def test_a_column_summary_that_ends_its_build_after_the_close_leaves_nothing_ope
     assert [type(widget).__name__ for widget in opened_since(before)] == []
 
 
+def _held(original, when, only=lambda *args: True):
+    """A stand-in for the method ``original`` that waits, "before" or "after"
+    it runs, until its ``release`` is set (``started`` is set when it waits),
+    for the calls that ``only`` accepts."""
+
+    def held(self, *args, **kwargs):
+        if not only(*args):
+            return original(self, *args, **kwargs)
+        if when == "before":
+            held.started.set()
+            assert held.release.wait(60)
+        result = original(self, *args, **kwargs)
+        if when == "after":
+            held.started.set()
+            assert held.release.wait(60)
+        return result
+
+    held.started, held.release = threading.Event(), threading.Event()
+    return held
+
+
+@pytest.mark.parametrize(
+    "clicked, holder, method, when",
+    [
+        # The summary's histogram, built in the background: its inputs and
+        # figure made, not yet its buttons and the boxes that show them all;
+        ("a", "BinnedChartWidget", "_init_fig_widget", "after"),
+        # all made, about to show them.
+        ("a", "BinnedChartWidget", "_update_code_export", "before"),
+        ("a", "BinnedChartWidget", "set_content", "before"),
+        # Explore's glimpse: the column reducer made, not yet shown.
+        (None, "ColumnsReducer", "__init__", "after"),
+    ],
+)
+def test_what_a_build_makes_while_the_interface_closes_is_closed_when_it_ends(
+    background, monkeypatch, clicked, holder, method, when
+):
+    modules = importlib.import_module("morvantis.trevik.__modules__")
+    binned = importlib.import_module("morvantis.trevik.binned_chart_widget")
+    holder = getattr(modules, holder, None) or getattr(binned, holder)
+    # Of set_content, the call that shows what the build made, not its loading text.
+    stand_in = _held(getattr(holder, method), when, only=lambda *args: method != "set_content" or len(args) > 1)
+    if clicked is None:
+        monkeypatch.setattr(holder, method, stand_in)
+        threads, before = set(threading.enumerate()), set(_instances)
+        root = create_dataframe_ui(EXPLORE_DF, {"df": EXPLORE_DF}, df_name="df")
+        root.frame_keeper.wrangler.open_tab_view(*EXPLORE[1:])
+    else:
+        root, rows, threads, before = built_explore(EXPLORE_DF)
+        monkeypatch.setattr(holder, method, stand_in)
+        next(row for row in rows if row._name == clicked).click()
+    try:
+        assert stand_in.started.wait(60)
+        root.close()
+    finally:
+        stand_in.release.set()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
 @pytest.mark.parametrize("column", ["a", "t"])
 def test_a_glimpse_row_clicked_after_the_close_builds_nothing(background, column):
     root, rows, threads, before = built_explore(EXPLORE_DF)

@@ -400,3 +400,43 @@ def test_an_interface_closed_after_its_analysis_views_were_built_is_freed(backgr
     gc.collect()
     assert keeper_ref() is None
     assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []
+
+
+# --- an interface a loader made ------------------------------------------------------------
+
+
+@pytest.mark.parametrize("executions", [1, 2], ids=["executed once", "executed again"])
+def test_an_interface_made_by_a_loader_is_freed_when_closed_or_replaced(background, executions):
+    import threading
+    import time
+
+    import ipywidgets
+
+    from morvantis.wrangler import TAB_VIEWS
+    from tests.helper.test_loader import NumbersLoader
+    from tests.support import IDLE_WAIT, wait_until_idle
+
+    threads = set(threading.enumerate())
+    box = ipywidgets.VBox()
+    before = set(_registered)
+    loader = NumbersLoader(symbols={}, parent_outlet=box)
+    keepers = []
+    for _ in range(executions):
+        loader.execute()
+        deadline = time.monotonic() + IDLE_WAIT
+        while not (box.children and box.children[0].frame_keeper is loader.frame_keeper
+                   and (not keepers or keepers[-1]() is not loader.frame_keeper)
+                   and len(box.children[0].tab_windows) == 2):
+            assert time.monotonic() < deadline, "the loader did not show its interface"
+            time.sleep(0.01)
+        section = box.children[0]
+        keepers.append(weakref.ref(section.frame_keeper))
+        section.tab_windows[1].view.open_tab_view(*TAB_VIEWS[2][1:])  # Explore
+        wait_for_analysis_builds(threads)
+        wait_until_idle(section.frame_keeper)
+    section.close()
+    wait_for_analysis_builds(threads)
+    del section, loader
+    gc.collect()
+    assert [ref() is None for ref in keepers] == [True] * executions
+    assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []

@@ -23,7 +23,7 @@ from morvantis.helper import (
     replace_code_placeholder,
     string_to_code,
 )
-from morvantis.widgets._ownership import close_tree, own, replace_children
+from morvantis.widgets._ownership import building, close_tree, is_building, own, replace_children
 
 # ``warnings.catch_warnings`` changes process-wide state: every view that
 # silences a library's warnings takes this one lock, so two never interleave.
@@ -123,10 +123,11 @@ class AsyncEmbeddable(Embeddable):
         execute_asynchronously(self._run_init_embeddable, *args, **kwargs)
 
     def _run_init_embeddable(self, *args, **kwargs):
-        try:
-            self.init_embeddable(*args, **kwargs)
-        except Exception as exception:  # shown in the view's place, not lost
-            self.set_content(error_widget(exception))
+        with building(self):
+            try:
+                self.init_embeddable(*args, **kwargs)
+            except Exception as exception:  # shown in the view's place, not lost
+                self.set_content(error_widget(exception))
 
 
 # --- View decorators --------------------------------------------------------------
@@ -160,8 +161,8 @@ def closes_what_it_shows(box):
 
 def _close_what_a_closed_box_shows(change):
     box = change["owner"]
-    if box.comm is not None:
-        return
+    if box.comm is not None or is_building(box):
+        return  # a build closes what its closed view shows once it ends
     if change["name"] == "children":
         # The children it had before were closed with it, or here before.
         before = {id(child) for child in change["old"]}
@@ -183,6 +184,11 @@ def _view_box(kwargs):
 def _run_into(box, loading, view, args, kwargs, with_outlet):
     """Run the view and show its result (or its escaped error) in ``box``,
     in place of ``loading``, which closes once nothing shows it any more."""
+    with building(box):
+        _run_view_into(box, loading, view, args, kwargs, with_outlet)
+
+
+def _run_view_into(box, loading, view, args, kwargs, with_outlet):
     try:
         if with_outlet:
             # The view gets the loading text the box showed, now in its outlet.

@@ -10,8 +10,16 @@ an owner with everything it owns.
 
 Closing follows these links only, so it takes time in proportion to the
 widgets closed, however many other widgets the kernel holds.
+
+A view built on another thread (an analysis view behind its loading text)
+owns what its build makes only once the build has ended: closing the view
+meanwhile closes the view alone, and the build, once it ends, closes all the
+view owns then (see ``building``). So the build never works on with widgets
+closed under it, and nothing it makes after the close stays open.
 """
 
+import contextlib
+import threading
 import weakref
 
 import ipywidgets
@@ -48,6 +56,36 @@ def weakly_owned(owner):
     return list(owner.__dict__.get(_WEAKLY_OWNED, ()))
 
 
+# Held while a close decides whether a view's build still runs, and while a
+# build that ends sees whether its view was closed: one of the two closes
+# what the view owns, never neither.
+_BUILD_LOCK = threading.RLock()
+_BUILDS = "_mvx_builds"
+
+
+@contextlib.contextmanager
+def building(view):
+    """Run the block as a build of ``view`` (a widget) on this thread: a close
+    of ``view`` meanwhile closes the view alone, and the end of the block then
+    closes everything the view owns, including what the build made after
+    the close."""
+    with _BUILD_LOCK:
+        view.__dict__[_BUILDS] = view.__dict__.get(_BUILDS, 0) + 1
+    try:
+        yield view
+    finally:
+        with _BUILD_LOCK:
+            view.__dict__[_BUILDS] -= 1
+            closed = view.__dict__[_BUILDS] == 0 and view.comm is None
+        if closed:
+            close_tree(view)
+
+
+def is_building(view):
+    """Whether a build of ``view`` runs (see ``building``)."""
+    return bool(getattr(view, "__dict__", {}).get(_BUILDS))
+
+
 def close_tree(widget, keep=frozenset()):
     """Close ``widget`` (or the widgets a view owns) and every widget it owns;
     widgets that are closed already are passed by. What ``keep`` holds (ids,
@@ -59,6 +97,8 @@ def close_tree(widget, keep=frozenset()):
         if id(current) in seen:
             continue
         seen.add(id(current))
+        if is_building(current) and _closed_alone(current):
+            continue
         pending.extend(_owned_by(current))
         if isinstance(current, ipywidgets.Widget):
             if current.comm is not None:
@@ -66,6 +106,17 @@ def close_tree(widget, keep=frozenset()):
         elif callable(getattr(current, "close_owned_widgets", None)):
             # A part that keeps books of what it holds closes it itself.
             current.close_owned_widgets()
+
+
+def _closed_alone(view):
+    """Close ``view`` alone if its build still runs: the build's end closes
+    what it owns. Whether it closed so."""
+    with _BUILD_LOCK:
+        if not is_building(view):
+            return False
+        if view.comm is not None:
+            view.close()
+        return True
 
 
 def tree_ids(*roots):

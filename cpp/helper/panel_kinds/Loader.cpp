@@ -32,6 +32,21 @@ void init(Self self, py::args args, py::object symbols, py::object parent_outlet
                                                 "on_click"_a = deferred_call(self, "execute"));
 }
 
+// Once an interface the loader made is closed, the outlet that showed it lets
+// go of it: the outlet stays in the notebook, and would keep the closed
+// interface's manager and DataFrames alive.
+void let_go_of_closed_section(py::weakref outlet_ref, py::dict change) {
+    if (!change["new"].is_none()) return;
+    py::object outlet = outlet_ref();
+    if (outlet.is_none()) return;
+    py::object section = change["owner"];
+    py::list kept;
+    py::object children = outlet.attr("children");
+    for (py::handle child : children)
+        if (!child.is(section)) kept.append(child);
+    if (py::len(kept) != py::len(children)) outlet.attr("children") = py::tuple(kept);
+}
+
 void execute_internal(Self self, py::args, py::kwargs) {
     self.attr("_if_new_df_name_is_invalid_raise_error")();
     py::object previous = self.attr("frame_keeper");
@@ -44,6 +59,8 @@ void execute_internal(Self self, py::args, py::kwargs) {
         names::exec_code(code, "symbols"_a = symbols, "result_name"_a = df_name, "manipulate_symbols"_a = true);
     raise_if_not_a_dataframe(df, df_name);
 
+    py::object previous_section = previous.is_none() ? py::object(py::none())
+                                                     : py::getattr(previous, "tab_section", py::none());
     py::object frame_keeper = names::FrameKeeper(df, symbols, "setup_code"_a = code, "df_name"_a = df_name,
                                                  "initial_user_code"_a = initial_user_code);
     self.attr("frame_keeper") = frame_keeper;
@@ -51,7 +68,21 @@ void execute_internal(Self self, py::args, py::kwargs) {
     section.attr("add_tab")(self, "closable"_a = false);
     py::object wrangler = names::Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);
     section.attr("add_tab")(wrangler, "closable"_a = false);
-    self.attr("_parent_outlet").attr("children") = list_of({section});
+    // Closing the interface closes all of it, as for one made from a cell.
+    section.attr("observe")(names::close_interface_once_closed.get(), "names"_a = "comm");
+    py::object parent_outlet = self.attr("_parent_outlet");
+    section.attr("observe")(pyglue::local_function("Loader._execute_internal", "let_go_of_closed_section",
+                                                   &let_go_of_closed_section,
+                                                   "The outlet drops the interface once it is closed.",
+                                                   pyglue::bound(py::weakref(parent_outlet)), py::arg("change")),
+                            "names"_a = "comm");
+    parent_outlet.attr("children") = list_of({section});
+    // The interface of the earlier DataFrame is replaced: it closes, and its
+    // manager and DataFrames go with it; the loader, shown in the new one now,
+    // stays.
+    if (!previous_section.is_none() && !previous_section.is(section)) {
+        names::close_interface(previous_section, "keep"_a = names::tree_ids(self));
+    }
     // The cell gets the loading code now, not only with the first step: a
     // notebook run again from the top loads the DataFrame again.
     frame_keeper.attr("update_live_code_export")();

@@ -34,6 +34,9 @@ inline Global WindowToBeOverriden{"morvantis.helper.gui_outlets", "WindowToBeOve
 inline Global WindowWithLoaderAndErrorModal{"morvantis.helper.gui_outlets", "WindowWithLoaderAndErrorModal"};
 inline Global close_tree{"morvantis.widgets._ownership", "close_tree"};
 inline AtUse section_is_closed{"morvantis._ui_builder", "section_is_closed"};
+inline AtUse close_interface{"morvantis._ui_builder", "close_interface"};
+inline AtUse close_interface_once_closed{"morvantis._ui_builder", "close_interface_once_closed"};
+inline AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
 inline Global own_weakly{"morvantis.widgets._ownership", "own_weakly"};
 inline Global show_loader_and_maybe_error_modal{"morvantis.helper.gui_outlets", "show_loader_and_maybe_error_modal"};
 inline Global Text{"morvantis.widgets", "Text"};
