@@ -335,10 +335,65 @@ def _hold_the_kernel():
 
 def start_background_thread(target, name, args=()):
     """Start ``target(*args)`` on a new daemon thread called ``name`` and
-    return the thread."""
+    return the thread. In a kernel, the thread sends no widget message once
+    the kernel has been asked to end (see ``kernel_is_ending``)."""
+    if _kernel_loop() is not None:
+        _quiet_background_threads_once_the_kernel_ends()
     thread = threading.Thread(target=target, args=args, name=name, daemon=True)
+    _background_threads.add(thread)
     thread.start()
     return thread
+
+
+# --- The kernel's end -------------------------------------------------------------
+#
+# When the user restarts or shuts down the kernel, the page forgets the
+# kernel's widgets at once, and the kernel, once asked, takes a while to end
+# (it stops its child processes, the score workers finish their last pairs).
+# Background work that builds a view or runs an action meanwhile would go on
+# making, changing and closing widgets: the page reports the close of each
+# widget it no longer knows as an error, and keeps a model for each widget
+# made then that nothing ever closes. So once the kernel has been asked to
+# end, the package's background threads send no widget message: there is no
+# page left for them.
+
+_background_threads = weakref.WeakSet()  # the threads start_background_thread started
+_quieting_lock = threading.Lock()
+
+
+def kernel_is_ending():
+    """Whether the running kernel has been asked to end (a shutdown or a
+    restart, or ``exit()`` in a cell), or the interpreter is ending."""
+    if sys.is_finalizing():
+        return True
+    kernelbase = sys.modules.get("ipykernel.kernelbase")
+    if kernelbase is None or not kernelbase.Kernel.initialized():
+        return False
+    # The kernel's shutdown handler sets it before it replies.
+    shell = getattr(kernelbase.Kernel.instance(), "shell", None)
+    return bool(getattr(shell, "exit_now", False))
+
+
+def _quiet_background_threads_once_the_kernel_ends():
+    """Let the kernel's comms drop what a background thread of the package
+    publishes once the kernel is ending (installed once per process)."""
+    try:
+        from ipykernel.comm.comm import BaseComm
+    except ImportError:  # pragma: no cover - a kernel without ipykernel's comms
+        return
+    with _quieting_lock:
+        publish = BaseComm.publish_msg
+        if getattr(publish, "_mvx_quiet_at_the_end", False):
+            return
+
+        @functools.wraps(publish)
+        def publish_msg(self, *args, **kwargs):
+            if threading.current_thread() in _background_threads and kernel_is_ending():
+                return None
+            return publish(self, *args, **kwargs)
+
+        publish_msg._mvx_quiet_at_the_end = True
+        BaseComm.publish_msg = publish_msg
 
 
 def report_background_exception(source, exception):
