@@ -35,7 +35,7 @@ fi
 # The name and pytest arguments of each group. The browser tests share one
 # JupyterLab server and one Chromium; split further they only slow each other
 # on two busy cores (the other tests take longer than they do).
-GROUP_NAMES=(rest browser install)
+GROUP_NAMES=(browser rest install)
 GROUP_ARGS=(
     "tests/browser"
     "tests --ignore=tests/browser --ignore=tests/install"
