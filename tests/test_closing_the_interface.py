@@ -386,30 +386,6 @@ def built_explore(df):
     return root, rows, threads, before
 
 
-def test_a_column_summary_that_ends_its_build_after_the_close_leaves_nothing_open(background, monkeypatch):
-    from morvantis.trevik.binned_chart_widget import BinnedChartWidget
-
-    root, rows, threads, before = built_explore(EXPLORE_DF)
-    started, release = threading.Event(), threading.Event()
-    build = BinnedChartWidget.init_embeddable
-
-    def held(self, *args, **kwargs):
-        started.set()
-        release.wait(60)
-        return build(self, *args, **kwargs)
-
-    # The summary of a numeric column shows its histogram, built in the background.
-    monkeypatch.setattr(BinnedChartWidget, "init_embeddable", held)
-    try:
-        next(row for row in rows if row._name == "a").click()
-        assert started.wait(60)
-        root.close()
-    finally:
-        release.set()
-    wait_for_analysis_builds(threads)
-    assert [type(widget).__name__ for widget in opened_since(before)] == []
-
-
 def _held(original, when, only=lambda *args: True):
     """A stand-in for the method ``original`` that waits, "before" or "after"
     it runs, until its ``release`` is set (``started`` is set when it waits),
@@ -434,8 +410,10 @@ def _held(original, when, only=lambda *args: True):
 @pytest.mark.parametrize(
     "clicked, holder, method, when",
     [
-        # The summary's histogram, built in the background: its inputs and
-        # figure made, not yet its buttons and the boxes that show them all;
+        # The summary's histogram, built in the background: not begun yet;
+        ("a", "BinnedChartWidget", "init_embeddable", "before"),
+        # its inputs and figure made, not yet its buttons and the boxes that
+        # show them all;
         ("a", "BinnedChartWidget", "_init_fig_widget", "after"),
         # all made, about to show them.
         ("a", "BinnedChartWidget", "_update_code_export", "before"),
