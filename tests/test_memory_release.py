@@ -440,3 +440,49 @@ def test_an_interface_made_by_a_loader_is_freed_when_closed_or_replaced(backgrou
     gc.collect()
     assert [ref() is None for ref in keepers] == [True] * executions
     assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []
+
+
+@pytest.mark.parametrize("executions", [1, 2], ids=["its code runs", "one more waits its turn"])
+def test_a_loader_whose_interface_closes_while_it_executes_again_builds_nothing(background, usage_log, executions):
+    import threading
+    import time
+
+    from morvantis.helper.actions import queue_of
+    from morvantis.plugins import DF_NEW
+    from tests.helper.test_loader import CodeLoader
+    from tests.support import IDLE_WAIT
+
+    def wait_for(condition, what):
+        deadline = time.monotonic() + IDLE_WAIT
+        while not condition():
+            assert time.monotonic() < deadline, what
+            time.sleep(0.01)
+
+    started, release = threading.Event(), threading.Event()
+    symbols = {"started": started, "release": release}
+    code = f"import pandas as pd\nstarted.set()\nrelease.wait({IDLE_WAIT})\n{DF_NEW} = pd.DataFrame({{'n': [1, 2]}})\n"
+    threads, before = set(threading.enumerate()), set(_registered)
+    box = ipywidgets.VBox()
+    loader = CodeLoader(code=code, symbols=symbols, parent_outlet=box)
+    release.set()
+    loader.execute()
+    wait_for(lambda: not queue_of(loader).is_busy(), "the loader did not show its interface")
+    section, keepers = box.children[0], [weakref.ref(loader.frame_keeper)]
+    started.clear()
+    release.clear()
+    for _ in range(executions):
+        loader.execute()
+    try:
+        assert started.wait(IDLE_WAIT)
+        section.close()
+    finally:
+        release.set()
+    wait_for(lambda: not queue_of(loader).is_busy(), "the loader's executions did not end")
+    wait_for_analysis_builds(threads)
+    keepers.append(weakref.ref(loader.frame_keeper))
+    assert box.children == ()
+    assert [event.action for event in usage_log if event.kind == "error"] == []
+    assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []
+    del section, loader
+    gc.collect()
+    assert [ref() is None for ref in keepers] == [True, True]

@@ -48,6 +48,9 @@ void let_go_of_closed_section(py::weakref outlet_ref, py::dict change) {
 }
 
 void execute_internal(Self self, py::args, py::kwargs) {
+    // A closed interface shows nothing new: an execution whose turn comes
+    // after the loader's interface closed runs nothing.
+    if (pyglue::truthy(names::interface_is_closed(self))) return;
     self.attr("_if_new_df_name_is_invalid_raise_error")();
     py::object previous = self.attr("frame_keeper");
     py::object initial_user_code =
@@ -58,6 +61,8 @@ void execute_internal(Self self, py::args, py::kwargs) {
     py::object df =
         names::exec_code(code, "symbols"_a = symbols, "result_name"_a = df_name, "manipulate_symbols"_a = true);
     raise_if_not_a_dataframe(df, df_name);
+    // Closed while its code ran: no interface is made for it.
+    if (pyglue::truthy(names::interface_is_closed(self))) return;
 
     py::object previous_section = previous.is_none() ? py::object(py::none())
                                                      : py::getattr(previous, "tab_section", py::none());

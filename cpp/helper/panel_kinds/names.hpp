@@ -35,6 +35,7 @@ inline Global WindowWithLoaderAndErrorModal{"morvantis.helper.gui_outlets", "Win
 inline Global close_tree{"morvantis.widgets._ownership", "close_tree"};
 inline AtUse section_is_closed{"morvantis._ui_builder", "section_is_closed"};
 inline AtUse close_interface{"morvantis._ui_builder", "close_interface"};
+inline AtUse interface_is_closed{"morvantis._ui_builder", "interface_is_closed"};
 inline AtUse close_interface_once_closed{"morvantis._ui_builder", "close_interface_once_closed"};
 inline AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
 inline Global own_weakly{"morvantis.widgets._ownership", "own_weakly"};
