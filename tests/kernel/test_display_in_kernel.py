@@ -4,6 +4,7 @@ The kernel is this interpreter, described by a kernel spec in a temporary
 folder (nothing is installed for the user); the checkout is on its path.
 """
 
+import contextlib
 import json
 import os
 import sys
@@ -92,6 +93,27 @@ def kernel_manager(kernel_specs):
     # A manager of its own for each test: a second notebook run through one
     # manager does not receive the widget messages of its kernel.
     return KernelManager(kernel_name="morvantis-test", kernel_spec_manager=kernel_specs)
+
+
+@contextlib.contextmanager
+def started_client(kernel_manager):
+    """Start the kernel of ``kernel_manager`` and yield a client whose
+    channels run; the kernel is shut down afterwards."""
+    kernel_manager.start_kernel()
+    client = kernel_manager.client()
+    client.start_channels()
+    try:
+        client.wait_for_ready(timeout=60)
+        yield client
+    finally:
+        client.stop_channels()
+        kernel_manager.shutdown_kernel(now=True)
+
+
+def execute_ok(client, code):
+    """Run ``code`` in the client's kernel; it must succeed."""
+    reply = client.execute_interactive(code, timeout=120, output_hook=lambda msg: None)
+    assert reply["content"]["status"] == "ok", reply["content"]
 
 
 def run_notebook(kernel_manager, sources):

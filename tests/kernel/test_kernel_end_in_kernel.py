@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from tests.kernel.test_display_in_kernel import kernel_manager, kernel_specs  # noqa: F401
+from tests.kernel.test_display_in_kernel import execute_ok, kernel_manager, kernel_specs, started_client  # noqa: F401
 
 SETUP = """\
 import atexit, threading, time
@@ -58,11 +58,6 @@ run_in_order(None, action)
 """
 
 
-def _execute(client, code):
-    reply = client.execute_interactive(code, timeout=120, output_hook=lambda msg: None)
-    assert reply["content"]["status"] == "ok", reply["content"]
-
-
 def _messages_until_the_kernel_ends(kernel_manager, client, timeout=90):  # noqa: F811
     messages = []
     deadline = time.monotonic() + timeout
@@ -77,13 +72,9 @@ def _messages_until_the_kernel_ends(kernel_manager, client, timeout=90):  # noqa
 
 @pytest.mark.parametrize("work", [VIEW, ACTION], ids=["view built in the background", "queued action"])
 def test_no_widget_message_after_the_kernel_is_asked_to_end(kernel_manager, work):  # noqa: F811
-    kernel_manager.start_kernel()
-    client = kernel_manager.client()
-    client.start_channels()
-    try:
-        client.wait_for_ready(timeout=60)
-        _execute(client, SETUP)
-        _execute(client, work)
+    with started_client(kernel_manager) as client:
+        execute_ok(client, SETUP)
+        execute_ok(client, work)
         # As the server does for a restart: the kernel replies, then ends.
         client.control_channel.send(client.session.msg("shutdown_request", {"restart": True}))
         messages = _messages_until_the_kernel_ends(kernel_manager, client)
@@ -93,6 +84,3 @@ def test_no_widget_message_after_the_kernel_is_asked_to_end(kernel_manager, work
         assert [kind for kind in after_the_end if kind.startswith("comm")] == []
         # The work ran to its end without an error.
         assert [message["content"].get("text") for message in messages if message["msg_type"] == "stream"] == []
-    finally:
-        client.stop_channels()
-        kernel_manager.shutdown_kernel(now=True)

@@ -7,7 +7,7 @@ import json
 import re
 import uuid
 
-from tests.kernel.test_display_in_kernel import kernel_manager, kernel_specs  # noqa: F401
+from tests.kernel.test_display_in_kernel import execute_ok, kernel_manager, kernel_specs, started_client  # noqa: F401
 
 SETUP = """\
 import morvantis, morvantis.wrangler, pandas as pd
@@ -19,11 +19,6 @@ earlier = [morvantis.wrangler.create_dataframe_ui(df, {"df": df}, df_name="df") 
 DISPLAY_MANY = "for _ in range(6):\n    display(df)\n"
 
 MODEL_REFERENCE = re.compile(r'"IPY_MODEL_([0-9a-f]+)"')
-
-
-def _execute(client, code):
-    reply = client.execute_interactive(code, timeout=120, output_hook=lambda msg: None)
-    assert reply["content"]["status"] == "ok", reply["content"]
 
 
 def _request_states(client, timeout=20):
@@ -42,19 +37,12 @@ def _request_states(client, timeout=20):
 
 
 def test_every_widget_state_comes_in_one_whole_answer_while_interfaces_are_built(kernel_manager):  # noqa: F811
-    kernel_manager.start_kernel()
-    client = kernel_manager.client()
-    client.start_channels()
-    try:
-        client.wait_for_ready(timeout=60)
-        _execute(client, SETUP)
+    with started_client(kernel_manager) as client:
+        execute_ok(client, SETUP)
         for _ in range(3):
-            _execute(client, DISPLAY_MANY)  # six interfaces now build in the background
+            execute_ok(client, DISPLAY_MANY)  # six interfaces now build in the background
             answer = _request_states(client)  # fails with a timeout when the kernel sends none
             assert answer["method"] == "update_states"
             states = answer["states"]
             named = set(MODEL_REFERENCE.findall(json.dumps(states)))
             assert named <= set(states), "the answer names widgets it leaves out"
-    finally:
-        client.stop_channels()
-        kernel_manager.shutdown_kernel(now=True)
