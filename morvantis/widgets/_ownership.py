@@ -119,30 +119,26 @@ def _closed_alone(view):
         return True
 
 
-def tree_ids(*roots):
-    """The ids of ``roots`` and of everything they own, for ``close_tree``'s keep."""
+def _tree(*roots):
+    """``roots`` and everything they own, each once."""
     pending = [root for root in roots if root is not None]
     seen = set()
     while pending:
         current = pending.pop()
         if id(current) not in seen:
             seen.add(id(current))
+            yield current
             pending.extend(_owned_by(current))
-    return seen
+
+
+def tree_ids(*roots):
+    """The ids of ``roots`` and of everything they own, for ``close_tree``'s keep."""
+    return {id(part) for part in _tree(*roots)}
 
 
 def tree_widgets(*roots):
     """The widgets among ``roots`` and everything they own, each once."""
-    pending = [root for root in roots if root is not None]
-    seen, found = set(), []
-    while pending:
-        current = pending.pop()
-        if id(current) not in seen:
-            seen.add(id(current))
-            if isinstance(current, ipywidgets.Widget):
-                found.append(current)
-            pending.extend(_owned_by(current))
-    return found
+    return [part for part in _tree(*roots) if isinstance(part, ipywidgets.Widget)]
 
 
 def replace_children(box, children):
