@@ -541,8 +541,10 @@ def return_styled_df_as_widget(styler):
     """Return a widget that shows a pandas Styler's table.
 
     Cell values, labels and the names of the index and column levels are
-    HTML-escaped before the Styler renders them, so text from data cannot
-    inject markup. The Styler is left as it was given.
+    HTML-escaped, so text from data cannot inject markup: a text before the
+    Styler formats it, any other value (a missing value, whose text is
+    ``<NA>``, a tuple of texts) as the text it is shown as. The Styler is left
+    as it was given.
     """
     for name in ("_display_funcs", "_display_funcs_index", "_display_funcs_columns"):
         funcs = getattr(styler, name, None)
@@ -577,7 +579,9 @@ def _escaped_level_names(styler):
 
 def _escape_input(format_function):
     def escaped(value):
-        return format_function(html.escape(value) if isinstance(value, str) else value)
+        if isinstance(value, str):
+            return format_function(html.escape(value))
+        return html.escape(str(format_function(value)))
 
     return escaped
 

@@ -153,3 +153,13 @@ def test_styled_df_widget_escapes_data_but_keeps_formatting():
     assert "<img" not in widget.value and "&lt;img" in widget.value
     assert "<i>col</i>" not in widget.value and "<b>row</b>" not in widget.value
     assert "1.23" in widget.value and "1.23456" not in widget.value
+
+
+def test_styled_df_widget_escapes_labels_and_cells_that_are_no_text():
+    # A missing value reads "<NA>", a tuple shows the texts it holds: both are shown as text.
+    df = pd.DataFrame({"n": pd.array([1, None], dtype="Int64")}, index=pd.Index(["r", pd.NA], dtype="string"))
+    df.columns = pd.Index([("<i>c</i>", 1)], tupleize_cols=False)
+    html_text = return_styled_df_as_widget(df.style).value
+    assert "<NA>" not in html_text and "<i>" not in html_text
+    assert html_text.count(">&lt;NA&gt;</t") == 2  # the label and the cell
+    assert ">(&#x27;&lt;i&gt;c&lt;/i&gt;&#x27;, 1)</th>" in html_text

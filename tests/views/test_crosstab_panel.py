@@ -2,6 +2,8 @@
 the pivot code, the background evaluation with its request numbers, the
 error guidance, the code panel, the form's rows and the escaping of data."""
 
+import html
+import re
 import types
 import warnings
 
@@ -526,6 +528,39 @@ def test_labels_and_cells_from_data_are_escaped(sync_mode):
     html = shown(view).value
     assert "<i>" not in html and "<b>" not in html
     assert "&lt;i&gt;x&lt;/i&gt;" in html and "&lt;b&gt;v&lt;/b&gt;" in html
+
+
+def cell_texts(html_text):
+    """The content of each data cell of a table's HTML, row by row, as written."""
+    return re.findall(r"<td [^>]*>(.*?)</td>", html_text, flags=re.S)
+
+
+@pytest.mark.parametrize(
+    "values, aggregation, precision, texts",
+    [
+        (pd.array([1, 2, 3], dtype="Int64"), None, None, ["1.000000", "2.000000", "3.000000", "<NA>"]),
+        (pd.array([1, 2, 3], dtype="Int64"), None, "2", ["1.00", "2.00", "3.00", "<NA>"]),
+        (pd.array([True, False, True], dtype="boolean"), "first", None, ["True", "False", "True", "<NA>"]),
+        (pd.array(["<b>r</b>", "o", "<i>x</i>"], dtype="string"), "last", None, ["<b>r</b>", "o", "<i>x</i>", "<NA>"]),
+        # a value that is no text shows as its text, markup in it included
+        ([("<b>t</b>",), 2, 3], "first", None, ["('<b>t</b>',)", "2", "3", "nan"]),
+    ],
+)
+def test_missing_values_and_values_that_are_no_text_show_as_escaped_text(sync_mode, values, aggregation, precision,
+                                                                         texts):
+    # Rome and b meet in no row: the pivot has a missing value there.
+    df = pd.DataFrame({"city": ["Oslo", "Oslo", "Rome"], "kind": ["a", "b", "a"], "v": values})
+    view = cp.CrosstabPanel(frame_keeper=FrameKeeper(df, {"df": df}, df_name="df"))
+    view.test_set_rows(["city"])
+    view.test_set_columns(["kind"])
+    choose(view, cp.Values, "v")
+    if aggregation:
+        choose(view, cp.AggFunc_AggregationFunction, aggregation)
+    if precision:
+        choose(view, cp.SetPrecision, precision)
+    cells = cell_texts(shown(view).value)
+    assert not [cell for cell in cells if "<" in cell or ">" in cell]
+    assert [html.unescape(cell) for cell in cells] == texts
 
 
 def test_a_large_pivot_is_cut_for_the_screen(sync_mode):
