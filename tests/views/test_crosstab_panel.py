@@ -464,6 +464,29 @@ def test_code_that_does_not_compile_shows_the_stack_trace_panel(view, usage_log,
     assert [(e.category, e.action) for e in usage_log if e.kind == "error"] == [("catched error", "show error output")]
 
 
+@pytest.mark.parametrize(
+    "config_class, text, marked",
+    [
+        (cp.FillValue, "1)", ").style"),
+        (cp.FillValue, "0 0", "0 0).style"),
+        (cp.FillValue, "(", "(df, index=['city'], fill_value=().style"),  # the call's parenthesis is left open
+        (cp.SetPrecision, "2)", ")"),
+        (cp.SetPrecision, "2 +", ")"),
+    ],
+)
+def test_a_syntax_error_names_the_line_and_column_of_the_code_shown(view, config_class, text, marked):
+    # the code is one line: the error names line 1 and marks where the code goes wrong
+    view.test_set_rows(["city"])
+    choose(view, config_class, text)
+    texts = panel_texts(shown(view))
+    code = texts[6]
+    assert "\n" not in code and texts[2].endswith("(<string>, line 1)")
+    place, source, caret = texts[-1].splitlines()[:3]
+    assert place == '  File "<string>", line 1' and source == "    " + code
+    column = caret.index("^") - 4
+    assert code[column:] == marked
+
+
 def test_a_column_in_rows_and_values_gets_the_multiple_dimension_message(view, usage_log):
     view.test_set_rows(["city"])
     choose(view, cp.Values, "city")

@@ -5,8 +5,6 @@
 // notice and the spacer are the view's own and shown again.
 #include "views/crosstab_panel/crosstab_panel.hpp"
 
-#include <pybind11/eval.h>
-
 using namespace pybind11::literals;
 
 namespace crosstab_panel {
@@ -47,6 +45,15 @@ private:
 };
 
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse compile_source{"builtins", "compile"};
+constexpr pyglue::AtUse evaluate_compiled{"builtins", "eval"};
+
+// The value of the expression `code`, compiled as it is, with no line put
+// before it: a syntax error names the line and column of the code shown.
+py::object evaluate(const py::str &code, py::dict globals, py::object locals = py::none()) {
+    py::object compiled = compile_source(code, "<string>", "eval", "dont_inherit"_a = true);
+    return evaluate_compiled(compiled, globals, locals);
+}
 
 long current_render_id(py::handle self) { return self.attr("_current_render_id").cast<long>(); }
 
@@ -94,7 +101,7 @@ py::object evaluate_pivot(py::object self) {
     py::str code = self.attr("get_code")();
     py::dict local_names;
     local_names["pd"] = names::pd.get();
-    py::object pivot = py::eval(code, symbols, local_names);
+    py::object pivot = evaluate(code, symbols, local_names);
     py::object limits = names::pd.attr("option_context")("styler.render.max_rows", MAX_SHOWN_ROWS,
                                                          "styler.render.max_columns", MAX_SHOWN_COLUMNS);
     limits.attr("__enter__")();
@@ -177,7 +184,7 @@ bool trial(py::handle keeper, py::handle df, const std::string &df_name, const s
     symbols[py::str(df_name)] = df;
     QuietPandasNotices quiet;
     try {
-        py::object value = py::eval(py::str(PIVOT_CALL + df_name + ".head(10)" + kwargs_code + ")"), symbols);
+        py::object value = evaluate(py::str(PIVOT_CALL + df_name + ".head(10)" + kwargs_code + ")"), symbols);
         return pyglue::is_instance(value, names::pd.attr("Series"));
     } catch (py::error_already_set &e) {
         if (!e.matches(PyExc_Exception)) throw;
