@@ -3,6 +3,7 @@ plot creator writes runs on its own and gives the figure it shows."""
 
 import json
 
+import ipywidgets
 import pandas as pd
 import plotly
 import plotly.graph_objects as go
@@ -13,6 +14,7 @@ from morvantis import config
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper import string_to_code
 from morvantis.views.plot_creator import PlotCreator, available_figure_types
+from morvantis.widgets._ownership import tree_widgets
 
 QUOTE = "it's"
 NUMBER, OTHER_NUMBER, TEXT, KIND, DATE = "sales", "profit", QUOTE, "kind", "day"
@@ -228,3 +230,32 @@ def test_leaves_where_the_call_rejects_them_are_not_offered():
         assert cms.XAxisRangeSlider not in offered and cms.ShapeDrawRectangle not in offered
         assert cms.FigureExportAsJSON in offered and cms.LegendTitle in offered
     assert cms.ColorOpacity not in types["density_heatmap"].get_all_supported_configs()
+
+
+def open_widgets():
+    return len(ipywidgets.widgets.widget._instances)
+
+
+@pytest.mark.parametrize("figure_type", available_figure_types(), ids=lambda t: t.function_name or "candlestick")
+def test_every_block_keeps_a_bounded_set_of_widgets_however_often_it_renders(creator, monkeypatch, figure_type):
+    # A block renders at every change of the figure type and of the DataFrame:
+    # a block that built new parts each time would leave them open.
+    choose_type(creator, figure_type)
+    monkeypatch.setattr(creator, "request_figure_update", lambda: None)  # no figure is needed here
+    for config_class in figure_type.get_all_supported_configs():
+        if creator.config_can_be_selected_by_user(config_class) and config_class is not cms.Sampling:
+            if config_class.__name__ in NEEDS:
+                add(creator, getattr(cms, NEEDS[config_class.__name__]))
+            add(creator, config_class)
+    blocks = [*creator.configs, creator.sampling, creator.config_selector, creator.df_outdated_note]
+    grown = {}
+    for block in blocks:
+        block.render()
+        before = open_widgets()
+        for _ in range(5):
+            block.render()
+        if open_widgets() != before:
+            grown[type(block).__name__] = open_widgets() - before
+    assert grown == {}
+    # The parts shown are open.
+    assert all(widget.comm is not None for block in blocks for widget in tree_widgets(block))
