@@ -259,3 +259,43 @@ def test_every_block_keeps_a_bounded_set_of_widgets_however_often_it_renders(cre
     assert grown == {}
     # The parts shown are open.
     assert all(widget.comm is not None for block in blocks for widget in tree_widgets(block))
+
+
+def faceted_scatter_with_a_line_and_an_export(creator):
+    # Sampled: the plotted frame is made first. The facets draw the line
+    # through a loop over the subplots; the export imports a module.
+    config.set_option("plotly.row_limit", 8)
+    choose_type(creator, next(t for t in creator.figure_types if t.function_name == "scatter"))
+    for config_class in (cms.FacetRow, cms.ShapeDrawLine, cms.FigureExportAsJSON):
+        add(creator, config_class)
+
+
+def candlestick(creator):
+    # Not sampled: the traces read the frame itself.
+    config.set_option("plotly.row_limit", 100000)
+    choose_type(creator, next(t for t in creator.figure_types if t.function_name is None))
+
+
+NAMES_THE_CODE_USES = ["px", "go", "fig", "pio", "plotted_df", "row_idx", "row_figs", "col_idx", "col_fig", "pd", "np"]
+
+
+@pytest.mark.parametrize("build", [faceted_scatter_with_a_line_and_an_export, candlestick],
+                         ids=["scatter", "candlestick"])
+@pytest.mark.parametrize("name", NAMES_THE_CODE_USES + ["df"])
+def test_plot_code_leaves_the_frame_alone_whatever_its_name(sync_mode, tmp_path, monkeypatch, name, build):
+    monkeypatch.chdir(tmp_path)
+    df = frame()
+    creator = PlotCreator(frame_keeper=FrameKeeper(df, {name: df}, df_name=name))
+    from morvantis.helper.gui_outlets import Window
+
+    creator.render_in(Window())
+    build(creator)
+    creator.request_figure_update()
+    shown = shown_figure(creator)
+    code = creator.result_renderer.final_code
+    # The copied code, run where the frame has that name, keeps the frame
+    # and binds the figure it names last.
+    namespace = {name: df}
+    exec(code, namespace)
+    assert namespace[name] is df
+    assert without_uids(namespace[code.splitlines()[-1]]) == shown
