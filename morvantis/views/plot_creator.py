@@ -392,11 +392,34 @@ class PlotCreator(TabViewable):
     def get_valid_codes(self):
         """The ``Code`` records of the valid, supported configurations,
         sampling first."""
-        codes = [self.sampling.get_code()]
+        return [code for _, code in self._valid_codes()]
+
+    def _valid_codes(self):
+        """The valid, supported configurations, sampling first, each with
+        its ``Code`` record."""
+        codes = [(self.sampling, self.sampling.get_code())]
         for config in self.configs:
             if self._figure_type.supports_config(config) and config.is_valid():
-                codes.append(config.get_code())
+                codes.append((config, config.get_code()))
         return codes
+
+    def _log_keywords(self, configs):
+        """The keywords that tell the plotting call which axes the figure
+        statements leave on a log scale, by the configuration whose range
+        keyword they follow. Plotly reads the range of a log axis in powers
+        of ten: told that the axis is logarithmic, the plotting call writes
+        the typed range so. The last statement that sets an axis's type
+        decides."""
+        axis_types = {}
+        for config in configs:
+            axis_types.update(_axis_types_set_by(config))
+        parameters = self._figure_type._parameters()
+        keywords = {}
+        for config in configs:
+            axis = _ranged_axis(config)
+            if axis is not None and axis_types.get(axis) == "log" and f"log_{axis}" in parameters:
+                keywords[id(config)] = f"log_{axis}=True"
+        return keywords
 
     def _plotted_df_name(self, df_name):
         """A name for the plotted frame that hides no DataFrame or other
@@ -419,11 +442,17 @@ class PlotCreator(TabViewable):
         that is the DataFrame's name is written as another name, so that the
         code neither hides the DataFrame from itself nor replaces it."""
         settings = _settings()
-        codes = self.get_valid_codes()
+        configs_and_codes = self._valid_codes()
+        codes = [code for _, code in configs_and_codes]
         df_name = self.frame_keeper.get_current_df_name()
         imports = [statement for code in codes for statement in code.imports]
         df_adjustments = "".join(adjustment for code in codes for adjustment in code.df_adjustments)
-        kwargs = [kwarg for code in codes for kwarg in code.kwargs]
+        log_keywords = self._log_keywords([config for config, _ in configs_and_codes])
+        kwargs = []
+        for config, code in configs_and_codes:
+            kwargs += code.kwargs
+            if id(config) in log_keywords:
+                kwargs.append(log_keywords[id(config)])
         figure_adjustments = [statement for code in codes for statement in code.figure_adjustments]
         lines = [*imports, "import plotly.express as px", "import plotly.graph_objects as go", ""]
         plotted = _FRAME
@@ -451,6 +480,26 @@ class PlotCreator(TabViewable):
         while name == self.frame_keeper.get_current_df_name() or name in self.frame_keeper.symbols or name in taken:
             name += "_"
         return name
+
+
+def _axis_types_set_by(config):
+    """The types that the statement of ``config`` sets, by axis ("x", "y", "z")."""
+    settings = _settings()
+    for base, axis_type in (("AnyAxisLogScale", "log"), ("AnyAxisLinearScale", "linear")):
+        if isinstance(config, getattr(settings, base, ())):
+            return {config.axis_code[0]: axis_type}
+    if isinstance(config, getattr(settings, "XAxisType", ())):
+        return {"x": config.choice.value}
+    return {}
+
+
+def _ranged_axis(config):
+    """The axis whose range ``config`` fixes, if it fixes one."""
+    if isinstance(config, getattr(_settings(), "AnyDimensionMinMaxRangeKwarg", ())):
+        axis = config.kwarg.rpartition("_")[2]
+        if config.kwarg == f"range_{axis}" and axis in ("x", "y", "z"):
+            return axis
+    return None
 
 
 def _bound_names(code):

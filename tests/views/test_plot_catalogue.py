@@ -2,6 +2,7 @@
 plot creator writes runs on its own and gives the figure it shows."""
 
 import json
+import math
 
 import ipywidgets
 import pandas as pd
@@ -299,3 +300,63 @@ def test_plot_code_leaves_the_frame_alone_whatever_its_name(sync_mode, tmp_path,
     exec(code, namespace)
     assert namespace[name] is df
     assert without_uids(namespace[code.splitlines()[-1]]) == shown
+
+
+LOW, HIGH = 5, 50
+LOG_RANGE = pytest.approx([math.log10(LOW), math.log10(HIGH)])
+TYPED_RANGE = [LOW, HIGH]
+
+# The blocks added, in order, with what they get, and the range each axis
+# shows: a log axis reads its range in powers of ten.
+AXIS_CASES = {
+    "x-log": ("scatter", ["XAxisLogScale", "XAxisMinMaxRange"], {"xaxis": LOG_RANGE}),
+    "y-log": ("scatter", ["YAxisMinMaxRange", "YAxisLogScale"], {"yaxis": LOG_RANGE}),
+    "x-type-log": ("scatter", [("XAxisType", "log"), "XAxisMinMaxRange"], {"xaxis": LOG_RANGE}),
+    "x-log-y-range": ("scatter", ["XAxisLogScale", "YAxisMinMaxRange"], {"yaxis": TYPED_RANGE}),
+    "both-axes-log": ("scatter", ["XAxisLogScale", "YAxisLogScale", "XAxisMinMaxRange", "YAxisMinMaxRange"],
+                      {"xaxis": LOG_RANGE, "yaxis": LOG_RANGE}),
+    # The last setting of the axis's type decides.
+    "log-then-linear": ("scatter", ["XAxisLogScale", "XAxisLinearScale", "XAxisMinMaxRange"], {"xaxis": TYPED_RANGE}),
+    "linear-then-log": ("scatter", ["XAxisLinearScale", "XAxisMinMaxRange", ("XAxisType", "log")],
+                        {"xaxis": LOG_RANGE}),
+    "log-then-type-date": ("scatter", ["XAxisLogScale", ("XAxisType", "date"), "XAxisMinMaxRange"],
+                           {"xaxis": TYPED_RANGE}),
+    "facets": ("scatter", ["FacetColumn", "XAxisLogScale", "XAxisMinMaxRange"],
+               {"xaxis": LOG_RANGE, "xaxis2": LOG_RANGE}),
+    "bar": ("bar", ["YAxisLogScale", "YAxisMinMaxRange"], {"yaxis": LOG_RANGE}),
+    "histogram": ("histogram", ["XAxisMinMaxRange", "XAxisLogScale"], {"xaxis": LOG_RANGE}),
+    "3d": ("scatter_3d", ["ZAxisLogScale", "XAxisMinMaxRange", "YAxisMinMaxRange", "ZAxisMinMaxRange"],
+           {"scene.xaxis": TYPED_RANGE, "scene.yaxis": TYPED_RANGE, "scene.zaxis": LOG_RANGE}),
+    "range-alone": ("scatter", ["XAxisMinMaxRange"], {"xaxis": TYPED_RANGE}),
+}
+
+
+def axis_of(figure, path):
+    axis = figure["layout"]
+    for key in path.split("."):
+        axis = axis[key]
+    return axis
+
+
+@pytest.mark.parametrize("function_name, blocks, ranges", AXIS_CASES.values(), ids=AXIS_CASES)
+def test_a_range_on_a_log_axis_shows_the_bounds_typed(creator, function_name, blocks, ranges):
+    choose_type(creator, next(t for t in creator.figure_types if t.function_name == function_name))
+    codes = []
+    for block in blocks:
+        name, value = block if isinstance(block, tuple) else (block, None)
+        added = add(creator, getattr(cms, name))
+        if value is not None:
+            added.choice.value = value
+        if name.endswith("MinMaxRange"):
+            added.min_number.value, added.max_number.value = str(LOW), str(HIGH)
+        codes.append(added.get_code())
+    creator.request_figure_update()
+    shown = shown_figure(creator)
+    code = creator.result_renderer.final_code
+    for path, expected in ranges.items():
+        assert axis_of(shown, path)["range"] == expected, path
+    # Each setting writes its own code as it does alone.
+    for written in codes:
+        assert all(kwarg in code for kwarg in written.kwargs)
+        assert all(statement.replace(cms.FIGURE, "fig") in code for statement in written.figure_adjustments)
+    assert run_alone(code, creator.frame_keeper.get_current_df()) == shown
