@@ -506,7 +506,7 @@ def _bound_names(code):
     """The names that ``code`` binds: imported, assigned, loop variables."""
     try:
         tree = ast.parse(code)
-    except SyntaxError:
+    except (SyntaxError, ValueError):
         return set()  # typed text that is no code: the code fails as it is
     names = set()
     for node in ast.walk(tree):
@@ -548,7 +548,7 @@ def _names_in(code):
 
 def _renamed(code, old, new):
     """``code`` with the variable ``old`` written ``new`` wherever it stands."""
-    lines = code.splitlines(keepends=True)
+    lines = io.StringIO(code).readlines()  # the lines as the tokenizer counts them
     for token in reversed([token for token in _name_tokens(code) if token.string == old]):
         row, column = token.start
         line = lines[row - 1]

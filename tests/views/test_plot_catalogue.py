@@ -258,8 +258,14 @@ def test_every_block_keeps_a_bounded_set_of_widgets_however_often_it_renders(cre
         if open_widgets() != before:
             grown[type(block).__name__] = open_widgets() - before
     assert grown == {}
-    # The parts shown are open.
-    assert all(widget.comm is not None for block in blocks for widget in tree_widgets(block))
+    # The parts shown are open, and a block removed closes them all.
+    parts = [widget for block in blocks for widget in tree_widgets(block)]
+    assert all(widget.comm is not None for widget in parts)
+    configs = list(creator.configs)
+    parts = [widget for block in configs for widget in tree_widgets(block)]
+    for block in configs:
+        creator.remove_config(block)
+    assert [widget for widget in parts if widget.comm is not None] == []
 
 
 def faceted_scatter_with_a_line_and_an_export(creator):
