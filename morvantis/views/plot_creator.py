@@ -7,8 +7,11 @@ out, assembles the figure code from their ``Code`` records and has the
 result renderer run it.
 """
 
+import ast
 import html
 import inspect
+import io
+import tokenize
 
 import ipywidgets as widgets
 import plotly.express as px
@@ -21,6 +24,8 @@ from morvantis.widgets._ownership import close_tree
 
 FIGURE_NAME = "fig"
 NOT_OVERRIDDEN = "TO BE OVERRIDEN"
+# Stands for the user's DataFrame while the figure code is assembled.
+_FRAME = "__mvx_plotted_frame__"
 
 
 def _settings():
@@ -381,16 +386,40 @@ class PlotCreator(TabViewable):
             names = ", ".join(html.escape(str(name)) for name in missing)
             self.result_renderer.show_embeddable(notification(f"Please choose: {names}", type="info"))
             return
-        self.result_renderer.show_code_result(self.get_code(), FIGURE_NAME)
+        code, figure_name = self._figure_code()
+        self.result_renderer.show_code_result(code, figure_name)
 
     def get_valid_codes(self):
         """The ``Code`` records of the valid, supported configurations,
         sampling first."""
-        codes = [self.sampling.get_code()]
+        return [code for _, code in self._valid_codes()]
+
+    def _valid_codes(self):
+        """The valid, supported configurations, sampling first, each with
+        its ``Code`` record."""
+        codes = [(self.sampling, self.sampling.get_code())]
         for config in self.configs:
             if self._figure_type.supports_config(config) and config.is_valid():
-                codes.append(config.get_code())
+                codes.append((config, config.get_code()))
         return codes
+
+    def _log_keywords(self, configs):
+        """The keywords that tell the plotting call which axes the figure
+        statements leave on a log scale, by the configuration whose range
+        keyword they follow. Plotly reads the range of a log axis in powers
+        of ten: told that the axis is logarithmic, the plotting call writes
+        the typed range so. The last statement that sets an axis's type
+        decides."""
+        axis_types = {}
+        for config in configs:
+            axis_types.update(_axis_types_set_by(config))
+        parameters = self._figure_type._parameters()
+        keywords = {}
+        for config in configs:
+            axis = _ranged_axis(config)
+            if axis is not None and axis_types.get(axis) == "log" and f"log_{axis}" in parameters:
+                keywords[id(config)] = f"log_{axis}=True"
+        return keywords
 
     def _plotted_df_name(self, df_name):
         """A name for the plotted frame that hides no DataFrame or other
@@ -405,22 +434,123 @@ class PlotCreator(TabViewable):
         adjustments, such as sampling, applied) is made once; the plotting
         call and every figure statement use it. Statements of several lines
         are written as they are, every line from the start of the line."""
+        return self._figure_code()[0]
+
+    def _figure_code(self):
+        """The figure code and the name it binds the figure to. A name that
+        the code binds for itself (a module, the figure, a loop variable) and
+        that is the DataFrame's name is written as another name, so that the
+        code neither hides the DataFrame from itself nor replaces it."""
         settings = _settings()
-        codes = self.get_valid_codes()
+        configs_and_codes = self._valid_codes()
+        codes = [code for _, code in configs_and_codes]
         df_name = self.frame_keeper.get_current_df_name()
         imports = [statement for code in codes for statement in code.imports]
         df_adjustments = "".join(adjustment for code in codes for adjustment in code.df_adjustments)
-        kwargs = [kwarg for code in codes for kwarg in code.kwargs]
+        log_keywords = self._log_keywords([config for config, _ in configs_and_codes])
+        kwargs = []
+        for config, code in configs_and_codes:
+            kwargs += code.kwargs
+            if id(config) in log_keywords:
+                kwargs.append(log_keywords[id(config)])
         figure_adjustments = [statement for code in codes for statement in code.figure_adjustments]
         lines = [*imports, "import plotly.express as px", "import plotly.graph_objects as go", ""]
-        plotted = df_name
+        plotted = _FRAME
         if df_adjustments:
             plotted = self._plotted_df_name(df_name)
-            lines.append(f"{plotted} = {df_name}{df_adjustments}")
+            lines.append(f"{plotted} = {_FRAME}{df_adjustments}")
         if self._figure_type.function_name is None:
             figure = "go.Figure()"
         else:
             figure = f"px.{self._figure_type.function_name}({', '.join([plotted, *kwargs])})"
         lines += [f"{FIGURE_NAME} = {figure}", *figure_adjustments, FIGURE_NAME]
-        code = "\n".join(lines)
-        return code.replace(settings.FIGURE, FIGURE_NAME).replace(DF_OLD, plotted)
+        code = "\n".join(lines).replace(settings.FIGURE, FIGURE_NAME).replace(DF_OLD, plotted)
+        figure_name = FIGURE_NAME
+        if df_name in _bound_names(code):
+            own_name = self._free_name(df_name, code)
+            code = _renamed(code, df_name, own_name)
+            if figure_name == df_name:
+                figure_name = own_name
+        return code.replace(_FRAME, df_name), figure_name
+
+    def _free_name(self, name, code):
+        """A name for what ``code`` binds as ``name``: one that hides nothing
+        of the user's namespace nor of the code."""
+        taken = _names_in(code)
+        while name == self.frame_keeper.get_current_df_name() or name in self.frame_keeper.symbols or name in taken:
+            name += "_"
+        return name
+
+
+def _axis_types_set_by(config):
+    """The types that the statement of ``config`` sets, by axis ("x", "y", "z")."""
+    settings = _settings()
+    for base, axis_type in (("AnyAxisLogScale", "log"), ("AnyAxisLinearScale", "linear")):
+        if isinstance(config, getattr(settings, base, ())):
+            return {config.axis_code[0]: axis_type}
+    if isinstance(config, getattr(settings, "XAxisType", ())):
+        return {"x": config.choice.value}
+    return {}
+
+
+def _ranged_axis(config):
+    """The axis whose range ``config`` fixes, if it fixes one."""
+    if isinstance(config, getattr(_settings(), "AnyDimensionMinMaxRangeKwarg", ())):
+        axis = config.kwarg.rpartition("_")[2]
+        if config.kwarg == f"range_{axis}" and axis in ("x", "y", "z"):
+            return axis
+    return None
+
+
+def _bound_names(code):
+    """The names that ``code`` binds: imported, assigned, loop variables."""
+    try:
+        tree = ast.parse(code)
+    except (SyntaxError, ValueError):
+        return set()  # typed text that is no code: the code fails as it is
+    names = set()
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Name) and not isinstance(node.ctx, ast.Load):
+            names.add(node.id)
+        elif isinstance(node, ast.alias):
+            names.add(node.asname or node.name.split(".")[0])
+        elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+            names.add(node.name)
+        elif isinstance(node, ast.ExceptHandler) and node.name:
+            names.add(node.name)
+    return names
+
+
+def _name_tokens(code):
+    """The tokens of ``code`` that name a variable: not an attribute after a
+    dot, nor the keyword of a keyword argument."""
+    tokens = [token for token in tokenize.generate_tokens(io.StringIO(code).readline)
+              if token.type not in (tokenize.NL, tokenize.NEWLINE, tokenize.COMMENT, tokenize.INDENT,
+                                    tokenize.DEDENT)]
+    depth = 0
+    for index, token in enumerate(tokens):
+        if token.type == tokenize.OP and token.string in "([{":
+            depth += 1
+        elif token.type == tokenize.OP and token.string in ")]}":
+            depth -= 1
+        if token.type != tokenize.NAME:
+            continue
+        before = tokens[index - 1].string if index else ""
+        after = tokens[index + 1].string if index + 1 < len(tokens) else ""
+        if before == "." or (depth and after == "="):
+            continue
+        yield token
+
+
+def _names_in(code):
+    return {token.string for token in _name_tokens(code)}
+
+
+def _renamed(code, old, new):
+    """``code`` with the variable ``old`` written ``new`` wherever it stands."""
+    lines = io.StringIO(code).readlines()  # the lines as the tokenizer counts them
+    for token in reversed([token for token in _name_tokens(code) if token.string == old]):
+        row, column = token.start
+        line = lines[row - 1]
+        lines[row - 1] = line[:column] + new + line[column + len(old):]
+    return "".join(lines)

@@ -2,7 +2,9 @@
 plot creator writes runs on its own and gives the figure it shows."""
 
 import json
+import math
 
+import ipywidgets
 import pandas as pd
 import plotly
 import plotly.graph_objects as go
@@ -13,6 +15,7 @@ from morvantis import config
 from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper import string_to_code
 from morvantis.views.plot_creator import PlotCreator, available_figure_types
+from morvantis.widgets._ownership import tree_widgets
 
 QUOTE = "it's"
 NUMBER, OTHER_NUMBER, TEXT, KIND, DATE = "sales", "profit", QUOTE, "kind", "day"
@@ -228,3 +231,138 @@ def test_leaves_where_the_call_rejects_them_are_not_offered():
         assert cms.XAxisRangeSlider not in offered and cms.ShapeDrawRectangle not in offered
         assert cms.FigureExportAsJSON in offered and cms.LegendTitle in offered
     assert cms.ColorOpacity not in types["density_heatmap"].get_all_supported_configs()
+
+
+def open_widgets():
+    return len(ipywidgets.widgets.widget._instances)
+
+
+@pytest.mark.parametrize("figure_type", available_figure_types(), ids=lambda t: t.function_name or "candlestick")
+def test_every_block_keeps_a_bounded_set_of_widgets_however_often_it_renders(creator, monkeypatch, figure_type):
+    # A block renders at every change of the figure type and of the DataFrame:
+    # a block that built new parts each time would leave them open.
+    choose_type(creator, figure_type)
+    monkeypatch.setattr(creator, "request_figure_update", lambda: None)  # no figure is needed here
+    for config_class in figure_type.get_all_supported_configs():
+        if creator.config_can_be_selected_by_user(config_class) and config_class is not cms.Sampling:
+            if config_class.__name__ in NEEDS:
+                add(creator, getattr(cms, NEEDS[config_class.__name__]))
+            add(creator, config_class)
+    blocks = [*creator.configs, creator.sampling, creator.config_selector, creator.df_outdated_note]
+    grown = {}
+    for block in blocks:
+        block.render()
+        before = open_widgets()
+        for _ in range(5):
+            block.render()
+        if open_widgets() != before:
+            grown[type(block).__name__] = open_widgets() - before
+    assert grown == {}
+    # The parts shown are open, and a block removed closes them all.
+    parts = [widget for block in blocks for widget in tree_widgets(block)]
+    assert all(widget.comm is not None for widget in parts)
+    configs = list(creator.configs)
+    parts = [widget for block in configs for widget in tree_widgets(block)]
+    for block in configs:
+        creator.remove_config(block)
+    assert [widget for widget in parts if widget.comm is not None] == []
+
+
+def faceted_scatter_with_a_line_and_an_export(creator):
+    # Sampled: the plotted frame is made first. The facets draw the line
+    # through a loop over the subplots; the export imports a module.
+    config.set_option("plotly.row_limit", 8)
+    choose_type(creator, next(t for t in creator.figure_types if t.function_name == "scatter"))
+    for config_class in (cms.FacetRow, cms.ShapeDrawLine, cms.FigureExportAsJSON):
+        add(creator, config_class)
+
+
+def candlestick(creator):
+    # Not sampled: the traces read the frame itself.
+    config.set_option("plotly.row_limit", 100000)
+    choose_type(creator, next(t for t in creator.figure_types if t.function_name is None))
+
+
+NAMES_THE_CODE_USES = ["px", "go", "fig", "pio", "plotted_df", "row_idx", "row_figs", "col_idx", "col_fig", "pd", "np"]
+
+
+@pytest.mark.parametrize("build", [faceted_scatter_with_a_line_and_an_export, candlestick],
+                         ids=["scatter", "candlestick"])
+@pytest.mark.parametrize("name", NAMES_THE_CODE_USES + ["df"])
+def test_plot_code_leaves_the_frame_alone_whatever_its_name(sync_mode, tmp_path, monkeypatch, name, build):
+    monkeypatch.chdir(tmp_path)
+    df = frame()
+    creator = PlotCreator(frame_keeper=FrameKeeper(df, {name: df}, df_name=name))
+    from morvantis.helper.gui_outlets import Window
+
+    creator.render_in(Window())
+    build(creator)
+    creator.request_figure_update()
+    shown = shown_figure(creator)
+    code = creator.result_renderer.final_code
+    # The copied code, run where the frame has that name, keeps the frame
+    # and binds the figure it names last.
+    namespace = {name: df}
+    exec(code, namespace)
+    assert namespace[name] is df
+    assert without_uids(namespace[code.splitlines()[-1]]) == shown
+
+
+LOW, HIGH = 5, 50
+LOG_RANGE = pytest.approx([math.log10(LOW), math.log10(HIGH)])
+TYPED_RANGE = [LOW, HIGH]
+
+# The blocks added, in order, with what they get, and the range each axis
+# shows: a log axis reads its range in powers of ten.
+AXIS_CASES = {
+    "x-log": ("scatter", ["XAxisLogScale", "XAxisMinMaxRange"], {"xaxis": LOG_RANGE}),
+    "y-log": ("scatter", ["YAxisMinMaxRange", "YAxisLogScale"], {"yaxis": LOG_RANGE}),
+    "x-type-log": ("scatter", [("XAxisType", "log"), "XAxisMinMaxRange"], {"xaxis": LOG_RANGE}),
+    "x-log-y-range": ("scatter", ["XAxisLogScale", "YAxisMinMaxRange"], {"yaxis": TYPED_RANGE}),
+    "both-axes-log": ("scatter", ["XAxisLogScale", "YAxisLogScale", "XAxisMinMaxRange", "YAxisMinMaxRange"],
+                      {"xaxis": LOG_RANGE, "yaxis": LOG_RANGE}),
+    # The last setting of the axis's type decides.
+    "log-then-linear": ("scatter", ["XAxisLogScale", "XAxisLinearScale", "XAxisMinMaxRange"], {"xaxis": TYPED_RANGE}),
+    "linear-then-log": ("scatter", ["XAxisLinearScale", "XAxisMinMaxRange", ("XAxisType", "log")],
+                        {"xaxis": LOG_RANGE}),
+    "log-then-type-date": ("scatter", ["XAxisLogScale", ("XAxisType", "date"), "XAxisMinMaxRange"],
+                           {"xaxis": TYPED_RANGE}),
+    "facets": ("scatter", ["FacetColumn", "XAxisLogScale", "XAxisMinMaxRange"],
+               {"xaxis": LOG_RANGE, "xaxis2": LOG_RANGE}),
+    "bar": ("bar", ["YAxisLogScale", "YAxisMinMaxRange"], {"yaxis": LOG_RANGE}),
+    "histogram": ("histogram", ["XAxisMinMaxRange", "XAxisLogScale"], {"xaxis": LOG_RANGE}),
+    "3d": ("scatter_3d", ["ZAxisLogScale", "XAxisMinMaxRange", "YAxisMinMaxRange", "ZAxisMinMaxRange"],
+           {"scene.xaxis": TYPED_RANGE, "scene.yaxis": TYPED_RANGE, "scene.zaxis": LOG_RANGE}),
+    "range-alone": ("scatter", ["XAxisMinMaxRange"], {"xaxis": TYPED_RANGE}),
+}
+
+
+def axis_of(figure, path):
+    axis = figure["layout"]
+    for key in path.split("."):
+        axis = axis[key]
+    return axis
+
+
+@pytest.mark.parametrize("function_name, blocks, ranges", AXIS_CASES.values(), ids=AXIS_CASES)
+def test_a_range_on_a_log_axis_shows_the_bounds_typed(creator, function_name, blocks, ranges):
+    choose_type(creator, next(t for t in creator.figure_types if t.function_name == function_name))
+    codes = []
+    for block in blocks:
+        name, value = block if isinstance(block, tuple) else (block, None)
+        added = add(creator, getattr(cms, name))
+        if value is not None:
+            added.choice.value = value
+        if name.endswith("MinMaxRange"):
+            added.min_number.value, added.max_number.value = str(LOW), str(HIGH)
+        codes.append(added.get_code())
+    creator.request_figure_update()
+    shown = shown_figure(creator)
+    code = creator.result_renderer.final_code
+    for path, expected in ranges.items():
+        assert axis_of(shown, path)["range"] == expected, path
+    # Each setting writes its own code as it does alone.
+    for written in codes:
+        assert all(kwarg in code for kwarg in written.kwargs)
+        assert all(statement.replace(cms.FIGURE, "fig") in code for statement in written.figure_adjustments)
+    assert run_alone(code, creator.frame_keeper.get_current_df()) == shown

@@ -27,22 +27,6 @@ void coordinate_inputs(py::object self, const char *qualname) {
 
 py::str opacity_text(py::object self) { return py::str(self.attr("default_opacity")); }
 
-void rectangle_init_configuration(py::object self) {
-    coordinate_inputs(self, RECTANGLE_QUALNAME);
-    self.attr("fillcolor") = small_text(self, RECTANGLE_QUALNAME, py::str("green"), "fillcolor", "sm");
-    self.attr("opacity") = small_text(self, RECTANGLE_QUALNAME, opacity_text(self), "opacity");
-}
-
-void line_init_configuration(py::object self) {
-    coordinate_inputs(self, LINE_QUALNAME);
-    self.attr("color") = small_text(self, LINE_QUALNAME, py::str("green"), "color", "sm");
-    self.attr("opacity") = small_text(self, LINE_QUALNAME, opacity_text(self), "opacity");
-    self.attr("linestyle") = names::Singleselect(
-        "options"_a = names::PLOTLY_LINESTYLE_OPTIONS.get(), "placeholder"_a = "Choose style", "set_soft_value"_a = true,
-        "width"_a = "xxs", "on_change"_a = request_update_callback(self, LINE_QUALNAME));
-    self.attr("linewidth") = small_text(self, LINE_QUALNAME, py::str("1"), "line width");
-}
-
 py::object label(const char *text) { return names::widgets.attr("HTML")(text); }
 
 py::object row(py::list children) { return names::widgets.attr("HBox")(children); }
@@ -53,18 +37,33 @@ py::object coordinate_row(py::object self, const char *axis) {
                                        label("to"), self.attr((prefix + "to").c_str()))));
 }
 
-void rectangle_render(py::object self) {
+// The rows around the inputs are made once, with the inputs: every render
+// shows the same rows again, so a block that renders often keeps its widgets.
+void rectangle_init_configuration(py::object self) {
+    coordinate_inputs(self, RECTANGLE_QUALNAME);
+    self.attr("fillcolor") = small_text(self, RECTANGLE_QUALNAME, py::str("green"), "fillcolor", "sm");
+    self.attr("opacity") = small_text(self, RECTANGLE_QUALNAME, opacity_text(self), "opacity");
     py::object color_line = row(py::list(py::make_tuple(self.attr("fillcolor"), label("with opacity"), self.attr("opacity"))));
-    self.attr("set_content")(coordinate_row(self, "x"), coordinate_row(self, "y"), color_line);
+    self.attr("_rows") = py::make_tuple(coordinate_row(self, "x"), coordinate_row(self, "y"), color_line);
 }
 
-void line_render(py::object self) {
+void line_init_configuration(py::object self) {
+    coordinate_inputs(self, LINE_QUALNAME);
+    self.attr("color") = small_text(self, LINE_QUALNAME, py::str("green"), "color", "sm");
+    self.attr("opacity") = small_text(self, LINE_QUALNAME, opacity_text(self), "opacity");
+    self.attr("linestyle") = names::Singleselect(
+        "options"_a = names::PLOTLY_LINESTYLE_OPTIONS.get(), "placeholder"_a = "Choose style", "set_soft_value"_a = true,
+        "width"_a = "xxs", "on_change"_a = request_update_callback(self, LINE_QUALNAME));
+    self.attr("linewidth") = small_text(self, LINE_QUALNAME, py::str("1"), "line width");
     py::object color_line = row(py::list(py::make_tuple(self.attr("color"), label("with opacity"), self.attr("opacity"))));
     py::object linestyle_line =
         row(py::list(py::make_tuple(self.attr("linestyle"), label("with width"), self.attr("linewidth"))));
     linestyle_line.attr("add_class")("morvantis-overflow-visible");
-    self.attr("set_content")(coordinate_row(self, "x"), coordinate_row(self, "y"), color_line, linestyle_line);
+    self.attr("_rows") =
+        py::make_tuple(coordinate_row(self, "x"), coordinate_row(self, "y"), color_line, linestyle_line);
 }
+
+void render_rows(py::object self) { self.attr("set_content")(*py::tuple(self.attr("_rows"))); }
 
 std::string text_of(py::object self, const char *input) { return pyglue::str(self.attr(input).attr("value")); }
 std::string literal_of(py::object self, const char *input) {
@@ -128,8 +127,8 @@ void define_shapes(pyglue::Module &mod) {
         .attr(attrs::can_be_added_multiple_times, py::bool_(true))
         .attr("default_opacity", py::float_(0.8))
         .method("init_configuration", &rectangle_init_configuration,
-                "Build the corner inputs, the fill colour and the opacity.")
-        .method("render", &rectangle_render, "Show the x row, the y row and the colour row.")
+                "Build the corner inputs, the fill colour, the opacity and the rows that show them.")
+        .method("render", &render_rows, "Show the x row, the y row and the colour row.")
         .method("get_code", &rectangle_get_code, "The statement that adds the rectangle, per subplot when faceted.")
         .method("is_valid", &always_valid, "Always true: the typed texts are written as they are.")
         .finish();
@@ -140,8 +139,8 @@ void define_shapes(pyglue::Module &mod) {
         .attr(attrs::can_be_added_multiple_times, py::bool_(true))
         .attr("default_opacity", py::float_(0.8))
         .method("init_configuration", &line_init_configuration,
-                "Build the point inputs, the colour, the opacity, the dash select and the width.")
-        .method("render", &line_render, "Show the x row, the y row, the colour row and the style row.")
+                "Build the point inputs, the colour, the opacity, the dash select, the width and the rows that show them.")
+        .method("render", &render_rows, "Show the x row, the y row, the colour row and the style row.")
         .method("get_code", &line_get_code, "The statement that adds the line, per subplot when faceted.")
         .method("is_valid", &always_valid, "Always true: the typed texts are written as they are.")
         .finish();
