@@ -12,11 +12,17 @@ import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
 
+import morvantis as mvx
 from morvantis import _environment, config
+from morvantis.helper import panel_kinds
 from morvantis.helper.actions import ActionQueue, queue_of
 from morvantis.helper.gui_outlets import Window
+from morvantis.loaders.sample_frame import SampleFrame
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+from morvantis.setup import user_symbols
 from morvantis.transformations import user_snippet as us
 from morvantis.trevik.base import css_spinner
+from morvantis.widgets import _ownership
 from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
 from tests.support import opened_since, wait_for_analysis_builds, wait_until_idle
 
@@ -88,6 +94,141 @@ def test_closing_while_a_step_runs_drops_the_queued_ones_and_builds_nothing(back
     # The steps view was not rebuilt on the closed interface, and whatever the
     # ending step made is closed.
     assert opened_since(before) == []
+
+
+# --- what the user holds -------------------------------------------------------------------
+
+PIVOT = TAB_VIEWS[0]
+
+
+def pivot_window(root):
+    """Open a Pivot table in the interface ``root``; return its tab's window."""
+    root.frame_keeper.wrangler.open_tab_view(*PIVOT[1:])
+    window = root.tab_windows[-1]
+    assert type(window.view).__name__ == PIVOT[2]
+    return window
+
+
+@pytest.mark.parametrize(
+    "closed",
+    [
+        "a Pivot table tab",
+        "the interface that showed a Pivot table",
+        "a loader's interface that showed a Pivot table",
+        "a loader's interface replaced by its next execution",
+    ],
+)
+def test_closing_leaves_open_what_the_user_holds_in_the_namespace(background, monkeypatch, closed):
+    """The notebook's namespace holds a slider the user made, another
+    DataFrame's interface and the interface the close concerns; none of them
+    is the closed view's to close."""
+    threads = set(threading.enumerate())
+    df = pd.DataFrame({"a": [1, 2, 3, 4], "t": list("xyxy")})
+    other_df = pd.DataFrame({"b": [1.5, 2.5]})
+    symbols = {"mvx": mvx, "df": df, "other_df": other_df, "slider": ipywidgets.IntSlider(value=3)}
+    symbols["other_ui"] = create_dataframe_ui(other_df, symbols, df_name="other_df")
+    held = [symbols["slider"], symbols["other_ui"]]
+    held_widgets = [*_instances.values()]  # theirs, and what was open before
+    before = set(_instances)
+    if closed.startswith("a loader's"):
+        # The sample-data loader as a notebook shows it: its code runs in the
+        # notebook's namespace.
+        monkeypatch.setattr(user_symbols, "get_user_symbols", lambda: symbols)
+        shown = []
+        monkeypatch.setattr(panel_kinds, "display", shown.append)
+        loader = SampleFrame()
+        loader._ipython_display_()
+        (loader_window,) = shown
+
+        def executed():
+            keeper = loader.frame_keeper
+            loader.execute()
+            wait_until(lambda: loader.frame_keeper is not keeper and not queue_of(loader).is_busy())
+            return loader.frame_keeper.tab_section
+
+        symbols["ui"] = executed()
+    else:
+        symbols["ui"] = create_dataframe_ui(df, symbols, df_name="df")
+    window = pivot_window(symbols["ui"])
+    wait_for_analysis_builds(threads)
+
+    left_open = []  # what the package made that stays open, the pivot table closed
+    if closed == "a Pivot table tab":
+        window.tab.test_close()
+        left_open = _ownership.tree_widgets(symbols["ui"])
+        assert window.view not in left_open
+    elif closed == "a loader's interface replaced by its next execution":
+        replaced = symbols["ui"]
+        symbols["ui"] = executed()
+        assert replaced.comm is None  # the loader's, though the user holds it
+        left_open = [loader_window, *_ownership.tree_widgets(symbols["ui"])]
+    else:
+        symbols["ui"].close()
+    wait_until_idle(symbols["ui"].frame_keeper)
+    wait_for_analysis_builds(threads)
+
+    assert [type(widget).__name__ for widget in held_widgets if widget.comm is None] == []
+    assert symbols["slider"].value == 3
+    assert not {id(widget) for widget in left_open} - set(map(id, opened_since(before)))  # all open
+    kept = {id(widget) for widget in left_open}
+    assert [type(widget).__name__ for widget in opened_since(before) if id(widget) not in kept] == []
+    # The interfaces left open work on.
+    for ui in [symbols["other_ui"], *([symbols["ui"]] if left_open else [])]:
+        wrangler = ui.frame_keeper.wrangler
+        wrangler.open_transformation(us.UserSnippet)
+        assert wrangler.side_window_outlet.displayed_views()[-1].input_.comm is not None
+    for part in [*held, *left_open[:1]]:
+        part.close()
+
+
+SHARED = None  # a widget of this module, set by the test that uses it
+
+
+class KeepsWhatTheUserMade(TransformationPlugin):
+    """A plug-in (no name: never offered) that keeps, beside the input it
+    makes, the notebook's slider, a widget of its own module and the main tab
+    and root of another DataFrame's interface, and reads the slider for its
+    code."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.users_slider = self.frame_keeper.symbols["slider"]
+        self.controls = [SHARED, ipywidgets.Text(value="made by the form")]
+        (other_interface,) = self.frame_keeper.symbols["interfaces"]
+        self.linked = (other_interface.frame_keeper.wrangler, other_interface)
+
+    def render(self):
+        self.set_title("Add the slider's value")
+        self.set_content(self.controls[1], self.execute_button)
+
+    def get_description(self):
+        return "Add the slider's value"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(n={self.users_slider.value})"
+
+
+def test_a_plug_in_closes_what_it_made_and_not_what_the_user_made(background, monkeypatch):
+    monkeypatch.setitem(globals(), "SHARED", ipywidgets.Dropdown(options=["a"]))
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=7)}
+    other_ui = create_dataframe_ui(df.copy(), symbols, df_name="other")
+    symbols["interfaces"] = [other_ui]  # in no variable of its own
+    others = _ownership.tree_widgets(other_ui)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(KeepsWhatTheUserMade)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.execute()
+    wait_until_idle(root.frame_keeper)
+    assert root.frame_keeper.get_current_df()["n"].tolist() == [7, 7]
+    made = form.controls[1]
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert (symbols["slider"].comm is not None, SHARED.comm is not None, made.comm is None) == (True, True, True)
+    assert [type(widget).__name__ for widget in others if widget.comm is None] == []
+    for widget in (SHARED, symbols["slider"], other_ui):
+        widget.close()
 
 
 # --- a long session ---------------------------------------------------------------------
