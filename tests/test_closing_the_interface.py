@@ -13,7 +13,8 @@ import pytest
 from ipywidgets.widgets.widget import _instances
 
 import morvantis as mvx
-from morvantis import _environment, config
+from morvantis import _environment, _ui_builder, config
+from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper import panel_kinds
 from morvantis.helper.actions import ActionQueue, queue_of
 from morvantis.helper.gui_outlets import Window
@@ -94,6 +95,116 @@ def test_closing_while_a_step_runs_drops_the_queued_ones_and_builds_nothing(back
     # The steps view was not rebuilt on the closed interface, and whatever the
     # ending step made is closed.
     assert opened_since(before) == []
+
+
+# --- "Edit last step" and forms during and after the close -----------------------------
+
+
+@pytest.mark.parametrize("edit", ["waits its turn", "has started"])
+def test_an_edit_of_the_last_step_during_the_close_never_starts_or_ends_without_an_error(
+    background, monkeypatch, usage_log, capfd, edit
+):
+    df = pd.DataFrame({"t": ["a", "b"]})
+    started, release = threading.Event(), threading.Event()
+    symbols = {"df": df, "started": started, "release": release}
+    # The worker has gone past the action that ran at the close: it started
+    # the edit, or the close's second pass after that action.
+    moved_on, edit_started, edit_goes_on = threading.Event(), threading.Event(), threading.Event()
+    edits = []
+    open_edit = FrameKeeper._open_edit_last_transformation
+
+    def watched_edit(keeper, *args, **kwargs):
+        edits.append(keeper)
+        moved_on.set()
+        if edit == "has started":
+            edit_started.set()
+            assert edit_goes_on.wait(60)
+        return open_edit(keeper, *args, **kwargs)
+
+    monkeypatch.setattr(FrameKeeper, "_open_edit_last_transformation", watched_edit)
+    close_again = getattr(_ui_builder, "_close_again", None)
+
+    def watched_close_again(*args):
+        moved_on.set()
+        return close_again(*args)
+
+    monkeypatch.setattr(_ui_builder, "_close_again", watched_close_again, raising=False)
+    before = set(_instances)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
+    first = us.UserSnippet(frame_keeper=keeper)
+    first.input_.value = "df.assign(first=1)"
+    first.execute()
+    wait_until_idle(keeper)
+    edit_button = wrangler.steps_outlet.children[0].children[-1]
+    assert edit_button.description == "Edit last step"
+
+    if edit == "waits its turn":
+        # A step runs, the edit waits behind it, and the close takes long (as
+        # on a large interface): the step ends while the close still runs.
+        slow = us.UserSnippet(frame_keeper=keeper)
+        slow.input_.value = "(started.set(), release.wait(60), df.assign(slow=1))[2]"
+        slow.execute()
+        assert started.wait(60)
+        edit_button.click()
+        close_tree = _ownership.close_tree
+
+        def slow_close_tree(widget, keep=frozenset()):
+            if threading.current_thread() is threading.main_thread() and not release.is_set():
+                release.set()
+                assert moved_on.wait(60), "the worker did not go on after the step"
+            return close_tree(widget, keep)
+
+        monkeypatch.setattr(_ownership, "close_tree", slow_close_tree)
+        root.close()
+    else:
+        edit_button.click()
+        assert edit_started.wait(60)
+        root.close()
+        edit_goes_on.set()
+    wait_until(lambda: not queue_of(keeper).is_busy(), message="the queue did not end")
+
+    assert len(edits) == (0 if edit == "waits its turn" else 1)
+    assert [event.action for event in usage_log if event.kind == "error"] == []
+    assert "Error in a morvantis background task" not in capfd.readouterr().err
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+@pytest.mark.parametrize("asynchronous", [True, False], ids=["background", "synchronous"])
+@pytest.mark.parametrize("closed_by", ["its close control", "another form opened"])
+def test_a_form_whose_window_closed_it_runs_nothing_when_its_execute_is_clicked(
+    monkeypatch, usage_log, capfd, asynchronous, closed_by
+):
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", not asynchronous)
+    df = pd.DataFrame({"t": ["a", "b"]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
+    side = wrangler.side_window_outlet
+    wrangler.open_transformation(us.UserSnippet)
+    (closed,) = side.displayed_views()
+    closed.input_.value = "df.assign(closed=1)"
+    if closed_by == "its close control":
+        side.close_button.click()
+    else:
+        wrangler.open_transformation(us.UserSnippet)
+    assert closed.input_.comm is None  # the window closed the form it dropped
+    closed.execute_button.click()  # from code: the page cannot click it any more
+    wait_until_idle(keeper)
+    assert keeper.transformations == [] and list(keeper.get_current_df().columns) == ["t"]
+
+    # An open form runs as before, and its step opens again for editing.
+    wrangler.open_transformation(us.UserSnippet)
+    form = side.displayed_views()[-1]
+    form.input_.value = "df.assign(open=1)"
+    form.execute_button.click()
+    wait_until_idle(keeper)
+    assert list(keeper.get_current_df().columns) == ["t", "open"]
+    wrangler.steps_outlet.children[0].children[-1].click()  # "Edit last step"
+    wait_until_idle(keeper)
+    assert side.displayed_views()[-1] is form and form.input_.comm is not None
+    assert [event.action for event in usage_log if event.kind == "error"] == []
+    assert "Error in a morvantis background task" not in capfd.readouterr().err
+    root.close()
 
 
 # --- what the user holds -------------------------------------------------------------------

@@ -36,6 +36,7 @@ import traitlets
 
 _OWNED = "_mvx_owned"
 _WEAKLY_OWNED = "_mvx_views"
+_CLOSED = "_mvx_closed"  # in the __dict__ of a view or part that close_tree closed
 _WIDGET_VIEW = "application/vnd.jupyter.widget-view+json"
 
 
@@ -112,9 +113,21 @@ def close_tree(widget, keep=frozenset()):
         if isinstance(current, ipywidgets.Widget):
             if current.comm is not None:
                 current.close()
-        elif callable(getattr(current, "close_owned_widgets", None)):
+            continue
+        attributes = getattr(current, "__dict__", None)
+        if isinstance(attributes, dict):
+            attributes[_CLOSED] = True  # see is_closed
+        if callable(getattr(current, "close_owned_widgets", None)):
             # A part that keeps books of what it holds closes it itself.
             current.close_owned_widgets()
+
+
+def is_closed(part):
+    """Whether ``part`` was closed: a widget whose comm is gone, or a view or
+    part of one that ``close_tree`` closed (a form whose window dropped it)."""
+    if isinstance(part, ipywidgets.Widget):
+        return part.comm is None
+    return bool(getattr(part, "__dict__", {}).get(_CLOSED))
 
 
 def _closed_alone(view):
