@@ -65,15 +65,26 @@ def close_interface(root, keep=frozenset()):
     if frame_keeper is None:
         _close_widgets_of(root, None, keep)
         return
-    # The manager tells the closed interface of no change any more, and the
-    # actions that wait their turn are dropped. An action that runs at this
-    # moment ends on its own; what it made meanwhile is closed after it.
-    if getattr(frame_keeper, "wrangler", None) is not None:
-        frame_keeper.register_wrangler(None)
-    if getattr(frame_keeper, "tab_section", None) is root:
-        frame_keeper.register_tab_section(None)
-    _close_widgets_of(root, frame_keeper, keep)
-    queue_of(frame_keeper).close(then=lambda: _close_widgets_of(root, frame_keeper, keep))
+    # Held while this close runs: the close after the action that runs now
+    # waits for it, so that two threads never close the same widgets at once.
+    closing = threading.Lock()
+    with closing:
+        # Once the close begins, no action that waits its turn starts: they are
+        # dropped first. An action that runs at this moment ends on its own
+        # (it finds the interface closing); what it made meanwhile is closed
+        # once it has ended.
+        queue_of(frame_keeper).close(then=lambda: _close_again(closing, root, frame_keeper, keep))
+        # The manager tells the closed interface of no change any more.
+        if getattr(frame_keeper, "wrangler", None) is not None:
+            frame_keeper.register_wrangler(None)
+        if getattr(frame_keeper, "tab_section", None) is root:
+            frame_keeper.register_tab_section(None)
+        _close_widgets_of(root, frame_keeper, keep)
+
+
+def _close_again(closing, root, frame_keeper, keep):
+    with closing:
+        _close_widgets_of(root, frame_keeper, keep)
 
 
 def _close_widgets_of(root, frame_keeper, keep):

@@ -12,11 +12,18 @@ import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
 
-from morvantis import _environment, config
+import morvantis as mvx
+from morvantis import _environment, _ui_builder, config
+from morvantis.frame_keeper import FrameKeeper
+from morvantis.helper import panel_kinds
 from morvantis.helper.actions import ActionQueue, queue_of
 from morvantis.helper.gui_outlets import Window
+from morvantis.loaders.sample_frame import SampleFrame
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+from morvantis.setup import user_symbols
 from morvantis.transformations import user_snippet as us
 from morvantis.trevik.base import css_spinner
+from morvantis.widgets import _ownership
 from morvantis.wrangler import TAB_VIEWS, create_dataframe_ui
 from tests.support import opened_since, wait_for_analysis_builds, wait_until_idle
 
@@ -88,6 +95,251 @@ def test_closing_while_a_step_runs_drops_the_queued_ones_and_builds_nothing(back
     # The steps view was not rebuilt on the closed interface, and whatever the
     # ending step made is closed.
     assert opened_since(before) == []
+
+
+# --- "Edit last step" and forms during and after the close -----------------------------
+
+
+@pytest.mark.parametrize("edit", ["waits its turn", "has started"])
+def test_an_edit_of_the_last_step_during_the_close_never_starts_or_ends_without_an_error(
+    background, monkeypatch, usage_log, capfd, edit
+):
+    df = pd.DataFrame({"t": ["a", "b"]})
+    started, release = threading.Event(), threading.Event()
+    symbols = {"df": df, "started": started, "release": release}
+    # The worker has gone past the action that ran at the close: it started
+    # the edit, or the close's second pass after that action.
+    moved_on, edit_started, edit_goes_on = threading.Event(), threading.Event(), threading.Event()
+    edits = []
+    open_edit = FrameKeeper._open_edit_last_transformation
+
+    def watched_edit(keeper, *args, **kwargs):
+        edits.append(keeper)
+        moved_on.set()
+        if edit == "has started":
+            edit_started.set()
+            assert edit_goes_on.wait(60)
+        return open_edit(keeper, *args, **kwargs)
+
+    monkeypatch.setattr(FrameKeeper, "_open_edit_last_transformation", watched_edit)
+    close_again = getattr(_ui_builder, "_close_again", None)
+
+    def watched_close_again(*args):
+        moved_on.set()
+        return close_again(*args)
+
+    monkeypatch.setattr(_ui_builder, "_close_again", watched_close_again, raising=False)
+    before = set(_instances)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
+    first = us.UserSnippet(frame_keeper=keeper)
+    first.input_.value = "df.assign(first=1)"
+    first.execute()
+    wait_until_idle(keeper)
+    edit_button = wrangler.steps_outlet.children[0].children[-1]
+    assert edit_button.description == "Edit last step"
+
+    if edit == "waits its turn":
+        # A step runs, the edit waits behind it, and the close takes long (as
+        # on a large interface): the step ends while the close still runs.
+        slow = us.UserSnippet(frame_keeper=keeper)
+        slow.input_.value = "(started.set(), release.wait(60), df.assign(slow=1))[2]"
+        slow.execute()
+        assert started.wait(60)
+        edit_button.click()
+        close_tree = _ownership.close_tree
+
+        def slow_close_tree(widget, keep=frozenset()):
+            if threading.current_thread() is threading.main_thread() and not release.is_set():
+                release.set()
+                assert moved_on.wait(60), "the worker did not go on after the step"
+            return close_tree(widget, keep)
+
+        monkeypatch.setattr(_ownership, "close_tree", slow_close_tree)
+        root.close()
+    else:
+        edit_button.click()
+        assert edit_started.wait(60)
+        root.close()
+        edit_goes_on.set()
+    wait_until(lambda: not queue_of(keeper).is_busy(), message="the queue did not end")
+
+    assert len(edits) == (0 if edit == "waits its turn" else 1)
+    assert [event.action for event in usage_log if event.kind == "error"] == []
+    assert "Error in a morvantis background task" not in capfd.readouterr().err
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+@pytest.mark.parametrize("asynchronous", [True, False], ids=["background", "synchronous"])
+@pytest.mark.parametrize("closed_by", ["its close control", "another form opened"])
+def test_a_form_whose_window_closed_it_runs_nothing_when_its_execute_is_clicked(
+    monkeypatch, usage_log, capfd, asynchronous, closed_by
+):
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", not asynchronous)
+    df = pd.DataFrame({"t": ["a", "b"]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
+    side = wrangler.side_window_outlet
+    wrangler.open_transformation(us.UserSnippet)
+    (closed,) = side.displayed_views()
+    closed.input_.value = "df.assign(closed=1)"
+    if closed_by == "its close control":
+        side.close_button.click()
+    else:
+        wrangler.open_transformation(us.UserSnippet)
+    assert closed.input_.comm is None  # the window closed the form it dropped
+    closed.execute_button.click()  # from code: the page cannot click it any more
+    wait_until_idle(keeper)
+    assert keeper.transformations == [] and list(keeper.get_current_df().columns) == ["t"]
+
+    # An open form runs as before, and its step opens again for editing.
+    wrangler.open_transformation(us.UserSnippet)
+    form = side.displayed_views()[-1]
+    form.input_.value = "df.assign(open=1)"
+    form.execute_button.click()
+    wait_until_idle(keeper)
+    assert list(keeper.get_current_df().columns) == ["t", "open"]
+    wrangler.steps_outlet.children[0].children[-1].click()  # "Edit last step"
+    wait_until_idle(keeper)
+    assert side.displayed_views()[-1] is form and form.input_.comm is not None
+    assert [event.action for event in usage_log if event.kind == "error"] == []
+    assert "Error in a morvantis background task" not in capfd.readouterr().err
+    root.close()
+
+
+# --- what the user holds -------------------------------------------------------------------
+
+PIVOT = TAB_VIEWS[0]
+
+
+def pivot_window(root):
+    """Open a Pivot table in the interface ``root``; return its tab's window."""
+    root.frame_keeper.wrangler.open_tab_view(*PIVOT[1:])
+    window = root.tab_windows[-1]
+    assert type(window.view).__name__ == PIVOT[2]
+    return window
+
+
+@pytest.mark.parametrize(
+    "closed",
+    [
+        "a Pivot table tab",
+        "the interface that showed a Pivot table",
+        "a loader's interface that showed a Pivot table",
+        "a loader's interface replaced by its next execution",
+    ],
+)
+def test_closing_leaves_open_what_the_user_holds_in_the_namespace(background, monkeypatch, closed):
+    """The notebook's namespace holds a slider the user made, another
+    DataFrame's interface and the interface the close concerns; none of them
+    is the closed view's to close."""
+    threads = set(threading.enumerate())
+    df = pd.DataFrame({"a": [1, 2, 3, 4], "t": list("xyxy")})
+    other_df = pd.DataFrame({"b": [1.5, 2.5]})
+    symbols = {"mvx": mvx, "df": df, "other_df": other_df, "slider": ipywidgets.IntSlider(value=3)}
+    symbols["other_ui"] = create_dataframe_ui(other_df, symbols, df_name="other_df")
+    held = [symbols["slider"], symbols["other_ui"]]
+    held_widgets = [*_instances.values()]  # theirs, and what was open before
+    before = set(_instances)
+    if closed.startswith("a loader's"):
+        # The sample-data loader as a notebook shows it: its code runs in the
+        # notebook's namespace.
+        monkeypatch.setattr(user_symbols, "get_user_symbols", lambda: symbols)
+        shown = []
+        monkeypatch.setattr(panel_kinds, "display", shown.append)
+        loader = SampleFrame()
+        loader._ipython_display_()
+        (loader_window,) = shown
+
+        def executed():
+            keeper = loader.frame_keeper
+            loader.execute()
+            wait_until(lambda: loader.frame_keeper is not keeper and not queue_of(loader).is_busy())
+            return loader.frame_keeper.tab_section
+
+        symbols["ui"] = executed()
+    else:
+        symbols["ui"] = create_dataframe_ui(df, symbols, df_name="df")
+    window = pivot_window(symbols["ui"])
+    wait_for_analysis_builds(threads)
+
+    left_open = []  # what the package made that stays open, the pivot table closed
+    if closed == "a Pivot table tab":
+        window.tab.test_close()
+        left_open = _ownership.tree_widgets(symbols["ui"])
+        assert window.view not in left_open
+    elif closed == "a loader's interface replaced by its next execution":
+        replaced = symbols["ui"]
+        symbols["ui"] = executed()
+        assert replaced.comm is None  # the loader's, though the user holds it
+        left_open = [loader_window, *_ownership.tree_widgets(symbols["ui"])]
+    else:
+        symbols["ui"].close()
+    wait_until_idle(symbols["ui"].frame_keeper)
+    wait_for_analysis_builds(threads)
+
+    assert [type(widget).__name__ for widget in held_widgets if widget.comm is None] == []
+    assert symbols["slider"].value == 3
+    assert not {id(widget) for widget in left_open} - set(map(id, opened_since(before)))  # all open
+    kept = {id(widget) for widget in left_open}
+    assert [type(widget).__name__ for widget in opened_since(before) if id(widget) not in kept] == []
+    # The interfaces left open work on.
+    for ui in [symbols["other_ui"], *([symbols["ui"]] if left_open else [])]:
+        wrangler = ui.frame_keeper.wrangler
+        wrangler.open_transformation(us.UserSnippet)
+        assert wrangler.side_window_outlet.displayed_views()[-1].input_.comm is not None
+    for part in [*held, *left_open[:1]]:
+        part.close()
+
+
+SHARED = None  # a widget of this module, set by the test that uses it
+
+
+class KeepsWhatTheUserMade(TransformationPlugin):
+    """A plug-in (no name: never offered) that keeps, beside the input it
+    makes, the notebook's slider, a widget of its own module and the main tab
+    and root of another DataFrame's interface, and reads the slider for its
+    code."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.users_slider = self.frame_keeper.symbols["slider"]
+        self.controls = [SHARED, ipywidgets.Text(value="made by the form")]
+        (other_interface,) = self.frame_keeper.symbols["interfaces"]
+        self.linked = (other_interface.frame_keeper.wrangler, other_interface)
+
+    def render(self):
+        self.set_title("Add the slider's value")
+        self.set_content(self.controls[1], self.execute_button)
+
+    def get_description(self):
+        return "Add the slider's value"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(n={self.users_slider.value})"
+
+
+def test_a_plug_in_closes_what_it_made_and_not_what_the_user_made(background, monkeypatch):
+    monkeypatch.setitem(globals(), "SHARED", ipywidgets.Dropdown(options=["a"]))
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=7)}
+    other_ui = create_dataframe_ui(df.copy(), symbols, df_name="other")
+    symbols["interfaces"] = [other_ui]  # in no variable of its own
+    others = _ownership.tree_widgets(other_ui)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(KeepsWhatTheUserMade)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.execute()
+    wait_until_idle(root.frame_keeper)
+    assert root.frame_keeper.get_current_df()["n"].tolist() == [7, 7]
+    made = form.controls[1]
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert (symbols["slider"].comm is not None, SHARED.comm is not None, made.comm is None) == (True, True, True)
+    assert [type(widget).__name__ for widget in others if widget.comm is None] == []
+    for widget in (SHARED, symbols["slider"], other_ui):
+        widget.close()
 
 
 # --- a long session ---------------------------------------------------------------------

@@ -461,8 +461,8 @@ def test_a_loader_whose_interface_closes_while_it_executes_again_builds_nothing(
     started, release = threading.Event(), threading.Event()
     symbols = {"started": started, "release": release}
     code = f"import pandas as pd\nstarted.set()\nrelease.wait({IDLE_WAIT})\n{DF_NEW} = pd.DataFrame({{'n': [1, 2]}})\n"
+    box = ipywidgets.VBox()  # the caller's: it stays open, and empty
     threads, before = set(threading.enumerate()), set(_registered)
-    box = ipywidgets.VBox()
     loader = CodeLoader(code=code, symbols=symbols, parent_outlet=box)
     release.set()
     loader.execute()
@@ -480,7 +480,7 @@ def test_a_loader_whose_interface_closes_while_it_executes_again_builds_nothing(
     wait_for(lambda: not queue_of(loader).is_busy(), "the loader's executions did not end")
     wait_for_analysis_builds(threads)
     keepers.append(weakref.ref(loader.frame_keeper))
-    assert box.children == ()
+    assert box.children == () and box.comm is not None
     assert [event.action for event in usage_log if event.kind == "error"] == []
     assert [type(widget).__name__ for widget in (_registered[k] for k in set(_registered) - before)] == []
     del section, loader

@@ -28,6 +28,8 @@ inline Global in_order{"morvantis.helper.actions", "in_order"};
 
 // Imported inside the constructor, only when it is needed.
 inline AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
+// Read when "Edit last step" opens a step: the interface module imports this one.
+inline AtUse interface_is_closed{"morvantis._ui_builder", "interface_is_closed"};
 
 // Made once when the module loads.
 inline Global INT64_DTYPE{pyglue::computed, "_INT64_DTYPE", [] { return np.attr("dtype")("int64"); }};

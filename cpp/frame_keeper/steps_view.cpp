@@ -16,6 +16,29 @@ void log_edit_last_step_click(py::object /*button*/) {
     names::log_action("general", "HistoryView", "click edit last transformation button");
 }
 
+// Holds a window's lock of its views (``Window.views_lock``) for a scope; an
+// outlet without one is not locked.
+class WindowViewsLock {
+public:
+    explicit WindowViewsLock(py::handle window) : lock_(py::getattr(window, "views_lock", py::none())) {
+        if (!py::hasattr(lock_, "acquire")) lock_ = py::none();
+        if (!lock_.is_none()) lock_.attr("acquire")();
+    }
+    ~WindowViewsLock() {
+        if (lock_.is_none()) return;
+        try {
+            lock_.attr("release")();
+        } catch (py::error_already_set &) {
+            // Released already: nothing to undo.
+        }
+    }
+    WindowViewsLock(const WindowViewsLock &) = delete;
+    WindowViewsLock &operator=(const WindowViewsLock &) = delete;
+
+private:
+    py::object lock_;
+};
+
 }  // namespace
 
 py::object render_steps(Self self) {
@@ -59,7 +82,16 @@ void open_edit_last_transformation(Self self, py::args, py::kwargs) {
     // an undo would still be allowed.
     if (!last_step_is_editable(self)) return;
     py::object last = item(self.attr("transformations"), LAST_LIST_ITEM);
-    last.attr("add_to")(self.attr("wrangler").attr("side_window_outlet"));
+    // The interface may close while this runs: a closed interface opens
+    // nothing.  Its close lets go of the main tab before it closes a widget,
+    // and closes the side window under the window's lock: the step opens
+    // whole before that, or not at all.
+    py::object wrangler = self.attr("wrangler");
+    if (wrangler.is_none()) return;
+    py::object side_window = wrangler.attr("side_window_outlet");
+    WindowViewsLock hold(side_window);
+    if (truthy(names::interface_is_closed(wrangler))) return;
+    last.attr("add_to")(side_window);
 }
 
 }  // namespace frame_keeper

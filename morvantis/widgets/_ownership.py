@@ -8,6 +8,14 @@ was handed to it with ``own``; an object that is no widget (a step, a view)
 owns what it holds in its attributes or with ``own``; ``close_tree`` closes
 an owner with everything it owns.
 
+What the package was handed is never its to close, whatever holds it: the
+walk follows an attribute to the widgets and parts a view made, kept on their
+own or in lists and tuples, never into a mapping (the user's namespace, a copy
+of it, keyword arguments), never to the root of an interface (its tab section,
+its main tab, its DataFrame's manager: each closes with its own interface
+only), and, for an object of the user's own code (a plug-in), never to what a
+variable of the user's code holds.
+
 Closing follows these links only, so it takes time in proportion to the
 widgets closed, however many other widgets the kernel holds.
 
@@ -19,6 +27,7 @@ closed under it, and nothing it makes after the close stays open.
 """
 
 import contextlib
+import sys
 import threading
 import weakref
 
@@ -27,6 +36,7 @@ import traitlets
 
 _OWNED = "_mvx_owned"
 _WEAKLY_OWNED = "_mvx_views"
+_CLOSED = "_mvx_closed"  # in the __dict__ of a view or part that close_tree closed
 _WIDGET_VIEW = "application/vnd.jupyter.widget-view+json"
 
 
@@ -103,9 +113,21 @@ def close_tree(widget, keep=frozenset()):
         if isinstance(current, ipywidgets.Widget):
             if current.comm is not None:
                 current.close()
-        elif callable(getattr(current, "close_owned_widgets", None)):
+            continue
+        attributes = getattr(current, "__dict__", None)
+        if isinstance(attributes, dict):
+            attributes[_CLOSED] = True  # see is_closed
+        if callable(getattr(current, "close_owned_widgets", None)):
             # A part that keeps books of what it holds closes it itself.
             current.close_owned_widgets()
+
+
+def is_closed(part):
+    """Whether ``part`` was closed: a widget whose comm is gone, or a view or
+    part of one that ``close_tree`` closed (a form whose window dropped it)."""
+    if isinstance(part, ipywidgets.Widget):
+        return part.comm is None
+    return bool(getattr(part, "__dict__", {}).get(_CLOSED))
 
 
 def _closed_alone(view):
@@ -153,8 +175,16 @@ def replace_children(box, children):
 
 
 # The attributes through which a view refers to what owns it, not to what it
-# owns: the window it is shown in, its tabs, its DataFrame's manager.
-_OWNER_ATTRIBUTES = frozenset({"outlet", "parent_tabs", "tab_section", "section", "wrangler", "frame_keeper"})
+# owns: the window it is shown in, its tabs, its DataFrame's manager, the
+# outlet in which a loader shows the interface it makes.
+_OWNER_ATTRIBUTES = frozenset(
+    {"outlet", "parent_tabs", "tab_section", "section", "wrangler", "frame_keeper", "_parent_outlet"}
+)
+# The classes whose objects are the roots of an interface: its tab section,
+# its main tab and its DataFrame's manager. Each is made by the interface's
+# builder and closes with its own interface only; a view that holds one (of
+# its own interface or of another) holds it as a reference, not as a part.
+_ROOT_CLASSES = frozenset({"TabSection", "Wrangler", "FrameKeeper"})
 
 
 def _owned_by(obj):
@@ -167,7 +197,7 @@ def _owned_by(obj):
         owned.extend(extra())
     if not isinstance(obj, ipywidgets.Widget):
         # A view (or a part of one) owns the widgets and parts it holds.
-        owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
+        owned.extend(_held_in(obj, attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
         return owned
     if isinstance(obj, ipywidgets.Widget):
         for name in _names_that_can_hold_widgets(obj):
@@ -182,30 +212,69 @@ def _owned_by(obj):
             # A widget of the package also owns the widgets it keeps in its
             # attributes for later (a note shown only while loading, say).
             # Its traits are walked above: traitlets' own attributes are passed over.
-            owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget), skip_traits=True))
+            owned.extend(_held_in(obj, attributes, lambda item: isinstance(item, ipywidgets.Widget), skip_traits=True))
     return owned
 
 
-def _held_in(attributes, wanted, skip_traits=False):
-    """The items of ``attributes`` (an object's ``__dict__``) that ``wanted``
-    accepts, also inside lists, tuples and dicts; not through the attributes
-    that refer to an owner, nor, with ``skip_traits``, through traitlets' own
-    (``_trait_values``, ...)."""
+def _held_in(obj, attributes, wanted, skip_traits=False):
+    """The items of ``attributes`` (the ``__dict__`` of ``obj``) that ``wanted``
+    accepts, held on their own or inside lists and tuples; not through the
+    attributes that refer to an owner, nor, with ``skip_traits``, through
+    traitlets' own (``_trait_values``, ...).
+
+    Only what ``obj`` made is its own: a mapping is where a view keeps what
+    it was handed (the user's namespace, copies of it, keyword arguments) or
+    looks up what others own, so the walk never enters one; the roots of an
+    interface are never a part of anything; and what a variable of the user's
+    code holds is never owned by an object of the user's code."""
     held = []
     # A copy: another thread may give the object an attribute meanwhile (a
     # queued run of a form that a click on the kernel's thread closes).
     for name, value in attributes.copy().items():
         if name in _OWNER_ATTRIBUTES or (skip_traits and name.startswith("_trait")):
             continue
-        if isinstance(value, dict):
-            value = list(value.values())
-        held.extend(item for item in (value if isinstance(value, (list, tuple)) else (value,)) if wanted(item))
+        items = value if isinstance(value, (list, tuple)) else (value,)
+        held.extend(item for item in items if wanted(item) and not _is_root(item))
+    if held and not _is_package_class(obj):
+        users = _held_by_user_variables(obj)
+        held = [item for item in held if id(item) not in users]
     return held
 
 
+_root_types = {}  # class -> whether its objects are roots of an interface
+
+
+def _is_root(obj):
+    """Whether ``obj`` is the root of an interface (see ``_ROOT_CLASSES``)."""
+    cls = type(obj)
+    root = _root_types.get(cls)
+    if root is None:
+        root = any(base.__name__ in _ROOT_CLASSES and _is_package_module(base.__module__) for base in cls.__mro__)
+        _root_types[cls] = root
+    return root
+
+
+def _held_by_user_variables(obj):
+    """The ids of the objects that the variables of the user's code hold: the
+    namespace ``obj`` works in (its manager's, a loader's) and the globals of
+    the module that defines its class (a notebook's, for a class defined in
+    a cell)."""
+    namespaces = [getattr(getattr(obj, "frame_keeper", None), "symbols", None), getattr(obj, "symbols", None)]
+    module = sys.modules.get(getattr(type(obj), "__module__", None) or "")
+    namespaces.append(getattr(module, "__dict__", None))
+    found = set()
+    for namespace in namespaces:
+        if isinstance(namespace, dict):
+            found.update(id(value) for value in list(namespace.values()))
+    return found
+
+
 def _is_package_class(obj):
-    module = getattr(type(obj), "__module__", "") or ""
-    return module.split(".", 1)[0] == "morvantis"
+    return _is_package_module(getattr(type(obj), "__module__", "") or "")
+
+
+def _is_package_module(name):
+    return (name or "").split(".", 1)[0] == "morvantis"
 
 
 # Traits whose values are never a widget nor a list or tuple of widgets.
@@ -236,14 +305,8 @@ def _names_that_can_hold_widgets(widget):
 
 def _is_view_part(obj):
     """Whether ``obj`` is an object of the package that holds widgets for a
-    view (an embeddable, a step); the DataFrame's manager is not one."""
-    module = getattr(type(obj), "__module__", "") or ""
-    return (
-        module.split(".", 1)[0] == "morvantis"
-        and not isinstance(obj, type)
-        and hasattr(obj, "__dict__")
-        and type(obj).__name__ != "FrameKeeper"
-    )
+    view (an embeddable, a step); the root of an interface is not one."""
+    return _is_package_class(obj) and not isinstance(obj, type) and hasattr(obj, "__dict__") and not _is_root(obj)
 
 
 def _widgets_shown_in(output):

@@ -22,6 +22,8 @@ void raise_if_not_a_dataframe(py::handle loaded, py::handle df_name) {
 void init(Self self, py::args args, py::object symbols, py::object parent_outlet, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
     self.attr("symbols") = symbols;
+    // Where the new DataFrame's interface shows: the caller's (or the box all
+    // loaders made without one share), not the loader's to close.
     self.attr("_parent_outlet") = parent_outlet;
     self.attr("frame_keeper") = py::none();
     self.attr("new_df_name_input") =
@@ -106,7 +108,9 @@ py::object get_code(Self) { raise_bare(PyExc_NotImplementedError); }
 
 void ipython_display(Self self, py::args, py::kwargs) {
     self.attr("symbols") = names::get_user_symbols();
-    py::object window = names::WindowWithLoaderAndErrorModal();
+    // The window the loader makes to show itself is its own: it closes with
+    // the loader.
+    py::object window = names::own(self, names::WindowWithLoaderAndErrorModal());
     self.attr("_parent_outlet") = window;
     self.attr("render_in")(window);
     names::display(window);

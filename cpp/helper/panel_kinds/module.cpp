@@ -37,6 +37,10 @@ py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler) 
 // `execute` reads DEACTIVATE_ASYNC_CALLS at every call and hands the object
 // itself on again as the first positional argument.
 void execute(py::object self, py::args args, py::kwargs kwargs) {
+    // A form that was closed (its window dropped it) runs nothing, whoever
+    // clicks its Execute: its widgets are gone, and a step made from it could
+    // never be shown or edited.
+    if (truthy(names::is_closed(self))) return;
     if (names::DEACTIVATE_ASYNC_CALLS.on()) {
         self.attr("_execute_internal")(self, *args, **kwargs);
     } else {

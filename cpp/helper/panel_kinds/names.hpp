@@ -38,6 +38,8 @@ inline AtUse close_interface{"morvantis._ui_builder", "close_interface"};
 inline AtUse interface_is_closed{"morvantis._ui_builder", "interface_is_closed"};
 inline AtUse close_interface_once_closed{"morvantis._ui_builder", "close_interface_once_closed"};
 inline AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
+inline AtUse is_closed{"morvantis.widgets._ownership", "is_closed"};
+inline Global own{"morvantis.widgets._ownership", "own"};
 inline Global own_weakly{"morvantis.widgets._ownership", "own_weakly"};
 inline Global show_loader_and_maybe_error_modal{"morvantis.helper.gui_outlets", "show_loader_and_maybe_error_modal"};
 inline Global Text{"morvantis.widgets", "Text"};
