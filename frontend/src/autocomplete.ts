@@ -42,8 +42,10 @@ const MAX_SUGGESTIONS = 20;
 const NAME_BEFORE_CARET = /\p{XID_Continue}*$/u;
 const NAME_START = /^[\p{XID_Start}_]/u;
 // A column access being typed: df["na or df['na. The name runs to the
-// closing quote of its own kind (`df["it's`, `df['a]b`), within the line.
-const QUOTED_NAME_BEFORE_CARET = /\[(["'])((?:(?!\1)[^\n\r])*)$/u;
+// closing quote of its own kind (`df["it's`, `df['a]b`), within the line; a
+// quote after a backslash closes nothing (`df['it\'s`).
+const QUOTED_NAME_BEFORE_CARET =
+  /\[(["'])((?:\\[^\n\r]|(?!\1)[^\\\n\r])*\\?)$/u;
 
 interface ICompletion {
   start: number; // where the replaced text begins

@@ -287,12 +287,13 @@ def test_code_reads_names_as_python_does(lab_notebook, console_errors):
     listing = side.locator(".morvantis-autocomplete-list")
     # (typed, offered, the text after Enter): a name in full, in any script,
     # is the name typed, not the end of it; inside quotes the name runs to
-    # the closing quote of its own kind.
+    # the closing quote of its own kind, and an escaped quote closes nothing.
     cases = [
         ("größe", [], "größe\n"),
         ("Größe", [], "Größe\n"),
         ('df["it\'s', [], 'df["it\'s\n'),
         ("df['a]b", [], "df['a]b\n"),
+        ("df['it\\'s", [], "df['it\\'s\n"),
         ("df.stra", ["straße"], "df.straße"),
         ("df['say \"h", ['say "hi"'], "df['say \"hi\"']"),
     ]
