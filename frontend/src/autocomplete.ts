@@ -37,9 +37,15 @@ export class MvxAutocompleteTextModel extends DOMWidgetModel {
 }
 
 const MAX_SUGGESTIONS = 20;
-const NAME_BEFORE_CARET = /[A-Za-z0-9_]*$/;
-// A column access being typed: df["na or df['na
-const QUOTED_NAME_BEFORE_CARET = /\[(["'])([^"'\]]*)$/;
+// A name as Python reads it: letters of any script, digits, underscore and
+// the marks that go with letters (`größe`, `Größe`, `café`, `名前`).
+const NAME_BEFORE_CARET = /\p{XID_Continue}*$/u;
+const NAME_START = /^[\p{XID_Start}_]/u;
+// A column access being typed: df["na or df['na. The name runs to the
+// closing quote of its own kind (`df["it's`, `df['a]b`), within the line; a
+// quote after a backslash closes nothing (`df['it\'s`).
+const QUOTED_NAME_BEFORE_CARET =
+  /\[(["'])((?:\\[^\n\r]|(?!\1)[^\\\n\r])*\\?)$/u;
 
 interface ICompletion {
   start: number; // where the replaced text begins
@@ -174,8 +180,8 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
       };
     }
     const typed = (NAME_BEFORE_CARET.exec(before) ?? [''])[0];
-    if (typed === '' || /^[0-9]/.test(typed)) {
-      return null;
+    if (!NAME_START.test(typed)) {
+      return null; // nothing typed, or a number
     }
     const symbols: string[] = this.model.get('symbol_names') ?? [];
     return {

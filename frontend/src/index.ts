@@ -13,6 +13,7 @@ import { refuseKeysInBusyForms } from './busy';
 import { setNotebookTracker } from './cells';
 import { MvxDataGridModel, MvxDataGridView } from './datagrid';
 import { watchFocusAfterInit } from './focus';
+import { sendHeldEditsFirst } from './heldedits';
 import {
   MvxTransformationPickerModel,
   MvxTransformationPickerView
@@ -25,7 +26,7 @@ export * from './version';
 
 const plugin: JupyterFrontEndPlugin<void> = {
   id: 'morvantis:widgets',
-  description: 'The widget module "morvantis", its stylesheet, focus handling, the keys of the column chooser and of busy forms.',
+  description: 'The widget module "morvantis", its stylesheet, focus handling, the keys of the column chooser and of busy forms, edits sent before a submit or a click.',
   requires: [IJupyterWidgetRegistry],
   optional: [INotebookTracker],
   autoStart: true,
@@ -35,6 +36,8 @@ const plugin: JupyterFrontEndPlugin<void> = {
     tracker: INotebookTracker | null
   ): void => {
     setNotebookTracker(tracker);
+    // A submit or a click never overtakes the edits the page holds back.
+    sendHeldEditsFirst();
     watchFocusAfterInit(document.body);
     // First: a busy form's keys reach none of the handlers below.
     refuseKeysInBusyForms(document.body);

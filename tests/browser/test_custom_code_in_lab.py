@@ -268,3 +268,57 @@ def test_code_keeps_a_name_typed_in_full(lab_notebook, console_errors):
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df['copy'] = df.tax", "df"])
     _wait_for(lab, lambda: _headers(grid)[1:] == ["ID_upper", "id", "tax_rate", "tax", "copy"])
     assert console_errors == []
+
+
+# Names in other scripts, and quoted names that hold the other quote or "]".
+NAMES_AS_PYTHON_READS_THEM = """\
+import pandas as pd
+import morvantis as mvx
+df = pd.DataFrame({"einkommen": [3, 4], "e_rate": [0.1, 0.2], "sales": [5, 6], "b_col": [7, 8],
+                   "straße": ["a", "b"], 'say "hi"': [9, 10]})"""
+
+
+def test_code_reads_names_as_python_does(lab_notebook, console_errors):
+    lab, output, grid = _open_interface(lab_notebook, NAMES_AS_PYTHON_READS_THEM, "2 rows × 6 columns")
+    _pick(lab, output, "snippet", "User snippet")
+    side = output.locator(".morvantis-side-window")
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value("df")
+    listing = side.locator(".morvantis-autocomplete-list")
+    # (typed, offered, the text after Enter): a name in full, in any script,
+    # is the name typed, not the end of it; inside quotes the name runs to
+    # the closing quote of its own kind, and an escaped quote closes nothing.
+    cases = [
+        ("größe", [], "größe\n"),
+        ("Größe", [], "Größe\n"),
+        ('df["it\'s', [], 'df["it\'s\n'),
+        ("df['a]b", [], "df['a]b\n"),
+        ("df['it\\'s", [], "df['it\\'s\n"),
+        ("df.stra", ["straße"], "df.straße"),
+        ("df['say \"h", ['say "hi"'], "df['say \"hi\"']"),
+    ]
+    found = []
+    for typed, _offered, _entered in cases:
+        code.fill("")
+        code.press_sequentially(typed, delay=20)
+        offered = listing.locator("li").all_inner_texts() if listing.is_visible() else []
+        code.press("Enter")
+        found.append((typed, offered, code.input_value()))
+    assert found == cases
+    assert console_errors == []
+
+
+def test_formula_submits_a_name_of_another_script_as_typed(lab_notebook, console_errors):
+    # "größe" ends in "e": the columns that begin with "e" are no end of it.
+    setup = NAMES_AS_PYTHON_READS_THEM + '\ndf["größe"] = [1, 2]'
+    lab, output, grid = _open_interface(lab_notebook, setup, "2 rows × 7 columns")
+    _pick(lab, output, "column op", "Formula column op")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill("copy")
+    entry = side.locator("input.morvantis-autocomplete-input")
+    entry.press_sequentially("größe", delay=20)
+    entry.press("Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df['copy'] = df['größe']", "df"])
+    _wait_for(lab, lambda: _headers(grid)[-1] == "copy")
+    assert console_errors == []

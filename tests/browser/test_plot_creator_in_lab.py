@@ -165,3 +165,71 @@ def test_a_plot_from_the_main_tab(lab_notebook, page, clipboard, console_errors)
 
     _no_error_display(lab)
     assert console_errors == []
+
+
+# The kernel's log lines that reach the page: JupyterLab shows them in its log
+# console (the text of every stream message, whatever its cell).
+_RECORD_KERNEL_LOG = """() => {
+  const kernel = window.jupyterapp.shell.currentWidget.sessionContext.session.kernel;
+  window.mvxKernelLog = [];
+  kernel.iopubMessage.connect((_, msg) => {
+    if (msg.header.msg_type === 'stream') {
+      window.mvxKernelLog.push(msg.content.text);
+    }
+  });
+}"""
+
+COLOURED = """\
+import numpy as np
+import pandas as pd
+import morvantis as mvx
+rng = np.random.default_rng(7)
+df = pd.DataFrame({
+    "height": rng.normal(170, 10, 300).round(1),
+    "weight": rng.normal(70, 8, 300).round(1),
+    "region": rng.choice(["north", "south", "east"], 300),
+    "kind": rng.choice(["a", "b"], 300),
+    "size": rng.choice(["s", "m", "l", "xl"], 300),
+})"""
+
+OPEN_FIGURES = """\
+import plotly.graph_objects as go
+from ipywidgets.widgets.widget import _instances
+print(sum(isinstance(w, go.FigureWidget) for w in list(_instances.values())))"""
+
+
+def test_figure_updates_and_the_close_leave_nothing_in_the_log(lab_notebook, console_errors):
+    lab = lab_notebook([COLOURED, DISPLAY, OPEN_FIGURES])
+    lab.run(0)
+    lab.run(1)
+    output = lab.output(1)
+    creator = PlotCreatorTab(lab, output)
+    creator.open(lab, output)
+    lab.page.evaluate(_RECORD_KERNEL_LOG)
+
+    creator.choose("xAxis", "height")
+    creator.choose("yAxis", "weight")
+    creator.wait_for_traces("markers", 1, 300)
+    creator.add("Color", "Add colors to plot based on column values")
+    for column, traces in [("region", 3), ("kind", 2), ("size", 4), ("region", 3), ("kind", 2), ("size", 4)]:
+        creator.choose("Color", column)
+        creator.wait_for_traces("markers", traces, 300)
+    creator.choose("xAxis", "weight")
+    creator.wait_for_traces("markers", 4, 300)
+    creator.figure_type.select_option(label="Line\xa0plot")
+    lab.settle()
+    creator.wait_for_traces("lines", 4, 300)
+    # Every figure the page let go of is closed: only the one shown is open.
+    lab.run(2)
+    assert lab.output(2).inner_text().strip() == "1"
+
+    tabs = output.locator(".morvantis-tab")
+    tabs.filter(has_text="Plot creator").locator(".morvantis-close-button").click()
+    _wait_for(lab, lambda: tabs.count() == 1)
+    lab.settle()
+    lab.run(2)
+    assert lab.output(2).inner_text().strip() == "0"
+    log = lab.page.evaluate("window.mvxKernelLog")
+    assert [line for line in log if "No such comm" in line] == []
+    _no_error_display(lab)
+    assert console_errors == []

@@ -41,6 +41,14 @@ def test_plotly_reports_a_drawn_figure_in_the_watched_state():
     assert trait.metadata.get("sync") is True
 
 
+def test_ipywidgets_counts_the_views_of_a_figure_only_when_asked():
+    # None: the page counts no views; a number: it reports every view it
+    # shows or drops.
+    trait = go.FigureWidget.class_traits()[_replaced_figures.VIEW_COUNT]
+    assert trait.metadata.get("sync") is True and trait.allow_none
+    assert ipywidgets.Widget.class_traits()[_replaced_figures.VIEW_COUNT].default_value is None
+
+
 def test_a_taken_over_figure_shows_what_plotly_s_own_widget_shows(sync_mode):
     df = pd.DataFrame({"a": [3, 1, 2], "b": [0.5, 1.5, 2.5], "c": list("xyx")})
     creator = PlotCreator(frame_keeper=FrameKeeper(df, {"df": df}, df_name="df"))

@@ -290,27 +290,95 @@ def report_drawn(figure):
     figure.set_state({replaced_figures.DRAWN_REPORT: {"layout_delta": {}, "layout_edit_id": 0}})
 
 
-def test_a_replaced_figure_closes_once_the_page_drew_it(plot_creator):
-    # A figure closed while the page draws it makes the page fail on its report.
+def report_views(figure, count):
+    """What the page sends when it shows or drops a view of the figure, once
+    it was asked to count them."""
+    figure.set_state({replaced_figures.VIEW_COUNT: count})
+
+
+def test_a_replaced_figure_closes_once_the_page_drew_it_and_dropped_it(plot_creator):
+    # A figure closed while the page draws it makes the page fail on its
+    # report; one closed before the page reported dropping its view puts
+    # "No such comm" into the log console.
     renderer = plot_creator.result_renderer
     x, y = plot_creator.configs[:2]
     y.singleselect.value = "b"
     x.singleselect.value = "a"
     (drawn,) = renderer.result_outlet.children
+    assert drawn._view_count is None  # shown: the page counts no views
     report_drawn(drawn)
     x.singleselect.value = QUOTED
-    assert drawn.comm is None  # drawn already: closed at once
+    assert drawn._view_count == 0  # taken out: the page counts from none
+    assert drawn.comm is not None and renderer._replaced_figures.waiting() == [drawn]
+    report_views(drawn, -1)
+    assert drawn.comm is None and renderer._replaced_figures.waiting() == []
     (drawing,) = renderer.result_outlet.children
     x.singleselect.value = "a"
+    report_views(drawing, -1)
     assert drawing.comm is not None and renderer._replaced_figures.waiting() == [drawing]
     report_drawn(drawing)
     assert drawing.comm is None and renderer._replaced_figures.waiting() == []
-    # Closing the view closes the figures still waiting.
+    # Closing the view closes the figures still waiting, and the one shown,
+    # of which the page counts no views.
     (last,) = renderer.result_outlet.children
     x.singleselect.value = QUOTED
-    assert last.comm is not None
+    (shown,) = renderer.result_outlet.children
+    assert last.comm is not None and shown._view_count is None
     close_tree(renderer)
-    assert last.comm is None and renderer._replaced_figures.waiting() == []
+    assert last.comm is None and shown.comm is None and renderer._replaced_figures.waiting() == []
+
+
+# What the page reports about a figure after the view took it out, in turn:
+# the figure closes at the last report, not before.
+@pytest.mark.parametrize("reports", [
+    [("views", -1), ("drawn",)],
+    [("drawn",), ("views", -1)],
+    [("drawn",), ("views", 1), ("views", 0)],
+], ids=["dropped-then-drawn", "drawn-then-dropped", "shown-after-the-count-began"])
+def test_a_replaced_figure_waits_for_every_report(plot_creator, reports):
+    renderer = plot_creator.result_renderer
+    x, y = plot_creator.configs[:2]
+    y.singleselect.value = "b"
+    x.singleselect.value = "a"
+    (figure,) = renderer.result_outlet.children
+    x.singleselect.value = QUOTED
+    for number, report in enumerate(reports):
+        assert figure.comm is not None, f"closed before report {number}"
+        if report[0] == "drawn":
+            report_drawn(figure)
+        else:
+            report_views(figure, report[1])
+    assert figure.comm is None and renderer._replaced_figures.waiting() == []
+
+
+class SharedRecordingComm(comm.base_comm.BaseComm):
+    """A comm that adds what it would send to the front end to one list."""
+
+    sent = []
+
+    def publish_msg(self, msg_type, data=None, metadata=None, buffers=None, **keys):
+        self.sent.append((self.comm_id, msg_type, data))
+
+
+def test_the_page_counts_views_of_a_figure_from_before_it_is_taken_out(sync_mode, monkeypatch):
+    # The page drops the figure's view as the new children reach it: asked to
+    # count only after that, it would report nothing.
+    monkeypatch.setattr(ipywidgets.comm, "create_comm", lambda **kwargs: SharedRecordingComm(**kwargs))
+    monkeypatch.setattr(SharedRecordingComm, "sent", [])
+    df = pd.DataFrame({"a": [3, 1, 2], "b": [0.5, 1.5, 2.5]})
+    creator = PlotCreator(frame_keeper=FrameKeeper(df, {"df": df}, df_name="df"))
+    creator.render_in(Window())
+    x, y = creator.configs
+    x.singleselect.value, y.singleselect.value = "a", "b"
+    outlet = creator.result_renderer.result_outlet
+    (figure,) = outlet.children
+    SharedRecordingComm.sent.clear()
+    x.singleselect.value = "b"
+    updates = [(comm_id, set(data["state"])) for comm_id, msg_type, data in SharedRecordingComm.sent
+               if msg_type == "comm_msg" and data.get("method") == "update"]
+    counting = updates.index((figure.model_id, {replaced_figures.VIEW_COUNT}))
+    taken_out = updates.index((outlet.model_id, {"children"}))
+    assert counting < taken_out
 
 
 def test_the_page_reports_a_drawn_figure_in_the_state_watched_for_it():

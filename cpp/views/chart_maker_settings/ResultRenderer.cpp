@@ -5,7 +5,7 @@
 // The renderer keeps one set of widgets however often it renders: the code
 // controls, the loading text and the spacer are made once and updated; a
 // figure or error output is closed once a later result has taken its place
-// (a figure once the page is done drawing it, see _replaced_figures).
+// (a figure once the page is done with it, see _replaced_figures).
 #include "views/chart_maker_settings/chart_maker_settings.hpp"
 
 namespace chart_maker_settings {
@@ -71,17 +71,22 @@ bool among(py::handle widget, py::handle widgets) {
 
 // Shows `children` in the result area. What it showed before and shows no
 // more is closed, after the area let go of it (a figure once the page drew
-// it); the loading text and the spacer are the renderer's own and stay open.
+// it and dropped its view); the loading text and the spacer are the
+// renderer's own and stay open.
 void show_result(Self self, py::tuple children) {
     py::object outlet = self.attr("result_outlet");
-    py::tuple replaced = outlet.attr("children");
-    outlet.attr("children") = children;
     py::object loading = self.attr("loading_note");
     py::object spacer = self.attr("big_spacer");
-    for (py::handle widget : replaced) {
+    py::object figures = self.attr("_replaced_figures");
+    py::list leaving;
+    for (py::handle widget : py::tuple(outlet.attr("children"))) {
         if (widget.is(loading) || widget.is(spacer) || among(widget, children)) continue;
-        self.attr("_replaced_figures").attr("retire")(widget);
+        leaving.append(widget);
     }
+    // Before the page takes them out: it reports dropping a figure's view.
+    for (py::handle widget : leaving) figures.attr("will_retire")(widget);
+    outlet.attr("children") = children;
+    for (py::handle widget : leaving) figures.attr("retire")(widget);
 }
 
 void render(Self self) {
