@@ -342,6 +342,65 @@ def test_a_plug_in_closes_what_it_made_and_not_what_the_user_made(background, mo
         widget.close()
 
 
+class UserPanel:
+    """An object of the user's code that keeps a widget in an attribute."""
+
+    def __init__(self):
+        self.slider = ipywidgets.IntSlider(value=4)
+
+
+# Where the notebook keeps the slider a plug-in reads, and how the plug-in
+# reaches it from the namespace.
+HELD_INSIDE = {
+    "a list": (lambda: [ipywidgets.IntSlider(value=4)], lambda held: held[0]),
+    "a dict": (lambda: {"slider": ipywidgets.IntSlider(value=4)}, lambda held: held["slider"]),
+    "a tuple in a dict": (lambda: {"row": (ipywidgets.IntSlider(value=4),)}, lambda held: held["row"][0]),
+    "an object's attribute": (UserPanel, lambda held: held.slider),
+}
+
+
+class ReadsANestedSlider(TransformationPlugin):
+    """A plug-in (no name: never offered) that keeps the slider the notebook
+    holds inside its variable ``controls``."""
+
+    reach = None  # set by the test
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.slider = type(self).reach(self.frame_keeper.symbols["controls"])
+        self.own_input = ipywidgets.Text(value="made by the form")
+
+    def render(self):
+        self.set_title("Add the slider's value")
+        self.set_content(self.own_input, self.execute_button)
+
+    def get_description(self):
+        return "Add the slider's value"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(n={self.slider.value})"
+
+
+@pytest.mark.parametrize("held_inside", HELD_INSIDE)
+def test_a_plug_in_leaves_open_a_widget_the_user_keeps_inside_a_variable(background, monkeypatch, held_inside):
+    make, reach = HELD_INSIDE[held_inside]
+    monkeypatch.setattr(ReadsANestedSlider, "reach", staticmethod(reach))
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "controls": make()}
+    slider = reach(symbols["controls"])
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(ReadsANestedSlider)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.execute()
+    wait_until_idle(root.frame_keeper)
+    assert root.frame_keeper.get_current_df()["n"].tolist() == [4, 4]
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert (slider.comm is not None, form.own_input.comm is None) == (True, True)
+    slider.close()
+
+
 # --- a long session ---------------------------------------------------------------------
 
 

@@ -254,19 +254,57 @@ def _is_root(obj):
     return root
 
 
+# How deep the user's variables are followed into what they hold: a widget
+# in a list in a dict of a variable is still the user's. A longer list or
+# dict than the limit holds data, not controls, and is not read item by item.
+_USER_HOLDING_DEPTH = 4
+_USER_HOLDING_ITEMS = 10_000
+
+
 def _held_by_user_variables(obj):
     """The ids of the objects that the variables of the user's code hold: the
-    namespace ``obj`` works in (its manager's, a loader's) and the globals of
-    the module that defines its class (a notebook's, for a class defined in
-    a cell)."""
+    namespace ``obj`` works in (its manager's, a loader's), with what they
+    hold in lists, tuples, sets, dicts and the attributes of the user's own
+    objects, and the globals of the module that defines its class (a
+    notebook's, for a class defined in a cell). A module's globals are read
+    one level only: a module may keep registries of what others made."""
     namespaces = [getattr(getattr(obj, "frame_keeper", None), "symbols", None), getattr(obj, "symbols", None)]
-    module = sys.modules.get(getattr(type(obj), "__module__", None) or "")
-    namespaces.append(getattr(module, "__dict__", None))
+    user_module = getattr(type(obj), "__module__", None) or ""
+    module_globals = getattr(sys.modules.get(user_module), "__dict__", None)
+    user_modules = {"__main__", user_module}
     found = set()
-    for namespace in namespaces:
-        if isinstance(namespace, dict):
-            found.update(id(value) for value in list(namespace.values()))
+    if isinstance(module_globals, dict):
+        found.update(id(value) for value in list(module_globals.values()))
+    pending = [(value, 1) for namespace in namespaces if isinstance(namespace, dict) for value in list(namespace.values())]
+    while pending:
+        value, depth = pending.pop()
+        found.add(id(value))
+        if depth < _USER_HOLDING_DEPTH:
+            pending.extend((item, depth + 1) for item in _held_by_user_object(value, user_modules)
+                           if not isinstance(item, _DATA_TYPES) and id(item) not in found)
     return found
+
+
+# What holds no widget: passed over without a look inside.
+_DATA_TYPES = (str, bytes, int, float, complex, bool, type(None))
+
+
+def _held_by_user_object(value, user_modules):
+    """What ``value`` holds for the user: the items of a list, tuple, set or
+    dict, the attributes of an object of the user's code (a class of
+    ``user_modules``); nothing of a widget, a module, a class or a function,
+    nor of the package's own objects."""
+    if isinstance(value, (dict, list, tuple, set, frozenset)):
+        if len(value) > _USER_HOLDING_ITEMS:
+            return []
+        return list(value.values() if isinstance(value, dict) else value)
+    if isinstance(value, (ipywidgets.Widget, type)):
+        return []
+    if getattr(type(value), "__module__", None) in user_modules:
+        attributes = getattr(value, "__dict__", None)
+        if isinstance(attributes, dict):
+            return list(attributes.values())
+    return []
 
 
 def _is_package_class(obj):
