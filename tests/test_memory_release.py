@@ -570,3 +570,39 @@ def test_a_view_whose_content_was_replaced_leaves_nothing_open_and_frees_its_man
     assert [type(widget).__name__ for widget in opened_since(before)] == []
     assert keeper() is None
 
+
+def test_a_large_histogram_redrawn_keeps_one_spinner_and_leaves_nothing_after_close(background):
+    import threading
+
+    from morvantis.trevik.binned_chart_widget import BinnedChartWidget
+    from morvantis.viz import AnalysisView
+    from morvantis.wrangler import create_dataframe_ui
+
+    # More values than the interactive figure takes: a picture drawn in the
+    # background, with a spinner in its loader meanwhile.
+    df = pd.DataFrame({"x": np.random.default_rng(0).normal(size=150_000)})
+    threads = set(threading.enumerate())
+    before = set(_registered)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    root.add_tab(AnalysisView("column_summary", "x", ("x",), frame_keeper=root.frame_keeper, parent_tabs=root))
+    wait_for_analysis_builds(threads)
+    (histogram,) = [widget for widget in opened_since(before) if isinstance(widget, BinnedChartWidget)]
+    assert histogram._state["plotting_backend"] == "seaborn"
+    redraws = [
+        lambda: setattr(histogram.bin_width_slider, "value", histogram.bin_width_slider.max / 2),
+        lambda: histogram._zoom_histogram(None, (-1.0, 1.0)),
+        lambda: histogram._zoom_histogram(None, (-0.5, 0.5)),
+        lambda: histogram.undo_zoom_button.click(),
+        lambda: histogram.reset_zoom_button.click(),
+    ]
+    counts = []
+    for redraw in redraws:
+        redraw()
+        wait_for_analysis_builds(threads)
+        assert histogram.loader_outlet.children == ()  # drawn: the spinner is out of sight
+        counts.append(len(opened_since(before)))
+    assert counts == [counts[0]] * len(redraws)
+    del histogram
+    root.close()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
