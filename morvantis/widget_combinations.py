@@ -9,6 +9,7 @@ of generated code. Each offers ``test_*`` operations that act like the user.
 import ipywidgets as widgets
 
 from morvantis.widgets import Button, CloseButton
+from morvantis.widgets._ownership import replace_children
 
 OVERFLOW_VISIBLE = "morvantis-overflow-visible"
 
@@ -76,7 +77,8 @@ class ListInput(widgets.VBox):
             return
         del self.items[index]
         del self._rows[index]
-        self.items_box.children = list(self._rows)
+        # The removed row is never shown again: it closes with its item.
+        replace_children(self.items_box, self._rows)
 
     @property
     def value(self):
@@ -182,7 +184,8 @@ class DictInput(widgets.VBox):
     def remove_entry(self, entry):
         """Remove ``entry``."""
         self.entries = [candidate for candidate in self.entries if candidate is not entry]
-        self.entries_box.children = list(self.entries)
+        # The removed entry is never shown again: it closes with its inputs.
+        replace_children(self.entries_box, self.entries)
 
     @property
     def value(self):

@@ -769,3 +769,85 @@ def test_a_glimpse_row_clicked_after_the_close_builds_nothing(background, column
     wait_for_analysis_builds(threads)
     assert len(root.tab_windows) == tabs
     assert [type(widget).__name__ for widget in opened_since(after_close)] == []
+
+
+# --- results made in the background while the interface closes ------------------------
+
+
+def _off_the_kernel_thread(*args):
+    return threading.current_thread() is not threading.main_thread()
+
+
+def _pivot_table_evaluated(root, monkeypatch):
+    """A pivot table whose evaluation, in the background, waits; returns
+    the stand-in that holds it."""
+    import morvantis.views.crosstab_panel as cp
+
+    root.frame_keeper.wrangler.open_tab_view(*TAB_VIEWS[0][1:])
+    (view,) = [window.view for window in root.tab_windows if isinstance(window.view, cp.CrosstabPanel)]
+    view.test_set_rows(["t"])
+    stand_in = _held(cp.CrosstabPanel.get_code, "before", only=_off_the_kernel_thread)
+    monkeypatch.setattr(cp.CrosstabPanel, "get_code", stand_in)
+    view.test_set_columns(["b"])
+    return stand_in
+
+
+def _figure_drawn(root, monkeypatch):
+    """A plot creator whose figure, made in the background, waits."""
+    import morvantis.views.chart_maker_settings as cms
+    from morvantis.views.plot_creator import PlotCreator
+
+    root.frame_keeper.wrangler.open_tab_view("morvantis.views.plot_creator", "PlotCreator")
+    (creator,) = [window.view for window in root.tab_windows if isinstance(window.view, PlotCreator)]
+    stand_in = _held(cms.ResultRenderer._try_to_render_code, "before")
+    monkeypatch.setattr(cms.ResultRenderer, "_try_to_render_code", stand_in)
+    x, y = creator.configs[:2]
+    y.singleselect.value = "b"
+    x.singleselect.value = "a"
+    return stand_in
+
+
+def _histogram_picture_failing(root, monkeypatch):
+    """The picture of a large column's histogram, drawn again in the
+    background, waits and then fails: its error takes the spinner's place."""
+    import seaborn
+
+    from morvantis.trevik.binned_chart_widget import BinnedChartWidget
+    from morvantis.viz import AnalysisView
+
+    threads = set(threading.enumerate())
+    before = set(_instances)
+    root.add_tab(AnalysisView("column_summary", "big", ("big",), frame_keeper=root.frame_keeper, parent_tabs=root))
+    wait_for_analysis_builds(threads)
+    (histogram,) = [widget for widget in opened_since(before) if isinstance(widget, BinnedChartWidget)]
+
+    def failing_picture(*args, **kwargs):
+        failing_picture.started.set()
+        assert failing_picture.release.wait(60)
+        raise ValueError("no picture")
+
+    failing_picture.started, failing_picture.release = threading.Event(), threading.Event()
+    monkeypatch.setattr(seaborn, "distplot", failing_picture)
+    histogram._zoom_histogram(None, (-1.0, 1.0))
+    return failing_picture
+
+
+@pytest.mark.parametrize("hold", [_pivot_table_evaluated, _figure_drawn, _histogram_picture_failing],
+                         ids=["pivot table", "plot creator figure", "histogram picture"])
+def test_what_a_view_makes_in_the_background_after_the_close_is_closed(background, monkeypatch, hold):
+    import numpy as np
+
+    df = pd.DataFrame({"a": range(60), "b": [i % 7 for i in range(60)], "t": list("xyz") * 20})
+    if hold is _histogram_picture_failing:
+        df = pd.DataFrame({"big": np.random.default_rng(0).normal(size=150_000)})
+    threads = set(threading.enumerate())
+    before = set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    stand_in = hold(root, monkeypatch)
+    try:
+        assert stand_in.started.wait(60)
+        root.close()
+    finally:
+        stand_in.release.set()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []

@@ -486,3 +486,123 @@ def test_a_loader_whose_interface_closes_while_it_executes_again_builds_nothing(
     del section, loader
     gc.collect()
     assert [ref() is None for ref in keepers] == [True, True]
+
+
+# --- views whose shown content was replaced ------------------------------------------
+
+REPLACED_DF = pd.DataFrame(
+    {
+        "x": np.linspace(0.0, 1.0, 60),
+        "n": np.arange(60) % 5,
+        "t": list("abc") * 20,
+        "many": [f"v{i % 40}" for i in range(60)],
+        "gaps": [np.nan if i % 7 == 0 else float(i) for i in range(60)],
+    }
+)
+
+
+def _opened(before, kind):
+    return [widget for widget in (_registered[key] for key in set(_registered) - before if key in _registered)
+            if type(widget).__name__ == kind and widget.comm is not None]
+
+
+def _choose_other_columns(before, wait, times, same=False):
+    """Choose another column in the second column dropdown, ``times`` times
+    (with ``same``, the column of the first dropdown)."""
+    first, second = [dropdown for dropdown in _opened(before, "Singleselect") if dropdown.placeholder == "Choose column"]
+    columns = [column for column in REPLACED_DF.columns if column != first.value]
+    for number in range(times):
+        second.value = first.value if same else columns[(columns.index(second.value) + 1 + number) % len(columns)]
+        wait()
+
+
+def _select_rows(before, wait, times):
+    """Select one row after another in the grid of values whose rows open their subset."""
+    (grid,) = [grid for grid in _opened(before, "PreviewGrid") if grid._selection_handlers.callbacks]
+    for number in range(times):
+        grid.grid.selections = [{"r1": number, "r2": number, "c1": 0, "c2": 0}]
+        wait()
+
+
+def _move_the_bins_slider(before, wait, times):
+    (slider,) = [slider for slider in _opened(before, "IntSlider") if slider.description == "bins"]
+    for number in range(times):
+        slider.value = 3 + number
+        wait()
+
+
+# (view, its arguments, what replaces what it shows): each replacement makes
+# new content the view never shows again.
+REPLACEMENTS = {
+    "comparison of the dropdowns' columns": ("bivariate_plot", (), _choose_other_columns),
+    "comparison of a column with itself": (
+        "bivariate_plot", (), lambda before, wait, times: _choose_other_columns(before, wait, times, same=True)),
+    "subset of the selected values": ("cat_to_cat_uniques_table", ("many", "t"), _select_rows),
+    "uniques table of the bins": ("numeric_to_cat_drilldown", ("x", "t"), _move_the_bins_slider),
+    # The progress bar gives way to the report once, while the view builds.
+    "missing values report": ("missing_values", ("gaps",), lambda before, wait, times: None),
+}
+
+
+@pytest.mark.parametrize(
+    "case, times",
+    [(case, times) for case in REPLACEMENTS for times in ((1, 4) if case != "missing values report" else (1,))],
+)
+def test_a_view_whose_content_was_replaced_leaves_nothing_open_and_frees_its_manager(background, case, times):
+    import threading
+
+    from morvantis.viz import AnalysisView
+    from morvantis.wrangler import create_dataframe_ui
+
+    view, args, replace = REPLACEMENTS[case]
+    threads = set(threading.enumerate())
+    before = set(_registered)
+    df = REPLACED_DF.copy()
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    keeper = weakref.ref(root.frame_keeper)
+    root.add_tab(AnalysisView(view, view, args, frame_keeper=root.frame_keeper, parent_tabs=root))
+    wait_for_analysis_builds(threads)
+    replace(before, lambda: wait_for_analysis_builds(threads), times)
+    root.close()
+    wait_for_analysis_builds(threads)
+    del root
+    gc.collect()
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+    assert keeper() is None
+
+
+def test_a_large_histogram_redrawn_keeps_one_spinner_and_leaves_nothing_after_close(background):
+    import threading
+
+    from morvantis.trevik.binned_chart_widget import BinnedChartWidget
+    from morvantis.viz import AnalysisView
+    from morvantis.wrangler import create_dataframe_ui
+
+    # More values than the interactive figure takes: a picture drawn in the
+    # background, with a spinner in its loader meanwhile.
+    df = pd.DataFrame({"x": np.random.default_rng(0).normal(size=150_000)})
+    threads = set(threading.enumerate())
+    before = set(_registered)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    root.add_tab(AnalysisView("column_summary", "x", ("x",), frame_keeper=root.frame_keeper, parent_tabs=root))
+    wait_for_analysis_builds(threads)
+    (histogram,) = [widget for widget in opened_since(before) if isinstance(widget, BinnedChartWidget)]
+    assert histogram._state["plotting_backend"] == "seaborn"
+    redraws = [
+        lambda: setattr(histogram.bin_width_slider, "value", histogram.bin_width_slider.max / 2),
+        lambda: histogram._zoom_histogram(None, (-1.0, 1.0)),
+        lambda: histogram._zoom_histogram(None, (-0.5, 0.5)),
+        lambda: histogram.undo_zoom_button.click(),
+        lambda: histogram.reset_zoom_button.click(),
+    ]
+    counts = []
+    for redraw in redraws:
+        redraw()
+        wait_for_analysis_builds(threads)
+        assert histogram.loader_outlet.children == ()  # drawn: the spinner is out of sight
+        counts.append(len(opened_since(before)))
+    assert counts == [counts[0]] * len(redraws)
+    del histogram
+    root.close()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []

@@ -1,6 +1,8 @@
 """The plot creator host: figure types, the assembled code and the tab."""
 
 import json
+import threading
+import time
 
 import comm
 import ipywidgets
@@ -14,6 +16,7 @@ from morvantis.frame_keeper import FrameKeeper
 from morvantis.helper.gui_outlets import Window
 from morvantis.views import _replaced_figures as replaced_figures
 from morvantis.views.plot_creator import KEYWORD_OF, PlotCreator, available_figure_types
+from morvantis.widgets import Block
 from morvantis.widgets._ownership import close_tree
 
 QUOTED = 'it\'s "q"'
@@ -385,3 +388,73 @@ def test_the_page_reports_a_drawn_figure_in_the_state_watched_for_it():
     # The name is plotly's: a pinned version that renames it fails here.
     trait = go.FigureWidget.class_traits()[replaced_figures.DRAWN_REPORT]
     assert trait.metadata.get("sync") is True
+
+
+def test_a_block_that_cannot_take_over_its_family_members_choice_is_closed(plot_creator):
+    # The x axis shows a column the DataFrame lost; the line plot's x axis,
+    # which offers only the current columns, cannot take it over.
+    x, y = plot_creator.configs[:2]
+    x.singleselect.value, y.singleselect.value = "a", "b"
+    plot_creator.frame_keeper.df.drop(columns="a", inplace=True)
+    plot_creator.df_did_change()
+    before = set(ipywidgets.widgets.widget._instances)
+    plot_creator.figure_type_select.value = next(t for t in available_figure_types() if t.function_name == "line")
+    assert plot_creator.configs[0] is x and x.comm is not None  # the block stays as it was
+    made = [ipywidgets.widgets.widget._instances[key] for key in set(ipywidgets.widgets.widget._instances) - before]
+    assert [type(widget).__name__ for widget in made if isinstance(widget, cms.Configuration)] == []
+
+
+class _WatchedLock:
+    """A block's lock that tells when a render waits for it."""
+
+    def __init__(self, lock):
+        self._lock = lock
+        self.waiting = threading.Event()
+
+    def acquire(self):
+        if not self._lock.acquire(blocking=False):
+            self.waiting.set()
+            self._lock.acquire()
+        return True
+
+    def release(self):
+        self._lock.release()
+
+
+def test_a_block_rendered_on_two_threads_at_once_keeps_one_set_of_widgets(plot_creator, monkeypatch):
+    # A step that changed the DataFrame renders a block on its thread while
+    # the user's choice renders it on the kernel's: what the block shows is
+    # what it keeps, and every other widget made for it is closed.
+    from morvantis.widgets._ownership import tree_widgets
+
+    x = plot_creator.configs[0]
+    lock = x._content_lock = _WatchedLock(getattr(x, "_content_lock", threading.RLock()))
+    started, release = threading.Event(), threading.Event()
+    show = Block.set_content
+
+    def held(block, widget):
+        if threading.current_thread().name == "first":
+            started.set()
+            assert release.wait(60)
+        show(block, widget)
+
+    monkeypatch.setattr(Block, "set_content", held)
+    before = set(ipywidgets.widgets.widget._instances)
+    first = threading.Thread(target=x.render, name="first")
+    second = threading.Thread(target=x.render, name="second")
+    first.start()
+    assert started.wait(60)
+    second.start()
+    deadline = time.monotonic() + 60
+    while second.is_alive() and not lock.waiting.is_set():
+        assert time.monotonic() < deadline, "the second render neither ended nor waited"
+        time.sleep(0.01)
+    release.set()
+    first.join(60)
+    second.join(60)
+    assert not first.is_alive() and not second.is_alive()
+    (row,) = x.children
+    assert row.comm is not None
+    made = [ipywidgets.widgets.widget._instances[key] for key in set(ipywidgets.widgets.widget._instances) - before]
+    kept = {id(widget) for widget in tree_widgets(x)}
+    assert [type(widget).__name__ for widget in made if id(widget) not in kept] == []

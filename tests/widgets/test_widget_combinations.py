@@ -1,8 +1,11 @@
 """List and dictionary inputs: values are plain lists and dicts of the items
 that pass the predicates, in order."""
 
+from ipywidgets.widgets.widget import _instances
+
 from morvantis.widget_combinations import DictInput, IndentationDictItem, ListInput, SideBySideDictItem
 from morvantis.widgets import Singleselect, Text
+from morvantis.widgets._ownership import close_tree
 
 
 def not_empty(value):
@@ -40,3 +43,18 @@ def test_side_by_side_entry_with_a_select():
     assert entry.children == (entry.key_widget, entry.value_widget, entry.remove_button)
     entry.key_widget.value = "A"
     assert styles.value == {"A": "solid"}
+
+
+def test_a_removed_item_or_entry_closes_and_nothing_is_left_after_the_input_closes():
+    before = set(_instances)
+    colours = ListInput(item_class=Text)
+    orders = DictInput(key_class=Text, value_class=ListInput, value_kwargs={"item_class": Text})
+    removed = [colours.items[0], orders.entries[0]]
+    colours.test_add()
+    colours.test_remove(0)
+    orders.test_add()
+    orders.test_remove(0)
+    assert [widget.comm for widget in removed] == [None, None]  # never shown again
+    for shown in (colours, orders):
+        close_tree(shown)
+    assert [_instances[key] for key in set(_instances) - before] == []

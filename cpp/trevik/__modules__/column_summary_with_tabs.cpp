@@ -20,13 +20,6 @@ py::object distribution_view_for(const py::object &series) {
 
 void column_summary_with_tabs_init_embeddable(ColumnSummarySelf self, py::object df, py::object column,
                                               py::object target, py::kwargs kwargs) {
-    // Only None means "no target": a column labelled 0 is a target too.
-    std::string target_function_hint =
-        target.is_none() ? "" : ", target=" + pyglue::str(names::string_to_code(target));
-    py::object function_hint = names::get_function_hint("mvx.plot(" + pyglue::str(names::DF_OLD) + ", " +
-                                                            pyglue::str(names::string_to_code(column)) +
-                                                            target_function_hint + ")",
-                                                        **kwargs);
     py::list columns_list;
     columns_list.append(column);
     if (pyglue::truthy(names::columns_do_not_exist(df, columns_list))) {
@@ -35,6 +28,13 @@ void column_summary_with_tabs_init_embeddable(ColumnSummarySelf self, py::object
         self.attr("set_content")(error);
         return;
     }
+    // Only None means "no target": a column labelled 0 is a target too.
+    std::string target_function_hint =
+        target.is_none() ? "" : ", target=" + pyglue::str(names::string_to_code(target));
+    py::object function_hint = names::get_function_hint("mvx.plot(" + pyglue::str(names::DF_OLD) + ", " +
+                                                            pyglue::str(names::string_to_code(column)) +
+                                                            target_function_hint + ")",
+                                                        **kwargs);
     // The views of the overview count the column's values once.
     ColumnCountsScope counts_scope;
     py::object series = df[column];

@@ -16,11 +16,11 @@ py::object columns(py::object df, py::object target, py::object outlet, py::obje
     bool has_target = !target.is_none();
     std::string call = "mvx.columns(" + pyglue::str(names::DF_OLD);
     if (has_target) call += ", target=" + pyglue::str(names::string_to_code(target));
-    py::object function_hint = names::get_function_hint(call + ")", **kwargs);
     if (has_target && !pyglue::contains(df.attr("columns"), target))
         pyglue::raise(PyExc_Exception, "Target column " + pyglue::str(target) +
                                            " is not included in the dataframe columns " +
                                            pyglue::str(df.attr("columns")));
+    py::object function_hint = names::get_function_hint(call + ")", **kwargs);
     py::object on_render = pyglue::local_function(
         "columns", "<lambda>",
         [](py::object df, py::dict kwargs, py::object df_column_indices) {

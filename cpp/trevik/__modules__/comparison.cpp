@@ -69,8 +69,6 @@ py::list compare_tab_contents(py::object d, const py::object &x, const py::objec
 
 py::object compare(py::object df, py::object x, py::object y, py::object directional, py::object x_not_numeric,
                    py::object y_not_numeric, py::kwargs kwargs) {
-    std::string call = "mvx.plot(" + df_old() + ", " + code_of(x) + ", " + code_of(y) + ")";
-    py::object function_hint = names::get_function_hint(call, **kwargs);
     py::list columns;
     columns.append(x);
     columns.append(y);
@@ -117,6 +115,9 @@ py::object compare(py::object df, py::object x, py::object y, py::object directi
         }
     }
     py::object sampler = names::RowsSampler("df"_a = df, "max_rows"_a = max_rows, "on_render"_a = on_render);
+    // Made last: a view that returns another view or a notice above shows no hint.
+    std::string call = "mvx.plot(" + df_old() + ", " + code_of(x) + ", " + code_of(y) + ")";
+    py::object function_hint = names::get_function_hint(call, **kwargs);
     return py::make_tuple(function_hint, sampler);
 }
 
@@ -179,12 +180,14 @@ py::object first_other(const py::list &values, const py::object &other) {
     return py::none();
 }
 
+// Shows the comparison of the two columns in place of the one shown before,
+// which is never shown again and closes once the outlet let go of it.
 void update_comparison_outlet(const py::object &df, const py::dict &kwargs, const py::object &comparison_outlet,
                               py::object col_a, py::object col_b) {
     py::tuple lazy = names::lazy_widget_old(names::compare, py::make_tuple(df, col_a, col_b), kwargs);
     py::list children;
     children.append(lazy[0]);
-    comparison_outlet.attr("children") = children;
+    names::replace_children(comparison_outlet, children);
     lazy[1]();
 }
 

@@ -56,7 +56,10 @@ py::object missing_values(py::object df, py::object series_name, py::object outl
     py::object progress = names::widgets.attr("FloatProgress")("value"_a = 0.0, "min"_a = 0.0, "max"_a = 1.0);
     outlet.attr("children") = py::make_tuple(progress, loading);
     py::object report = names::missing_values_rows(df, series_name, **kwargs);
-    outlet.attr("children") = py::make_tuple(report);
+    // The progress bar is shown no more: it closes once the outlet let go of it.
+    py::list shown;
+    shown.append(report);
+    names::replace_children(outlet, shown);
     return outlet;
 }
 

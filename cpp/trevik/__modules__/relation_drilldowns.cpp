@@ -62,7 +62,8 @@ void handle_selection_changed(py::tuple captures, py::object event, py::object /
                                  "content"_a = lazy(object_overview, subset_df, y_any, **kwargs)));
     tab_contents.append(py::dict("title"_a = "Raw data view", "content"_a = lazy(names::preview, subset_df, **kwargs)));
     py::object tabs = names::lazy_tabs(tab_contents);
-    captures[kOutlet].attr("children") = py::make_tuple(header, tabs);
+    // The subset shown before (or the note) is never shown again: it closes.
+    names::replace_children(captures[kOutlet], pair_of(header, tabs));
 }
 
 py::dict one_entry(const py::object &key, const py::object &value) {
@@ -120,7 +121,10 @@ void set_bin_size(py::tuple captures, py::object bins) {
     py::dict kwargs = captures[kKwargs];
     py::object table = names::cat_to_cat_uniques_table(df, captures[kNewName], captures[kY],
                                                         "show_df_subset_string"_a = false, **kwargs);
-    captures[kPlotOutlet].attr("children") = py::make_tuple(table);
+    // The table of the bins before is never shown again: it closes.
+    py::list shown;
+    shown.append(table);
+    names::replace_children(captures[kPlotOutlet], shown);
 }
 
 py::tuple numeric_to_cat_drilldown(py::object df, py::object x, py::object y, py::kwargs kwargs) {

@@ -35,7 +35,9 @@ void build(Self self) {
     self.attr("bin_width_slider") = bin_width_slider(self, state);
     self.attr("copy_code_button") = names::CopyButton();
     self.attr("trigger") = names::KernelThreadRelay();
-    self.attr("loader_outlet") = names::widgets.attr("VBox")();
+    // A drawing that ends after the histogram closed shows its spinner or
+    // error in the closed outlet, which closes it at once.
+    self.attr("loader_outlet") = names::closes_what_it_shows(names::widgets.attr("VBox")());
     self.attr("_init_fig_widget")();
     // The code is there to copy from the start, whichever figure is shown.
     self.attr("copy_code_button").attr("copy_string") = state["code_export"];

@@ -33,7 +33,28 @@ bool is_written_range(py::handle self, py::handle xrange) {
     return true;
 }
 
-py::object spinner() { return names::widgets.attr("HTML")(py::str(names::css_spinner()) + py::str(" Loading ...")); }
+// The histogram's one spinner, shown in the loader outlet while a picture is
+// drawn: made at the first drawing, shown again at every later one.
+py::object spinner_of(py::handle self) {
+    py::object spinner = py::getattr(self, "_spinner", py::none());
+    if (spinner.is_none()) {
+        spinner = names::widgets.attr("HTML")(py::str(names::css_spinner()) + py::str(" Loading ..."));
+        self.attr("_spinner") = spinner;
+    }
+    return spinner;
+}
+
+// Shows `shown` (the spinner, an error note, or nothing for None) in the loader
+// outlet. An error note it showed before is never shown again: it closes once
+// the outlet let go of it; the spinner stays for the next drawing.
+void show_in_loader(py::handle self, const py::object &shown) {
+    py::object loader = self.attr("loader_outlet");
+    py::tuple before = loader.attr("children");
+    loader.attr("children") = shown.is_none() ? py::tuple() : py::make_tuple(shown);
+    py::object spinner = py::getattr(self, "_spinner", py::none());
+    for (py::handle widget : before)
+        if (!widget.is(spinner) && !widget.is(shown)) names::close_tree(widget);
+}
 
 py::object error_note(const py::error_already_set &error) {
     std::string text = pyglue::str(error.type().attr("__name__")) + ": " + pyglue::str(error.value());
@@ -136,8 +157,7 @@ void create_seaborn_svg(Self self, py::object rendering_id) {
     py::object start = state["limit_min"];
     py::object end = state["limit_max"];
     py::list edges = edges_of(state);
-    py::object loader = self.attr("loader_outlet");
-    loader.attr("children") = py::make_tuple(spinner());
+    show_in_loader(self, spinner_of(self));
     std::string svg;
     try {
         py::object data = values_to_draw(self, start, end);
@@ -145,7 +165,7 @@ void create_seaborn_svg(Self self, py::object rendering_id) {
         svg = svg_of(data, edges);
     } catch (py::error_already_set &error) {
         // A failed drawing leaves no spinner behind: its error takes the place.
-        if (is_current(self, rendering_id)) loader.attr("children") = py::make_tuple(error_note(error));
+        if (is_current(self, rendering_id)) show_in_loader(self, error_note(error));
         return;
     }
     if (!is_current(self, rendering_id)) return;
@@ -153,13 +173,13 @@ void create_seaborn_svg(Self self, py::object rendering_id) {
     output.attr("clear_output")("wait"_a = true);
     py::dict record("output_type"_a = "display_data", "data"_a = py::dict("image/svg+xml"_a = svg));
     output.attr("outputs") = py::make_tuple(record);
-    loader.attr("children") = py::tuple();
+    show_in_loader(self, py::none());
 }
 
 void create_seaborn_plot(Self self) {
     py::dict state = state_of(self);
     py::list edges = edges_of(state);
-    self.attr("loader_outlet").attr("children") = py::make_tuple(spinner());
+    show_in_loader(self, spinner_of(self));
     py::object data = values_to_draw(self, state["limit_min"], state["limit_max"]);
     py::object figure = names::plt.attr("figure")();
     self.attr("seaborn_figure") = figure;
@@ -175,7 +195,7 @@ void maybe_render_seaborn(Self self) {
     py::object output = self.attr("fig_widget");
     output.attr("clear_output")("wait"_a = true);
     within(output, [&] { names::display(figure); });
-    self.attr("loader_outlet").attr("children") = py::tuple();
+    show_in_loader(self, py::none());
 }
 
 }  // namespace binned_chart_widget

@@ -19,6 +19,8 @@ inline Global np{whole_module, "numpy", "np"};
 inline Global AsyncEmbeddable{"morvantis.trevik.base", "AsyncEmbeddable"};
 inline Global css_spinner{"morvantis.trevik.base", "css_spinner"};
 inline Global silenced_warnings{"morvantis.trevik.base", "silenced_warnings"};
+inline Global closes_what_it_shows{"morvantis.trevik.base", "closes_what_it_shows"};
+inline Global close_tree{"morvantis.widgets._ownership", "close_tree"};
 inline Global CopyButton{"morvantis.widgets", "CopyButton"};
 inline Global KernelThreadRelay{"morvantis.widgets", "KernelThreadRelay"};
 inline Global Button{"morvantis.widgets", "Button"};

@@ -6,6 +6,7 @@ namespace chart_maker_settings {
 namespace {
 
 using Self = pyglue::Self<Configuration>;
+constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
 
 void abstract(py::object) { raise_not_implemented(); }
 void init_configuration(Self) {}
@@ -45,8 +46,13 @@ void figure_type_did_change(Self self) {
     py::object replacement_class = figure_type.attr("maybe_get_supported_config_class_from_same_family")(self);
     if (pyglue::truthy(self.attr("_belongs_to_a_config_family")()) && !supported && !replacement_class.is_none()) {
         py::object replacement = replacement_class("plot_creator"_a = plot_creator);
-        replacement.attr(attrs::apply_family_state)(self);
-        replacement.attr("render")();
+        try {
+            replacement.attr(attrs::apply_family_state)(self);
+            replacement.attr("render")();
+        } catch (py::error_already_set &) {
+            close_tree(replacement);  // never shown: this configuration stays
+            throw;
+        }
         plot_creator.attr("replace_config")(self, replacement);
         return;
     }

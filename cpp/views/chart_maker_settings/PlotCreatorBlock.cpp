@@ -9,6 +9,27 @@ namespace {
 using Self = pyglue::Self<PlotCreatorBlock>;
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
 constexpr pyglue::AtUse own{"morvantis.widgets._ownership", "own"};
+constexpr pyglue::AtUse RLock{"threading", "RLock"};
+
+// Holds a block's lock while it lays out a content; another thread's render
+// of the block waits, so that the frame kept is the one shown and every
+// frame before it is closed.
+class Holding {
+public:
+    explicit Holding(py::object lock) : lock_(std::move(lock)) { lock_.attr("acquire")(); }
+    ~Holding() {
+        try {
+            lock_.attr("release")();
+        } catch (py::error_already_set &e) {
+            e.discard_as_unraisable("releasing the content lock of a plot creator block");
+        }
+    }
+    Holding(const Holding &) = delete;
+    Holding &operator=(const Holding &) = delete;
+
+private:
+    py::object lock_;
+};
 
 // The delete button's callback: hands the block to its owner's remove_config.
 py::object delete_callback(py::handle block) {
@@ -24,6 +45,9 @@ py::object delete_callback(py::handle block) {
 
 void init(Self self, py::args args, py::object plot_creator, py::object focus_after_init, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    // A block renders on the kernel's thread (the user's choices) and on the
+    // thread of a step that changed the DataFrame: one content at a time.
+    self.attr("_content_lock") = RLock();
     self.attr(attrs::plot_creator) = plot_creator;
     self.attr(attrs::focus_after_init) = focus_after_init;
     self.attr("add_class")("morvantis-overflow-visible");
@@ -46,6 +70,7 @@ void close_frame(py::handle box) {
 
 void set_content(Self self, py::args embeddables, py::object show_name_label, py::object show_delete_button,
                  py::object show_not_supported_label, py::object width) {
+    Holding holding(self.attr("_content_lock"));
     py::object column = width.is_none()
                             ? names::widgets.attr("VBox")(py::list(embeddables))
                             : names::widgets.attr("VBox")(py::list(embeddables),

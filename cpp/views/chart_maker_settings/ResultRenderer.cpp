@@ -16,6 +16,7 @@ pyglue::Own SHOW_CODE{"SHOW_CODE"};
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
 constexpr pyglue::AtUse own{"morvantis.widgets._ownership", "own"};
 constexpr pyglue::AtUse ReplacedFigures{"morvantis.views._replaced_figures", "ReplacedFigures"};
+constexpr pyglue::AtUse closes_what_it_shows{"morvantis.trevik.base", "closes_what_it_shows"};
 const char *const RULE = "-----------------------------\n";
 
 void toggle_hide_or_show(py::object renderer) {
@@ -51,7 +52,9 @@ void init(Self self, py::args args, py::kwargs kwargs) {
     self.attr("result_name") = py::str("");
     self.attr("result_object") = py::none();
     self.attr("_current_render_id") = py::int_(0);
-    self.attr("result_outlet") = names::widgets.attr("VBox")();
+    // A figure made in the background after the renderer closed is shown in
+    // the closed result area, which closes it at once.
+    self.attr("result_outlet") = closes_what_it_shows(names::widgets.attr("VBox")());
     self.attr("code_outlet") = names::widgets.attr("VBox")();
     py::list breaks;
     for (int i = 0; i < 20; ++i) breaks.append(names::widgets.attr("HTML")("<br>"));

@@ -7,11 +7,6 @@ namespace {
 
 using Self = pyglue::Self<Sampling>;
 
-void init_configuration(Self self) {
-    self.attr("recommend_sampling") = self.attr("_recommend_sampling")();
-    self.attr("user_accepts_sampling") = py::bool_(true);
-}
-
 bool recommend_sampling(Self self) {
     py::object df = self.attr(attrs::plot_creator).attr(attrs::frame_keeper).attr(attrs::get_current_df)();
     py::object rows = df.attr("shape")[py::int_(0)];
@@ -37,11 +32,13 @@ py::str warning_text(py::object row_limit) {
 }
 
 // The box that shows the warning and the button while sampling is active:
-// made at the first render, its parts shown or hidden by every later one.
+// made with the block (a first render on the kernel's thread and one for a
+// changed DataFrame on a step's thread would each make one), its parts shown
+// or hidden by every render.
 void build_note(Self self) {
     py::weakref ref(self);
     py::object remove = pyglue::local_function(
-        "Sampling.render", "remove_sampling",
+        "Sampling.init_configuration", "remove_sampling",
         [](py::weakref ref, py::object) {
             py::object sampling = ref();
             if (!sampling.is_none()) sampling.attr("_remove_sampling")();
@@ -53,9 +50,14 @@ void build_note(Self self) {
     self.attr("sampling_box") = names::widgets.attr("VBox")();
 }
 
+void init_configuration(Self self) {
+    self.attr("recommend_sampling") = self.attr("_recommend_sampling")();
+    self.attr("user_accepts_sampling") = py::bool_(true);
+    build_note(self);
+}
+
 void render(Self self) {
     self.attr("recommend_sampling") = self.attr("_recommend_sampling")();
-    if (!py::hasattr(self, "sampling_box")) build_note(self);
     py::object box = self.attr("sampling_box");
     if (is_active(self)) {
         self.attr("sampling_warning").attr("value") = warning_text(names::get_option("plotly.row_limit"));

@@ -17,6 +17,7 @@ py::object widget(const char *name) { return names::widgets.attr(name); }
 
 constexpr pyglue::AtUse replace_children{"morvantis.widgets._ownership", "replace_children"};
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse closes_what_it_shows{"morvantis.trevik.base", "closes_what_it_shows"};
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     if (py::len(args) > 0) {
@@ -35,7 +36,9 @@ void initialize_view(Self self) {
     for (int i = 0; i < 15; ++i) spacers.append(self.attr("spacer"));
     self.attr("big_spacer") = widget("VBox")(spacers);
     self.attr("top_notification_outlet") = widget("VBox")();
-    self.attr("pivot_outlet") = widget("HBox")();
+    // A table evaluated in the background after the view closed is shown in
+    // the closed outlet, which closes it at once.
+    self.attr("pivot_outlet") = closes_what_it_shows(widget("HBox")());
     self.attr("pivot_outlet").attr("add_class")("morvantis-pivot-html");
     self.attr("code_outlet") = widget("VBox")();
     build_pivot_notes(self);
