@@ -41,6 +41,12 @@ const MAX_SUGGESTIONS = 20;
 // the marks that go with letters (`größe`, `Größe`, `café`, `名前`).
 const NAME_BEFORE_CARET = /\p{XID_Continue}*$/u;
 const NAME_START = /^[\p{XID_Start}_]/u;
+// A quote right after a word is within the word (`it's`, `O'Porto`,
+// `it\'s`) unless the word is a string's prefix (`f'`, `rb"`): what follows
+// it is the rest of that word, no name of its own.
+const WORD_AND_QUOTE_BEFORE =
+  /(?<!\p{XID_Continue})(\p{XID_Continue}+)(\\?)["']$/u;
+const STRING_PREFIX = /^(?:[rubf]|br|rb|fr|rf)$/i;
 // A column access being typed: df["na or df['na. The name runs to the
 // closing quote of its own kind (`df["it's`, `df['a]b`), within the line; a
 // quote after a backslash closes nothing (`df['it\'s`).
@@ -183,9 +189,14 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     if (!NAME_START.test(typed)) {
       return null; // nothing typed, or a number
     }
+    const start = caret - typed.length;
+    const word = WORD_AND_QUOTE_BEFORE.exec(before.slice(0, start));
+    if (word && (word[2] !== '' || !STRING_PREFIX.test(word[1]))) {
+      return null; // the end of a word with a quote in it
+    }
     const symbols: string[] = this.model.get('symbol_names') ?? [];
     return {
-      start: caret - typed.length,
+      start,
       names: matching([...columns, ...symbols], typed, false),
       suffix: ''
     };

@@ -14,6 +14,7 @@ from morvantis.trevik.constants import (
     MULTIPLOT_FIGURE_HEIGHT,
     PLOTLY_BACKGROUND,
 )
+from morvantis.trevik.utils import figure_widget
 
 
 def _text(value):
@@ -57,7 +58,7 @@ def mosaic_plot(df, x, y, **kwargs):
         legend={"title": {"text": _text(y)}},
         **PLOTLY_BACKGROUND,
     )
-    return go.FigureWidget(data=traces, layout=layout)
+    return figure_widget(data=traces, layout=layout)
 
 
 def stacked_bar_chart_sorted_by_x(df, x, y, **kwargs):
@@ -75,7 +76,7 @@ def stacked_bar_chart_sorted_by_x(df, x, y, **kwargs):
         legend={"title": {"text": _text(y)}},
         **PLOTLY_BACKGROUND,
     )
-    return go.FigureWidget(data=traces, layout=layout)
+    return figure_widget(data=traces, layout=layout)
 
 
 def _share_heatmap(df, x, y):
@@ -118,7 +119,7 @@ def _share_heatmap(df, x, y):
         showlegend=False,
         **PLOTLY_BACKGROUND,
     )
-    return go.FigureWidget(data=[heatmap, counts], layout=layout)
+    return figure_widget(data=[heatmap, counts], layout=layout)
 
 
 def cat2_to_cat10_ppplot(df, x, y, **kwargs):

@@ -7,6 +7,8 @@ import numpy as np
 import pandas as pd
 import plotly.graph_objs as go
 
+from morvantis.trevik.utils import figure_widget
+
 
 def _dates_for_figure(index):
     """The points in time of ``index`` as the figure should receive them.
@@ -29,7 +31,7 @@ class UnivariateTimeseriesPlot(widgets.VBox):
         counts = df[series_name].dropna().value_counts().sort_index()
         # Arrays, not lists of Timestamps: the figure then takes them without
         # checking and copying every point.
-        figure = go.FigureWidget(go.Scatter(x=_dates_for_figure(counts.index), y=counts.to_numpy(), mode="lines"))
+        figure = figure_widget(go.Scatter(x=_dates_for_figure(counts.index), y=counts.to_numpy(), mode="lines"))
         figure.update_layout(title=html.escape(str(series_name)), height=400, xaxis={"type": "date"})
         self.children = [figure]
 
@@ -67,4 +69,4 @@ class BivariateTimeseriesPlot(widgets.VBox):
             ]
             y_axis = "Count"
         layout = go.Layout(xaxis={"title": x_title}, yaxis={"title": y_axis}, height=400)
-        self.children = [go.FigureWidget(data=traces, layout=layout)]
+        self.children = [figure_widget(data=traces, layout=layout)]

@@ -17,6 +17,20 @@ from morvantis.trevik.constants import (
 )
 
 
+def figure_widget(*args, **kwargs):
+    """A plotly figure widget whose views the page does not count.
+
+    plotly asks the page to count a figure widget's views, and the page sends
+    the count whenever it drops a view. A view lets go of its figure (its tab
+    closes, a new figure takes its place) and closes it in the same turn, so
+    that count would reach a figure closed already and put "No such comm" into
+    the kernel's log, which JupyterLab shows in its log console. Nothing here
+    reads the count."""
+    figure = go.FigureWidget(*args, **kwargs)
+    figure._view_count = None
+    return figure
+
+
 def link(url, text):
     """The HTML of a link to ``url`` that shows ``text``; both are escaped."""
     return f'<a href="{html.escape(str(url))}" target="_blank" rel="noopener">{html.escape(str(text))}</a>'

@@ -11,6 +11,7 @@ import pytest
 
 from test_features_in_lab import _open_interface
 from test_journey_in_lab import _no_error_display, _wait_for
+from test_plot_creator_in_lab import _RECORD_KERNEL_LOG
 
 SETUP = """\
 import numpy as np
@@ -184,3 +185,47 @@ def test_a_correlation_cell_click_compares_integer_labelled_columns(lab_notebook
         timeout=30_000)
     assert integer.locator(".morvantis-function-hint", has_text="mvx.plot(df2, 0, 1)").count() == 1
     _wait_for_tabs(lab, integer, ["A predicts B", "B predicts A"])
+
+
+OPEN_FIGURES = """\
+import plotly.graph_objects as go
+from ipywidgets.widgets.widget import _instances
+print(sum(isinstance(w, go.FigureWidget) and w.comm is not None for w in list(_instances.values())))"""
+
+
+def test_closing_views_with_figures_leaves_nothing_in_the_log(lab_notebook, console_errors):
+    # A tab that closes lets go of its figures and closes them: the page
+    # reports nothing to a figure that is gone ("No such comm" in the log).
+    lab = lab_notebook([SETUP, "df", OPEN_FIGURES])
+    lab.run(0)
+    lab.run(1)
+    output, _grid = _open_interface(lab, 1)
+    lab.page.evaluate(_RECORD_KERNEL_LOG)
+    output.locator(".morvantis-wrangler-toolbar button", has_text="Explore").click()
+    rows = output.locator(".morvantis-glimpse-row")
+    _wait_for(lab, lambda: rows.count() == 7, timeout=30_000)
+    rows.nth(0).locator("button").click()
+    _wait_for_tabs(lab, output, ["Overview", "Categoric overview", "Missing values", "Over time",
+                                 "Bivariate plots", "Predictors"])
+    bars = output.locator(".js-plotly-plot .bars .point")
+    _wait_for(lab, lambda: bars.count() > 0, timeout=30_000)
+    for title in ["Over time", "Bivariate plots"]:
+        shown = output.locator(".js-plotly-plot").count()
+        _tab(output, title).click()
+        _wait_for(lab, lambda: output.locator(".js-plotly-plot").count() > shown, timeout=30_000)
+    lab.settle()
+    lab.run(2)
+    assert int(lab.output(2).inner_text()) > 0
+
+    closers = output.locator(".morvantis-tab .morvantis-close-button")
+    while closers.count():
+        count = closers.count()
+        closers.first.click()
+        _wait_for(lab, lambda: closers.count() < count)
+        lab.settle()
+    lab.run(2)
+    assert lab.output(2).inner_text().strip() == "0"
+    log = lab.page.evaluate("window.mvxKernelLog")
+    assert [line for line in log if "No such comm" in line] == []
+    _no_error_display(lab)
+    _console_clean(console_errors)

@@ -294,6 +294,13 @@ def test_code_reads_names_as_python_does(lab_notebook, console_errors):
         ('df["it\'s', [], 'df["it\'s\n'),
         ("df['a]b", [], "df['a]b\n"),
         ("df['it\\'s", [], "df['it\\'s\n"),
+        # A quote within a word, in a list of names or any string: the rest
+        # of the word is no name of its own.
+        ('df[["b_col", "it\'s', [], 'df[["b_col", "it\'s\n'),
+        ("df[['b_col', 'it\\'s", [], "df[['b_col', 'it\\'s\n"),
+        ("x = \"it's", [], "x = \"it's\n"),
+        ("df[['b_col', 'sa", ["sales", 'say "hi"'], "df[['b_col', 'sales"),
+        ("f'sa", ["sales", 'say "hi"'], "f'sales"),
         ("df.stra", ["straße"], "df.straße"),
         ("df['say \"h", ['say "hi"'], "df['say \"hi\"']"),
     ]

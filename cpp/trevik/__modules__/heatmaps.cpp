@@ -175,7 +175,7 @@ py::object bivariate_scores_heatmap(py::object x, py::object y, py::object heatm
         "height"_a = 300, "margin"_a = go.attr("layout").attr("Margin")("t"_a = 30), **background);
     py::list data;
     data.append(trace);
-    py::object figure = go.attr("FigureWidget")("data"_a = data, "layout"_a = layout);
+    py::object figure = names::figure_widget("data"_a = data, "layout"_a = layout);
     py::dict kw(kwargs);
     py::object on_click = pyglue::local_function(
         "bivariate_scores_heatmap", "handle_click",

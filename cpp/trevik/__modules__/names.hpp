@@ -43,6 +43,7 @@ inline Global _user_info_when_one_column_is_id{"morvantis.trevik.utils", "_user_
 inline Global _update_count_figure_data{"morvantis.trevik.utils", "_update_count_figure_data"};
 inline Global _update_heatmap_figure_data{"morvantis.trevik.utils", "_update_heatmap_figure_data"};
 inline Global _without_nan{"morvantis.trevik.utils", "_without_nan"};
+inline Global figure_widget{"morvantis.trevik.utils", "figure_widget"};
 inline Global create_bin_slider{"morvantis.trevik.utils", "create_bin_slider"};
 inline Global create_marginal_density_bar_chart{"morvantis.trevik.utils", "create_marginal_density_bar_chart"};
 inline Global create_numeric_heatmap_layout_with_marginal_densities{

@@ -122,7 +122,7 @@ py::object binned_pair_view(const char *outer, py::object df, py::object x, py::
     py::object right_counts = names::create_marginal_density_bar_chart(y_counts, y_heatmap, "h", y, "x3", "y3");
     py::object layout = names::create_numeric_heatmap_layout_with_marginal_densities(x, y);
     py::object fig_widget =
-        names::go.attr("FigureWidget")("data"_a = py::make_tuple(heatmap, top_counts, right_counts), "layout"_a = layout);
+        names::figure_widget("data"_a = py::make_tuple(heatmap, top_counts, right_counts), "layout"_a = layout);
     py::object traces = fig_widget.attr("data");
     state["fig_widget"] = fig_widget;
     state["heatmap_data"] = traces[py::int_(0)];
@@ -221,7 +221,7 @@ py::object numeric_to_cat10_ppplot(py::object df, py::object x, py::object y, py
     py::object layout =
         numeric_to_cat10_layout(figure_text(x), figure_text(y), data.y_counts);
     py::object fig_widget =
-        names::go.attr("FigureWidget")("data"_a = py::make_tuple(heatmap, top_counts, right_counts), "layout"_a = layout);
+        names::figure_widget("data"_a = py::make_tuple(heatmap, top_counts, right_counts), "layout"_a = layout);
     py::object traces = fig_widget.attr("data");
     state["heatmap_data"] = traces[py::int_(0)];
     state["top_counts_data"] = traces[py::int_(1)];
@@ -247,7 +247,7 @@ py::object scatter_figure(py::object df, const py::object &numeric1, const py::o
                       "margin"_a = names::go.attr("layout").attr("Margin")("l"_a = 50, "r"_a = 20, "b"_a = 40,
                                                                            "t"_a = 20));
     py::object layout = names::go.attr("Layout")(**keywords, **py::dict(names::PLOTLY_BACKGROUND));
-    return names::go.attr("FigureWidget")("data"_a = py::make_tuple(scatter), "layout"_a = layout);
+    return names::figure_widget("data"_a = py::make_tuple(scatter), "layout"_a = layout);
 }
 
 py::object scatter(py::object df, py::object numeric1, py::object numeric2, py::object outlet,

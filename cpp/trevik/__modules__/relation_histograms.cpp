@@ -143,7 +143,7 @@ py::object cat2_to_numeric_ppplot(py::object df, py::object cat2, py::object num
                     "xaxis2"_a = axis(right, span(0.5, 1)), "yaxis2"_a = y_axis2, "xaxis3"_a = x_axis3,
                     "bargap"_a = 0.1, "showlegend"_a = false, "height"_a = names::MULTIPLOT_FIGURE_HEIGHT);
     py::object figure =
-        names::go.attr("FigureWidget")("data"_a = data, "layout"_a = names::go.attr("Layout")(**with_background(layout)));
+        names::figure_widget("data"_a = data, "layout"_a = names::go.attr("Layout")(**with_background(layout)));
     py::object traces = figure.attr("data");
     py::object slider = names::create_bin_slider("n_bins"_a = 10, "n_min_bins"_a = 2, "n_max_bins"_a = 100,
                                                  "step"_a = 1, "description"_a = "Bins", "readout"_a = true,
@@ -197,7 +197,7 @@ py::object numeric_to_cat2_ppplot(py::object df, py::object numeric, py::object 
                     "legend"_a = py::dict("orientation"_a = "h"), "height"_a = names::MULTIPLOT_FIGURE_HEIGHT,
                     "margin"_a = names::go.attr("layout").attr("Margin")("t"_a = 30));
     py::object figure =
-        names::go.attr("FigureWidget")("data"_a = data, "layout"_a = names::go.attr("Layout")(**with_background(layout)));
+        names::figure_widget("data"_a = data, "layout"_a = names::go.attr("Layout")(**with_background(layout)));
     py::object traces = figure.attr("data");
     py::tuple rebinnable = traces[py::slice(0, static_cast<py::ssize_t>(py::len(traces)) - 1, 1)];
     py::object slider = names::create_bin_slider("n_bins"_a = 10, "n_min_bins"_a = 2,
@@ -257,7 +257,7 @@ py::object box_or_violin_plot(py::object df, py::object x, py::object y, py::obj
     py::dict layout("xaxis"_a = x_axis,
                     "yaxis"_a = py::dict("zeroline"_a = true, "title"_a = figure_text(y), "domain"_a = span(0, 0.7)),
                     "xaxis2"_a = axis(py::str(""), span(0.83, 1)), "yaxis2"_a = axis(py::str("Count"), span(0.73, 1)));
-    return names::go.attr("FigureWidget")("data"_a = data, "layout"_a = with_background(layout));
+    return names::figure_widget("data"_a = data, "layout"_a = with_background(layout));
 }
 
 py::object boxplot(py::object df, py::object x, py::object y, py::kwargs kwargs) {
@@ -281,7 +281,7 @@ py::object compare_numeric_split_by_cat2(py::object df, py::object numeric, py::
                                                 "opacity"_a = names::BAR_OPACITY));
     py::object layout =
         names::go.attr("Layout")(**with_background(py::dict("barmode"_a = "overlay", "hovermode"_a = "closest")));
-    py::object figure = names::go.attr("FigureWidget")("data"_a = data, "layout"_a = layout);
+    py::object figure = names::figure_widget("data"_a = data, "layout"_a = layout);
     std::string numeric_text = pyglue::html_escape(numeric), class_text = pyglue::html_escape(cat2);
     py::object title = names::widgets.attr("HTML")("Answers the question: How do the " + numeric_text +
                                                    " distributions compare if you split them by the " + class_text +
@@ -310,7 +310,7 @@ py::object stacked_histogram(py::object df, py::object col_a, py::object col_b, 
             "xbins"_a = bin_settings, "name"_a = column_and_class(col_b, cls.value), "opacity"_a = names::BAR_OPACITY));
     py::dict layout("barmode"_a = "stack", "xaxis"_a = py::dict("title"_a = figure_text(col_a)),
                     "yaxis"_a = py::dict("title"_a = "Count", "fixedrange"_a = true), "bargap"_a = 0.05);
-    py::object figure = names::go.attr("FigureWidget")("data"_a = cat_class_histograms,
+    py::object figure = names::figure_widget("data"_a = cat_class_histograms,
                                                        "layout"_a = names::go.attr("Layout")(**with_background(layout)));
     outlet.attr("children") = py::make_tuple(figure);
     return outlet;

@@ -123,7 +123,7 @@ void init_fig_widget(Self self) {
         "xaxis"_a = py::dict("range"_a = py::make_tuple(start, end)), "bargap"_a = 0.05, "width"_a = 500,
         "height"_a = 300, "margin"_a = margin);
     remember_written_range(self, start, end);
-    py::object figure = names::go.attr("FigureWidget")("data"_a = data, "layout"_a = layout);
+    py::object figure = names::figure_widget("data"_a = data, "layout"_a = layout);
     self.attr("fig_widget") = figure;
     figure.attr("layout").attr("xaxis").attr("on_change")(self.attr("_receive_xaxis_range"), "range");
     self.attr("histogram_trace") = figure.attr("data")[py::int_(0)];

@@ -11,6 +11,7 @@ inline Global log{"math", "log"};
 inline Global round{"builtins", "round"};
 inline Global widgets{whole_module, "ipywidgets", "widgets"};
 inline Global go{whole_module, "plotly.graph_objs", "go"};
+inline Global figure_widget{"morvantis.trevik.utils", "figure_widget"};
 inline Global sns{whole_module, "seaborn", "sns"};
 inline Global plt{whole_module, "matplotlib.pyplot", "plt"};
 inline Global Figure{"matplotlib.figure", "Figure"};
