@@ -319,6 +319,17 @@ class KeepsWhatTheUserMade(TransformationPlugin):
         return f"{DF_NEW} = {DF_OLD}.assign(n={self.users_slider.value})"
 
 
+def _run_plug_in(df, symbols, plug_in):
+    """An interface of ``df`` that ran one step of ``plug_in``: the interface and the plug-in's form."""
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(plug_in)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.execute()
+    wait_until_idle(root.frame_keeper)
+    return root, form
+
+
 def test_a_plug_in_closes_what_it_made_and_not_what_the_user_made(background, monkeypatch):
     monkeypatch.setitem(globals(), "SHARED", ipywidgets.Dropdown(options=["a"]))
     df = pd.DataFrame({"a": [1, 2]})
@@ -326,12 +337,7 @@ def test_a_plug_in_closes_what_it_made_and_not_what_the_user_made(background, mo
     other_ui = create_dataframe_ui(df.copy(), symbols, df_name="other")
     symbols["interfaces"] = [other_ui]  # in no variable of its own
     others = _ownership.tree_widgets(other_ui)
-    root = create_dataframe_ui(df, symbols, df_name="df")
-    wrangler = root.frame_keeper.wrangler
-    wrangler.open_transformation(KeepsWhatTheUserMade)
-    form = wrangler.side_window_outlet.displayed_views()[-1]
-    form.execute()
-    wait_until_idle(root.frame_keeper)
+    root, form = _run_plug_in(df, symbols, KeepsWhatTheUserMade)
     assert root.frame_keeper.get_current_df()["n"].tolist() == [7, 7]
     made = form.controls[1]
     root.close()
@@ -388,12 +394,7 @@ def test_a_plug_in_leaves_open_a_widget_the_user_keeps_inside_a_variable(backgro
     df = pd.DataFrame({"a": [1, 2]})
     symbols = {"df": df, "controls": make()}
     slider = reach(symbols["controls"])
-    root = create_dataframe_ui(df, symbols, df_name="df")
-    wrangler = root.frame_keeper.wrangler
-    wrangler.open_transformation(ReadsANestedSlider)
-    form = wrangler.side_window_outlet.displayed_views()[-1]
-    form.execute()
-    wait_until_idle(root.frame_keeper)
+    root, form = _run_plug_in(df, symbols, ReadsANestedSlider)
     assert root.frame_keeper.get_current_df()["n"].tolist() == [4, 4]
     root.close()
     wait_until_idle(root.frame_keeper)

@@ -11,7 +11,7 @@ import pytest
 
 from test_features_in_lab import _open_interface
 from test_journey_in_lab import _no_error_display, _wait_for
-from test_plot_creator_in_lab import _RECORD_KERNEL_LOG
+from test_plot_creator_in_lab import _RECORD_KERNEL_LOG, _assert_no_figure_left_and_no_comm_warning
 
 SETUP = """\
 import numpy as np
@@ -223,9 +223,5 @@ def test_closing_views_with_figures_leaves_nothing_in_the_log(lab_notebook, cons
         closers.first.click()
         _wait_for(lab, lambda: closers.count() < count)
         lab.settle()
-    lab.run(2)
-    assert lab.output(2).inner_text().strip() == "0"
-    log = lab.page.evaluate("window.mvxKernelLog")
-    assert [line for line in log if "No such comm" in line] == []
-    _no_error_display(lab)
+    _assert_no_figure_left_and_no_comm_warning(lab, 2)
     _console_clean(console_errors)

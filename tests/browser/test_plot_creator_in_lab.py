@@ -179,6 +179,16 @@ _RECORD_KERNEL_LOG = """() => {
   });
 }"""
 
+
+def _assert_no_figure_left_and_no_comm_warning(lab, count_cell):
+    """The cell ``count_cell`` prints how many figures are open: none, and
+    the kernel's log reached the page without a "No such comm"."""
+    lab.run(count_cell)
+    assert lab.output(count_cell).inner_text().strip() == "0"
+    log = lab.page.evaluate("window.mvxKernelLog")
+    assert [line for line in log if "No such comm" in line] == []
+    _no_error_display(lab)
+
 COLOURED = """\
 import numpy as np
 import pandas as pd
@@ -227,9 +237,5 @@ def test_figure_updates_and_the_close_leave_nothing_in_the_log(lab_notebook, con
     tabs.filter(has_text="Plot creator").locator(".morvantis-close-button").click()
     _wait_for(lab, lambda: tabs.count() == 1)
     lab.settle()
-    lab.run(2)
-    assert lab.output(2).inner_text().strip() == "0"
-    log = lab.page.evaluate("window.mvxKernelLog")
-    assert [line for line in log if "No such comm" in line] == []
-    _no_error_display(lab)
+    _assert_no_figure_left_and_no_comm_warning(lab, 2)
     assert console_errors == []
