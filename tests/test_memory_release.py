@@ -508,11 +508,11 @@ def _opened(before, kind):
 
 def _choose_other_columns(before, wait, times, same=False):
     """Choose another column in the second column dropdown, ``times`` times
-    (with ``same``, the column of the first dropdown)."""
+    (with ``same``, every other time the column of the first dropdown)."""
     first, second = [dropdown for dropdown in _opened(before, "Singleselect") if dropdown.placeholder == "Choose column"]
-    columns = [column for column in REPLACED_DF.columns if column != first.value]
+    others = [column for column in REPLACED_DF.columns if column != first.value]
     for number in range(times):
-        second.value = first.value if same else columns[(columns.index(second.value) + 1 + number) % len(columns)]
+        second.value = first.value if same and number % 2 == 0 else others[(number + 1) % len(others)]
         wait()
 
 
