@@ -852,3 +852,68 @@ def test_what_a_view_makes_in_the_background_after_the_close_is_closed(backgroun
         stand_in.release.set()
     wait_for_analysis_builds(threads)
     assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+# --- content replaced while the interface closes -----------------------------------------
+
+REPLACING_DF = pd.DataFrame(
+    {
+        "x": [i / 59 for i in range(60)],
+        "t": list("abc") * 20,
+        "many": [f"v{i % 40}" for i in range(60)],
+    }
+)
+
+
+def _opened_of_kind(before, kind):
+    return [widget for widget in opened_since(before) if type(widget).__name__ == kind and widget.comm is not None]
+
+
+def _rows_selected(before, view):
+    (grid,) = [grid for grid in _opened_of_kind(before, "PreviewGrid") if grid._selection_handlers.callbacks]
+    return lambda: setattr(grid.grid, "selections", [{"r1": 1, "r2": 1, "c1": 0, "c2": 0}])
+
+
+def _bins_moved(before, view):
+    (slider,) = [slider for slider in _opened_of_kind(before, "IntSlider") if slider.description == "bins"]
+    return lambda: setattr(slider, "value", slider.value + 1)
+
+
+def _other_column_chosen(before, view):
+    first, second = [box for box in _opened_of_kind(before, "Singleselect") if box.placeholder == "Choose column"]
+    other = next(column for column in REPLACING_DF.columns if column not in (first.value, second.value))
+    return lambda: setattr(second, "value", other)
+
+
+def _view_rendered_again(before, view):
+    return view.render
+
+
+# A replacement that began on another thread before the close and ends after
+# it: what it made is shown by nothing and must close.
+@pytest.mark.parametrize(
+    "view_name, args, replacement",
+    [
+        ("cat_to_cat_uniques_table", ("many", "t"), _rows_selected),
+        ("numeric_to_cat_drilldown", ("x", "t"), _bins_moved),
+        ("bivariate_plot", (), _other_column_chosen),
+        ("column_summary", ("t",), _view_rendered_again),
+    ],
+    ids=["rows selected in a uniques table", "bins of a drilldown", "columns of a comparison", "a tab rendered again"],
+)
+def test_content_that_replaces_a_views_content_as_the_interface_closes_is_closed(
+    background, view_name, args, replacement
+):
+    from morvantis.viz import AnalysisView
+
+    threads = set(threading.enumerate())
+    before = set(_instances)
+    root = create_dataframe_ui(REPLACING_DF.copy(), {}, df_name="df")
+    view = AnalysisView(view_name, view_name, args, frame_keeper=root.frame_keeper, parent_tabs=root)
+    root.add_tab(view)
+    wait_for_analysis_builds(threads)
+    replace = replacement(before, view)
+    root.close()
+    replace()
+    wait_for_analysis_builds(threads)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []

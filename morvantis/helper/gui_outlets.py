@@ -148,6 +148,10 @@ class Window(widgets.VBox):
                 close_tree(replaced, keep=tree_ids(widget, self._stack[-1]["view"]))
             if self._stack:
                 form_content_shown(self._stack[-1]["view"], widget)  # a busy form stays busy
+            if self.comm is None and widget is not None:
+                # The window closed (its interface closed on another thread
+                # while the view rendered): nothing shows the content again.
+                close_tree(widget)
 
     def _drop_entries(self, entries):
         """Close the content boxes of views the window no longer shows. The

@@ -172,6 +172,11 @@ def replace_children(box, children):
     box.children = tuple(children)
     for child in replaced:
         close_tree(child)
+    if box.comm is None and not is_building(box):
+        # The box was closed (its interface closed on another thread while
+        # the new children were made): nothing shows them, so they close.
+        for child in children:
+            close_tree(child)
 
 
 # The attributes through which a view refers to what owns it, not to what it
