@@ -3,6 +3,7 @@
 // last step's form again for editing.  (The normalization rows come from the
 // table of normalizations, normalization.cpp.)
 #include "frame_keeper/frame_keeper.hpp"
+#include "shared/views_lock.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -15,29 +16,6 @@ namespace {
 void log_edit_last_step_click(py::object /*button*/) {
     names::log_action("general", "HistoryView", "click edit last transformation button");
 }
-
-// Holds a window's lock of its views (``Window.views_lock``) for a scope; an
-// outlet without one is not locked.
-class WindowViewsLock {
-public:
-    explicit WindowViewsLock(py::handle window) : lock_(py::getattr(window, "views_lock", py::none())) {
-        if (!py::hasattr(lock_, "acquire")) lock_ = py::none();
-        if (!lock_.is_none()) lock_.attr("acquire")();
-    }
-    ~WindowViewsLock() {
-        if (lock_.is_none()) return;
-        try {
-            lock_.attr("release")();
-        } catch (py::error_already_set &) {
-            // Released already: nothing to undo.
-        }
-    }
-    WindowViewsLock(const WindowViewsLock &) = delete;
-    WindowViewsLock &operator=(const WindowViewsLock &) = delete;
-
-private:
-    py::object lock_;
-};
 
 }  // namespace
 
@@ -89,7 +67,7 @@ void open_edit_last_transformation(Self self, py::args, py::kwargs) {
     py::object wrangler = self.attr("wrangler");
     if (wrangler.is_none()) return;
     py::object side_window = wrangler.attr("side_window_outlet");
-    WindowViewsLock hold(side_window);
+    views_lock::ViewsLock hold(side_window);
     if (truthy(names::interface_is_closed(wrangler))) return;
     last.attr("add_to")(side_window);
 }

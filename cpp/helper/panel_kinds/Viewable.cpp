@@ -1,6 +1,7 @@
 // Viewable: the base class of every view: construction, the outlet that shows
 // the view, and the render lifecycle.
 #include "helper/panel_kinds/panel_kinds.hpp"
+#include "shared/views_lock.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -42,37 +43,10 @@ void start_render_lifecycle(Self self, py::args args, py::kwargs kwargs) {
     self.attr("_did_render_callbacks")(self);
 }
 
-namespace {
-
-// Holds the lock of a window's views (``Window.views_lock``) for a scope; an
-// outlet without one is not locked.
-class ViewsLock {
-public:
-    explicit ViewsLock(py::handle outlet) : lock_(py::getattr(outlet, "views_lock", py::none())) {
-        if (!py::hasattr(lock_, "acquire")) lock_ = py::none();
-        if (!lock_.is_none()) lock_.attr("acquire")();
-    }
-    ~ViewsLock() {
-        if (lock_.is_none()) return;
-        try {
-            lock_.attr("release")();
-        } catch (py::error_already_set &) {
-            // Released already: nothing to undo.
-        }
-    }
-    ViewsLock(const ViewsLock &) = delete;
-    ViewsLock &operator=(const ViewsLock &) = delete;
-
-private:
-    py::object lock_;
-};
-
-}  // namespace
-
 void setup_outlet(Self self, py::object outlet, py::args args, py::object push, py::kwargs kwargs) {
     // Shown and rendered as one piece: a queued action that closes the
     // window's views on another thread waits until the view stands whole.
-    ViewsLock hold(outlet);
+    views_lock::ViewsLock hold(outlet);
     self.attr("outlet") = outlet;
     if (truthy(push)) {
         outlet.attr("push_view")(self);
