@@ -421,14 +421,6 @@ class PlotCreator(TabViewable):
                 keywords[id(config)] = f"log_{axis}=True"
         return keywords
 
-    def _plotted_df_name(self, df_name):
-        """A name for the plotted frame that hides no DataFrame or other
-        name of the user's namespace."""
-        name = "plotted_df"
-        while name == df_name or name in self.frame_keeper.symbols:
-            name += "_"
-        return name
-
     def get_code(self):
         """The figure code. The plotted frame (the DataFrame with the
         adjustments, such as sampling, applied) is made once; the plotting
@@ -457,7 +449,8 @@ class PlotCreator(TabViewable):
         lines = [*imports, "import plotly.express as px", "import plotly.graph_objects as go", ""]
         plotted = _FRAME
         if df_adjustments:
-            plotted = self._plotted_df_name(df_name)
+            # The plotted frame hides no DataFrame or other name of the user's namespace.
+            plotted = self._free_name("plotted_df")
             lines.append(f"{plotted} = {_FRAME}{df_adjustments}")
         if self._figure_type.function_name is None:
             figure = "go.Figure()"
@@ -473,9 +466,10 @@ class PlotCreator(TabViewable):
                 figure_name = own_name
         return code.replace(_FRAME, df_name), figure_name
 
-    def _free_name(self, name, code):
-        """A name for what ``code`` binds as ``name``: one that hides nothing
-        of the user's namespace nor of the code."""
+    def _free_name(self, name, code=""):
+        """A name for what the code binds as ``name``: one that is not the
+        DataFrame's name and hides nothing of the user's namespace nor of
+        ``code``."""
         taken = _names_in(code)
         while name == self.frame_keeper.get_current_df_name() or name in self.frame_keeper.symbols or name in taken:
             name += "_"
