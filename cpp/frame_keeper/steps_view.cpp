@@ -3,7 +3,7 @@
 // last step's form again for editing.  (The normalization rows come from the
 // table of normalizations, normalization.cpp.)
 #include "frame_keeper/frame_keeper.hpp"
-#include "shared/views_lock.hpp"
+#include "shared/held_lock.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -67,7 +67,7 @@ void open_edit_last_transformation(Self self, py::args, py::kwargs) {
     py::object wrangler = self.attr("wrangler");
     if (wrangler.is_none()) return;
     py::object side_window = wrangler.attr("side_window_outlet");
-    views_lock::ViewsLock hold(side_window);
+    held_lock::ViewsLock hold(side_window);
     if (truthy(names::interface_is_closed(wrangler))) return;
     last.attr("add_to")(side_window);
 }

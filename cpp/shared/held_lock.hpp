@@ -1,21 +1,22 @@
-// Holds the lock of a window's views (``Window.views_lock``) for a scope: a
-// view is put into its window, rendered or closed whole under it. An outlet
-// without one is not locked.
+// Holds a Python lock for a scope. A ``ViewsLock`` holds the lock of a
+// window's views (``Window.views_lock``): a view is put into its window,
+// rendered or closed whole under it; an outlet without one is not locked.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
-namespace views_lock {
+namespace held_lock {
 
 namespace py = pybind11;
 
-class ViewsLock {
+class HeldLock {
 public:
-    explicit ViewsLock(py::handle outlet) : lock_(py::getattr(outlet, "views_lock", py::none())) {
+    // `lock` is a lock (anything with acquire and release) or None: no lock.
+    explicit HeldLock(py::object lock) : lock_(std::move(lock)) {
         if (!py::hasattr(lock_, "acquire")) lock_ = py::none();
         if (!lock_.is_none()) lock_.attr("acquire")();
     }
-    ~ViewsLock() {
+    ~HeldLock() {
         if (lock_.is_none()) return;
         try {
             lock_.attr("release")();
@@ -23,11 +24,16 @@ public:
             // Released already: nothing to undo.
         }
     }
-    ViewsLock(const ViewsLock &) = delete;
-    ViewsLock &operator=(const ViewsLock &) = delete;
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
 
 private:
     py::object lock_;
 };
 
-}  // namespace views_lock
+class ViewsLock : public HeldLock {
+public:
+    explicit ViewsLock(py::handle outlet) : HeldLock(py::getattr(outlet, "views_lock", py::none())) {}
+};
+
+}  // namespace held_lock

@@ -1,7 +1,7 @@
 // Viewable: the base class of every view: construction, the outlet that shows
 // the view, and the render lifecycle.
 #include "helper/panel_kinds/panel_kinds.hpp"
-#include "shared/views_lock.hpp"
+#include "shared/held_lock.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -46,7 +46,7 @@ void start_render_lifecycle(Self self, py::args args, py::kwargs kwargs) {
 void setup_outlet(Self self, py::object outlet, py::args args, py::object push, py::kwargs kwargs) {
     // Shown and rendered as one piece: a queued action that closes the
     // window's views on another thread waits until the view stands whole.
-    views_lock::ViewsLock hold(outlet);
+    held_lock::ViewsLock hold(outlet);
     self.attr("outlet") = outlet;
     if (truthy(push)) {
         outlet.attr("push_view")(self);

@@ -2,6 +2,7 @@
 // its interface.  It keeps its owner and lays a content out as one row: name
 // label, content, delete button, refresh badge and not-supported text.
 #include "views/chart_maker_settings/chart_maker_settings.hpp"
+#include "shared/held_lock.hpp"
 
 namespace chart_maker_settings {
 namespace {
@@ -10,26 +11,6 @@ using Self = pyglue::Self<PlotCreatorBlock>;
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
 constexpr pyglue::AtUse own{"morvantis.widgets._ownership", "own"};
 constexpr pyglue::AtUse RLock{"threading", "RLock"};
-
-// Holds a block's lock while it lays out a content; another thread's render
-// of the block waits, so that the frame kept is the one shown and every
-// frame before it is closed.
-class Holding {
-public:
-    explicit Holding(py::object lock) : lock_(std::move(lock)) { lock_.attr("acquire")(); }
-    ~Holding() {
-        try {
-            lock_.attr("release")();
-        } catch (py::error_already_set &e) {
-            e.discard_as_unraisable("releasing the content lock of a plot creator block");
-        }
-    }
-    Holding(const Holding &) = delete;
-    Holding &operator=(const Holding &) = delete;
-
-private:
-    py::object lock_;
-};
 
 // The delete button's callback: hands the block to its owner's remove_config.
 py::object delete_callback(py::handle block) {
@@ -70,7 +51,9 @@ void close_frame(py::handle box) {
 
 void set_content(Self self, py::args embeddables, py::object show_name_label, py::object show_delete_button,
                  py::object show_not_supported_label, py::object width) {
-    Holding holding(self.attr("_content_lock"));
+    // Another thread's render of the block waits, so that the frame kept is
+    // the one shown and every frame before it is closed.
+    held_lock::HeldLock holding(self.attr("_content_lock"));
     py::object column = width.is_none()
                             ? names::widgets.attr("VBox")(py::list(embeddables))
                             : names::widgets.attr("VBox")(py::list(embeddables),
