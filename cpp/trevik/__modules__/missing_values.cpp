@@ -57,9 +57,7 @@ py::object missing_values(py::object df, py::object series_name, py::object outl
     outlet.attr("children") = py::make_tuple(progress, loading);
     py::object report = names::missing_values_rows(df, series_name, **kwargs);
     // The progress bar is shown no more: it closes once the outlet let go of it.
-    py::list shown;
-    shown.append(report);
-    names::replace_children(outlet, shown);
+    names::replace_children(outlet, py::make_tuple(report));
     return outlet;
 }
 

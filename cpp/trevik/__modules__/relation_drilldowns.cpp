@@ -122,9 +122,7 @@ void set_bin_size(py::tuple captures, py::object bins) {
     py::object table = names::cat_to_cat_uniques_table(df, captures[kNewName], captures[kY],
                                                         "show_df_subset_string"_a = false, **kwargs);
     // The table of the bins before is never shown again: it closes.
-    py::list shown;
-    shown.append(table);
-    names::replace_children(captures[kPlotOutlet], shown);
+    names::replace_children(captures[kPlotOutlet], py::make_tuple(table));
 }
 
 py::tuple numeric_to_cat_drilldown(py::object df, py::object x, py::object y, py::kwargs kwargs) {
