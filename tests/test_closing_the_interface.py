@@ -402,6 +402,155 @@ def test_a_plug_in_leaves_open_a_widget_the_user_keeps_inside_a_variable(backgro
     slider.close()
 
 
+# What a plug-in's form owns is what was made for it (in its constructor, its
+# render, its methods and the handlers of its own widgets), wherever it keeps
+# it; what the notebook made is the notebook's, wherever the form keeps or
+# shows it. Each plug-in below names both in ``users`` and ``own``.
+
+
+class ShowsTheNotebooksSlider(TransformationPlugin):
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.slider = self.frame_keeper.symbols["slider"]
+
+    def render(self):
+        self.set_title("Add the slider's value")
+        self.set_content(self.slider, self.execute_button)
+
+    def users(self):
+        return [self.slider]
+
+    def own(self):
+        return [self.execute_button, self.new_df_name_input]
+
+    def get_description(self):
+        return "Add the slider's value"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(n={self.slider.value})"
+
+
+class KeepsItsInputsInADict(ShowsTheNotebooksSlider):
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.inputs = {"add": ipywidgets.IntText(value=1), "more": {"mul": (ipywidgets.IntText(value=2),)}}
+        self.kept = {"the notebook's": self.slider}
+
+    def render(self):
+        self.set_title("Add")
+        self.set_content(self.inputs["add"], self.execute_button)
+
+    def own(self):
+        return [self.inputs["add"], self.inputs["more"]["mul"][0], *super().own()]
+
+
+class MakesInRenderAndInItsHandlers(ShowsTheNotebooksSlider):
+    def render(self):
+        self.set_title("Add rows")
+        self.rows = ipywidgets.VBox([ipywidgets.Text(value="row 0"), self.slider])
+        self.add_row = ipywidgets.Button(description="Add a row")
+        # A handler that is no method of the form: what it makes is the form's all the same.
+        self.add_row.on_click(lambda _button: setattr(
+            self.rows, "children", (*self.rows.children, ipywidgets.Text(value="another row"))))
+        self.set_content(self.rows, self.add_row, self.execute_button)
+
+    def own(self):
+        return [*self.add_row_and_rows(), *super().own()]
+
+    def add_row_and_rows(self):
+        return [self.add_row, *(child for child in self.rows.children if child is not self.slider)]
+
+
+class KeepsItInAHelperObject(ShowsTheNotebooksSlider):
+    class Panel:
+        def __init__(self, slider):
+            self.controls = [slider, ipywidgets.Dropdown(options=["a", "b"])]
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.panel = self.Panel(self.slider)
+
+    def render(self):
+        self.set_title("Add")
+        self.set_content(ipywidgets.HBox(self.panel.controls), self.execute_button)
+
+    def own(self):
+        return [self.panel.controls[1], *super().own()]
+
+
+FORM_PATTERNS = [ShowsTheNotebooksSlider, KeepsItsInputsInADict, MakesInRenderAndInItsHandlers,
+                 KeepsItInAHelperObject]
+CLICK = {"content": {"data": {"method": "custom", "content": {"event": "click"}}}, "buffers": []}
+
+
+@pytest.mark.parametrize("plug_in", FORM_PATTERNS, ids=lambda cls: cls.__name__)
+@pytest.mark.parametrize("closed_by", ["its side window", "the interface, after its step ran"])
+def test_a_plug_in_form_closes_what_was_made_for_it_and_never_the_notebooks_widgets(background, plug_in, closed_by):
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=5)}
+    before = set(_instances)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(plug_in)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    if isinstance(form, MakesInRenderAndInItsHandlers):
+        form.add_row._handle_msg(CLICK)  # a click on the page
+        assert len(form.rows.children) == 3
+    if closed_by == "its side window":
+        wrangler.side_window_outlet.close_button.click()
+    else:
+        form.execute()
+        wait_until_idle(root.frame_keeper)
+        assert root.frame_keeper.get_current_df()["n"].tolist() == [5, 5]
+        root.close()
+        wait_until_idle(root.frame_keeper)
+    assert [widget.comm is None for widget in form.users()] == [False] * len(form.users())
+    assert [type(widget).__name__ for widget in form.own() if widget.comm is not None] == []
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []  # the slider was made before
+    assert symbols["slider"].comm is not None and symbols["slider"].layout.comm is not None
+    symbols["slider"].close()
+
+
+class CountedList(list):
+    """A list of the notebook's that counts how often it is read."""
+
+    reads = 0
+
+    def __iter__(self):
+        type(self).reads += 1
+        return super().__iter__()
+
+    def __len__(self):
+        type(self).reads += 1
+        return super().__len__()
+
+
+def test_a_plug_in_form_is_closed_without_reading_the_notebooks_variables(background, monkeypatch):
+    monkeypatch.setattr(CountedList, "reads", 0)
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=2), "data": CountedList([[1.0] * 10] * 10)}
+    symbols["nested"] = {"inside": CountedList([1, 2, 3])}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    for _ in range(2):  # two forms of one plug-in: each closes what it made
+        wrangler.open_transformation(KeepsItsInputsInADict)
+        form = wrangler.side_window_outlet.displayed_views()[-1]
+        form.execute()
+        wait_until_idle(root.frame_keeper)
+    first, second = root.frame_keeper.transformations
+    wrangler.steps_outlet.children[0].children[-1].click()  # "Edit last step": the second form again
+    wait_until_idle(root.frame_keeper)
+    assert wrangler.side_window_outlet.displayed_views() == [second]
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert CountedList.reads == 0
+    assert [type(w).__name__ for form in (first, second) for w in form.own() if w.comm is not None] == []
+    assert symbols["slider"].comm is not None
+    symbols["slider"].close()
+
+
 # --- a long session ---------------------------------------------------------------------
 
 

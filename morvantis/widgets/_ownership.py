@@ -11,10 +11,19 @@ an owner with everything it owns.
 What the package was handed is never its to close, whatever holds it: the
 walk follows an attribute to the widgets and parts a view made, kept on their
 own or in lists and tuples, never into a mapping (the user's namespace, a copy
-of it, keyword arguments), never to the root of an interface (its tab section,
-its main tab, its DataFrame's manager: each closes with its own interface
-only), and, for an object of the user's own code (a plug-in), never to what a
-variable of the user's code holds.
+of it, keyword arguments), and never to the root of an interface (its tab
+section, its main tab, its DataFrame's manager: each closes with its own
+interface only).
+
+A plug-in's form (a view whose class the user's code defines) owns what was
+made for it, wherever it keeps it (in dicts too), and nothing else: a widget
+is made for the form while the form's own code runs on that thread (its
+constructor, its render, its methods, the messages of its own widgets; see
+``making_for``), and the widgets the package's background builds make after
+the form was made belong to whatever shows them. A widget that existed before
+the form, or that the user's code made, is never the form's, whether the form
+keeps it, shows it in one of its boxes or reads it. Telling so costs nothing
+beyond the form's own attributes: the notebook's variables are never read.
 
 Closing follows these links only, so it takes time in proportion to the
 widgets closed, however many other widgets the kernel holds.
@@ -27,7 +36,9 @@ closed under it, and nothing it makes after the close stays open.
 """
 
 import contextlib
-import sys
+import functools
+import inspect
+import itertools
 import threading
 import weakref
 
@@ -64,6 +75,167 @@ def own_weakly(owner, view):
 def weakly_owned(owner):
     """The views made for ``owner`` that are still alive."""
     return list(owner.__dict__.get(_WEAKLY_OWNED, ()))
+
+
+# --- what was made for a plug-in's form ------------------------------------------------
+
+_MADE = "_mvx_made"  # in a widget's __dict__: (the maker it was made for or None, serial, on the main thread)
+_MAKER = "_mvx_maker"  # in a plug-in form's __dict__: its Maker
+_PART_MADE_FOR = "_mvx_made_for"  # in a view's __dict__: the Maker it was made for, if any
+_serials = itertools.count(1)
+_making = threading.local()  # .stack: the makers whose code runs on this thread, innermost last
+_MAIN_THREAD = threading.main_thread().ident
+
+
+class Maker:
+    """Stands for one plug-in form in the marks of what was made for it. It
+    holds no reference to the form: a widget outlives the form's name."""
+
+    __slots__ = ("birth", "__weakref__")
+
+    def __init__(self):
+        self.birth = next(_serials)  # whatever got a smaller serial existed before the form
+
+
+def is_plug_in(view):
+    """Whether ``view`` is an object of a class the user's code defines."""
+    return not _is_package_class(view) and isinstance(getattr(view, "__dict__", None), dict)
+
+
+def _maker_of(form):
+    attributes = form.__dict__
+    maker = attributes.get(_MAKER)
+    if maker is None:
+        maker = attributes.setdefault(_MAKER, Maker())
+    return maker
+
+
+def enter_making(view):
+    """From now on, on this thread, widgets are made for ``view`` if it is a
+    plug-in's form, for nobody if it is None, and as before otherwise (a
+    view of the package made inside a plug-in's form is a part of it).
+    ``leave_making`` ends it; ``making_for`` is the same as a ``with``."""
+    if view is None:
+        _push(None)
+    elif is_plug_in(view):
+        _push(_maker_of(view))
+    else:
+        _push(_current_maker())
+
+
+def leave_making():
+    _making.stack.pop()
+
+
+@contextlib.contextmanager
+def making_for(view):
+    """Run the block with the widgets it makes made for ``view`` (see ``enter_making``)."""
+    enter_making(view)
+    try:
+        yield
+    finally:
+        leave_making()
+
+
+def _current_maker():
+    stack = getattr(_making, "stack", None)
+    return stack[-1] if stack else None
+
+
+def _widget_made(widget):
+    """Mark every widget as it is made: for whom, when, on which thread. A
+    widget made for a form also handles its messages from the page as the
+    form's code (what its handlers make is the form's)."""
+    maker = _current_maker()
+    widget.__dict__[_MADE] = (maker, next(_serials), threading.get_ident() == _MAIN_THREAD)
+    if maker is not None:
+        handle = widget._handle_msg
+
+        def handle_as_the_form(message):
+            _push(maker)
+            try:
+                return handle(message)
+            finally:
+                leave_making()
+
+        widget.__dict__["_handle_msg"] = handle_as_the_form
+    if _earlier_construction_callback is not None:
+        _earlier_construction_callback(widget)
+
+
+def _push(maker):
+    stack = getattr(_making, "stack", None)
+    if stack is None:
+        stack = _making.stack = []
+    stack.append(maker)
+
+
+_earlier_construction_callback = ipywidgets.Widget._widget_construction_callback
+if getattr(_earlier_construction_callback, "__name__", None) == "_widget_made":
+    _earlier_construction_callback = None  # this module loaded again
+ipywidgets.Widget.on_widget_constructed(_widget_made)
+
+
+def _made_for(part, maker, inside=False):
+    """Whether ``part`` (a widget, or a view of the package) was made for the
+    form that ``maker`` stands for: while its code ran, or, ``inside`` a
+    widget made for it (a view of the package the form shows), by the
+    package's background work on another thread after the form was made."""
+    attributes = getattr(part, "__dict__", None)
+    if not isinstance(attributes, dict):
+        return False
+    if not isinstance(part, ipywidgets.Widget):
+        return attributes.get(_PART_MADE_FOR) is maker
+    made = attributes.get(_MADE)
+    if made is None:
+        return False  # made before the package was loaded
+    made_for, serial, on_main_thread = made
+    if made_for is not None:
+        return made_for is maker
+    return inside and not on_main_thread and serial > maker.birth
+
+
+def form_class_defined(cls):
+    """A subclass of the views' base was defined. A plug-in's class (one the
+    user's code defines) runs its own code as the form's (see
+    ``enter_making``): its constructor, inherited or not, and every function
+    it defines."""
+    if _is_package_module(getattr(cls, "__module__", "")):
+        return
+    for name, value in list(vars(cls).items()):
+        if inspect.isfunction(value) and name not in _NOT_WRAPPED and not getattr(value, "_mvx_as_the_form", False):
+            setattr(cls, name, _run_as_the_form(value, cls))
+    if "__init__" not in vars(cls):
+        def __init__(self, *args, **kwargs):
+            super(cls, self).__init__(*args, **kwargs)
+
+        __init__.__qualname__ = f"{cls.__qualname__}.__init__"
+        setattr(cls, "__init__", _run_as_the_form(__init__, cls))
+
+
+# Called by Python itself at times that are no code of the form.
+_NOT_WRAPPED = frozenset({"__new__", "__del__", "__getattr__", "__getattribute__", "__setattr__", "__delattr__",
+                          "__init_subclass__", "__class_getitem__", "__set_name__"})
+
+
+def _run_as_the_form(function, cls):
+    @functools.wraps(function)
+    def run_as_the_form(*args, **kwargs):
+        if not (args and isinstance(args[0], cls)):  # called through the class, on something else
+            return function(*args, **kwargs)
+        with making_for(args[0]):
+            return function(*args, **kwargs)
+
+    run_as_the_form._mvx_as_the_form = True
+    return run_as_the_form
+
+
+def view_made(view):
+    """A view was made (its constructor starts): a view of the package made
+    while a plug-in's form makes widgets is a part of that form."""
+    maker = _current_maker()
+    if maker is not None and not is_plug_in(view):
+        view.__dict__[_PART_MADE_FOR] = maker
 
 
 # Held while a close decides whether a view's build still runs, and while a
@@ -201,37 +373,50 @@ def _owned_by(obj):
     if callable(extra):
         owned.extend(extra())
     if not isinstance(obj, ipywidgets.Widget):
+        if is_plug_in(obj):
+            # A plug-in's form: what was made for it, wherever it keeps it.
+            maker = attributes.get(_MAKER)
+            if maker is not None:
+                owned.extend(_made_for_and_kept(obj, attributes, maker))
+            return owned
         # A view (or a part of one) owns the widgets and parts it holds.
-        owned.extend(_held_in(obj, attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
+        owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
         return owned
-    if isinstance(obj, ipywidgets.Widget):
-        for name in _names_that_can_hold_widgets(obj):
-            value = getattr(obj, name, None)
-            if isinstance(value, ipywidgets.Widget):
-                owned.append(value)
-            elif isinstance(value, (list, tuple)):
-                owned.extend(item for item in value if isinstance(item, ipywidgets.Widget))
-        if isinstance(obj, ipywidgets.Output):
-            owned.extend(_widgets_shown_in(obj))
-        if _is_package_class(obj):
-            # A widget of the package also owns the widgets it keeps in its
-            # attributes for later (a note shown only while loading, say).
-            # Its traits are walked above: traitlets' own attributes are passed over.
-            owned.extend(_held_in(obj, attributes, lambda item: isinstance(item, ipywidgets.Widget), skip_traits=True))
+    held = []
+    for name in _names_that_can_hold_widgets(obj):
+        value = getattr(obj, name, None)
+        if isinstance(value, ipywidgets.Widget):
+            held.append(value)
+        elif isinstance(value, (list, tuple)):
+            held.extend(item for item in value if isinstance(item, ipywidgets.Widget))
+    if isinstance(obj, ipywidgets.Output):
+        held.extend(_widgets_shown_in(obj))
+    if _is_package_class(obj):
+        # A widget of the package also owns the widgets it keeps in its
+        # attributes for later (a note shown only while loading, say).
+        # Its traits are walked above: traitlets' own attributes are passed over.
+        held.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget), skip_traits=True))
+    made = attributes.get(_MADE)
+    maker = made[0] if made is not None else None
+    if maker is not None:
+        # A widget made for a plug-in's form shows or keeps what else the
+        # form made, and what the user's code made (a slider of the
+        # notebook): only the former closes with it.
+        held = [item for item in held if _made_for(item, maker, inside=True)]
+    owned.extend(held)
     return owned
 
 
-def _held_in(obj, attributes, wanted, skip_traits=False):
-    """The items of ``attributes`` (the ``__dict__`` of ``obj``) that ``wanted``
+def _held_in(attributes, wanted, skip_traits=False):
+    """The items of ``attributes`` (an object's ``__dict__``) that ``wanted``
     accepts, held on their own or inside lists and tuples; not through the
     attributes that refer to an owner, nor, with ``skip_traits``, through
     traitlets' own (``_trait_values``, ...).
 
-    Only what ``obj`` made is its own: a mapping is where a view keeps what
-    it was handed (the user's namespace, copies of it, keyword arguments) or
-    looks up what others own, so the walk never enters one; the roots of an
-    interface are never a part of anything; and what a variable of the user's
-    code holds is never owned by an object of the user's code."""
+    Only what the object made is its own: a mapping is where a view keeps
+    what it was handed (the user's namespace, copies of it, keyword
+    arguments) or looks up what others own, so the walk never enters one;
+    and the roots of an interface are never a part of anything."""
     held = []
     # A copy: another thread may give the object an attribute meanwhile (a
     # queued run of a form that a click on the kernel's thread closes).
@@ -240,9 +425,6 @@ def _held_in(obj, attributes, wanted, skip_traits=False):
             continue
         items = value if isinstance(value, (list, tuple)) else (value,)
         held.extend(item for item in items if wanted(item) and not _is_root(item))
-    if held and not _is_package_class(obj):
-        users = _held_by_user_variables(obj)
-        held = [item for item in held if id(item) not in users]
     return held
 
 
@@ -259,34 +441,30 @@ def _is_root(obj):
     return root
 
 
-# How deep the user's variables are followed into what they hold: a widget
-# in a list in a dict of a variable is still the user's. A longer list or
-# dict than the limit holds data, not controls, and is not read item by item.
-_USER_HOLDING_DEPTH = 4
-_USER_HOLDING_ITEMS = 10_000
+# How deep the walk follows a plug-in's attributes into the lists, tuples,
+# sets and dicts and the objects of its own code that it keeps; a container
+# longer than the limit holds data, not controls, and is not read item by item.
+_FORM_HOLDING_DEPTH = 4
+_FORM_HOLDING_ITEMS = 10_000
 
 
-def _held_by_user_variables(obj):
-    """The ids of the objects that the variables of the user's code hold: the
-    namespace ``obj`` works in (its manager's, a loader's), with what they
-    hold in lists, tuples, sets, dicts and the attributes of the user's own
-    objects, and the globals of the module that defines its class (a
-    notebook's, for a class defined in a cell). A module's globals are read
-    one level only: a module may keep registries of what others made."""
-    namespaces = [getattr(getattr(obj, "frame_keeper", None), "symbols", None), getattr(obj, "symbols", None)]
-    user_module = getattr(type(obj), "__module__", None) or ""
-    module_globals = getattr(sys.modules.get(user_module), "__dict__", None)
-    user_modules = {"__main__", user_module}
-    found = set()
-    if isinstance(module_globals, dict):
-        found.update(id(value) for value in list(module_globals.values()))
-    pending = [(value, 1) for namespace in namespaces if isinstance(namespace, dict) for value in list(namespace.values())]
+def _made_for_and_kept(form, attributes, maker):
+    """The widgets and parts of the package that ``form`` (a plug-in's form)
+    keeps anywhere in its attributes and that were made for it."""
+    own_modules = {"__main__", getattr(type(form), "__module__", None)}
+    found, seen = [], set()
+    pending = [(value, 1) for name, value in attributes.copy().items() if name not in _OWNER_ATTRIBUTES]
     while pending:
         value, depth = pending.pop()
-        found.add(id(value))
-        if depth < _USER_HOLDING_DEPTH:
-            pending.extend((item, depth + 1) for item in _held_by_user_object(value, user_modules)
-                           if not isinstance(item, _DATA_TYPES) and id(item) not in found)
+        if isinstance(value, _DATA_TYPES) or id(value) in seen or _is_root(value):
+            continue  # another interface's root closes with that interface only
+        seen.add(id(value))
+        if isinstance(value, ipywidgets.Widget) or _is_view_part(value):
+            if _made_for(value, maker):
+                found.append(value)
+            continue
+        if depth < _FORM_HOLDING_DEPTH:
+            pending.extend((item, depth + 1) for item in _kept_inside(value, own_modules))
     return found
 
 
@@ -294,18 +472,18 @@ def _held_by_user_variables(obj):
 _DATA_TYPES = (str, bytes, int, float, complex, bool, type(None))
 
 
-def _held_by_user_object(value, user_modules):
-    """What ``value`` holds for the user: the items of a list, tuple, set or
-    dict, the attributes of an object of the user's code (a class of
-    ``user_modules``); nothing of a widget, a module, a class or a function,
-    nor of the package's own objects."""
+def _kept_inside(value, own_modules):
+    """What ``value`` keeps for a plug-in: the items of a list, tuple, set or
+    dict, the attributes of an object of the plug-in's own code (a class of
+    ``own_modules``); nothing of a module, a class or a function, nor of
+    another interface's root."""
     if isinstance(value, (dict, list, tuple, set, frozenset)):
-        if len(value) > _USER_HOLDING_ITEMS:
+        if len(value) > _FORM_HOLDING_ITEMS:
             return []
         return list(value.values() if isinstance(value, dict) else value)
-    if isinstance(value, (ipywidgets.Widget, type)):
+    if isinstance(value, type) or _is_root(value):
         return []
-    if getattr(type(value), "__module__", None) in user_modules:
+    if getattr(type(value), "__module__", None) in own_modules:
         attributes = getattr(value, "__dict__", None)
         if isinstance(attributes, dict):
             return list(attributes.values())

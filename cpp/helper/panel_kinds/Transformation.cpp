@@ -141,7 +141,12 @@ py::object execute_internal(Self self, py::args, py::kwargs) {
     }
     py::object insight_outlet = self.attr("_mvx_transformation_insight_outlet");
     py::tuple replaced = insight_outlet.attr("children");
-    py::object insight = self.attr("get_transformation_insight")();
+    py::object insight;
+    {
+        // The insight is shown in the form: it is the form's.
+        MakingFor form(self);
+        insight = self.attr("get_transformation_insight")();
+    }
     insight_outlet.attr("children") = list_of({insight});
     // The insight of the run before is shown no more (an edit runs the step
     // again); what the step still holds stays open.

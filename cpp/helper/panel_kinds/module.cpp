@@ -41,6 +41,9 @@ void execute(py::object self, py::args args, py::kwargs kwargs) {
     // clicks its Execute: its widgets are gone, and a step made from it could
     // never be shown or edited.
     if (truthy(names::is_closed(self))) return;
+    // A click on the form's Execute runs the package's work for the whole
+    // interface (the step, the grid, the steps): nothing it makes is the form's.
+    MakingFor nobody(py::none());
     if (names::DEACTIVATE_ASYNC_CALLS.on()) {
         self.attr("_execute_internal")(self, *args, **kwargs);
     } else {

@@ -40,6 +40,23 @@ py::object class_object() {
 
 // ------------------------------------------------------------ Python helpers
 
+// For a scope: the widgets made on this thread are made for `view`, a
+// plug-in's form, or for nobody when `view` is None (see
+// morvantis.widgets._ownership.enter_making).
+class MakingFor {
+public:
+    explicit MakingFor(py::handle view) { names::enter_making(view); }
+    ~MakingFor() {
+        try {
+            names::leave_making();
+        } catch (py::error_already_set &) {
+            // Nothing was entered: nothing to end.
+        }
+    }
+    MakingFor(const MakingFor &) = delete;
+    MakingFor &operator=(const MakingFor &) = delete;
+};
+
 using pyglue::is_instance;
 using pyglue::not_equal;
 using pyglue::truthy;
