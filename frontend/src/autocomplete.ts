@@ -12,7 +12,9 @@ import { MODULE_NAME, MODULE_VERSION } from './version';
  * chosen name, Escape closes the list. Enter takes a name only where that
  * changes the text: on a name typed out in full it does what it does without
  * the list (the one-line input submits, the text area starts a new line), so
- * a longer name that begins with it never replaces it.
+ * a longer name that begins with it never replaces it. Inside quotes
+ * (`df['na`) a name is taken as a string literal of that quote that Python
+ * reads back as the name (`df['it\'s']`, `df['a\\b']`).
  *
  * Keys pressed in the input never reach JupyterLab, so Ctrl+Enter does not
  * also run the notebook cell and typing triggers no notebook shortcut.
@@ -52,10 +54,38 @@ const STRING_PREFIX = /^(?:[rubf]|br|rb|fr|rf)$/i;
 // quote after a backslash closes nothing (`df['it\'s`).
 const QUOTED_NAME_BEFORE_CARET =
   /\[(["'])((?:\\[^\n\r]|(?!\1)[^\\\n\r])*\\?)$/u;
+// An escape within a quoted name, as Python reads it: `\x`, `\u` and `\U` with
+// their hex digits, up to three octal digits, or one character. A backslash
+// that matches none of these (one at the end, `\x4`, `\N{...}`) is an escape
+// not finished yet, or one this input does not read.
+const ESCAPE =
+  /\\(?:x([\da-fA-F]{2})|u([\da-fA-F]{4})|U([\da-fA-F]{8})|([0-7]{1,3})|([^xuUN]))|\\/gu;
+const READ_ESCAPES: Record<string, string> = {
+  '\\': '\\',
+  "'": "'",
+  '"': '"',
+  a: '\x07',
+  b: '\b',
+  f: '\f',
+  n: '\n',
+  r: '\r',
+  t: '\t',
+  v: '\v'
+};
+// What a quoted name is written with as an escape: the backslash, the quotes
+// (only the one the name is written within is escaped), and the characters
+// that would end the line or not show.
+const WRITTEN_AS_ESCAPE = /[\\"'\p{Cc}\p{Zl}\p{Zp}]/gu;
+const WRITTEN_ESCAPES: Record<string, string> = {
+  '\n': 'n',
+  '\r': 'r',
+  '\t': 't'
+};
 
 interface ICompletion {
   start: number; // where the replaced text begins
   names: string[];
+  quote: string; // the quote the name is written within, '' for a bare name
   suffix: string; // written after the chosen name
 }
 
@@ -179,9 +209,14 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     const quoted = QUOTED_NAME_BEFORE_CARET.exec(before);
     if (quoted) {
       const typed = quoted[2];
+      const name = readQuoted(typed);
+      if (name === null) {
+        return null; // within an escape
+      }
       return {
         start: caret - typed.length,
-        names: matching(columns, typed, true),
+        names: matching(columns, name, true),
+        quote: quoted[1],
         suffix: quoted[1] + ']'
       };
     }
@@ -198,6 +233,7 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     return {
       start,
       names: matching([...columns, ...symbols], typed, false),
+      quote: '',
       suffix: ''
     };
   }
@@ -230,6 +266,24 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     });
   }
 
+  /**
+   * The text that taking the chosen name puts in place of the typed text.
+   * Inside quotes the name is a literal of that quote that Python reads back
+   * as the name; a name typed out in full there stays as typed, escapes and
+   * all.
+   */
+  private insertion(completion: ICompletion): string {
+    const name = completion.names[this.selected];
+    if (!completion.quote) {
+      return name + completion.suffix;
+    }
+    const caret = this.input.selectionStart ?? this.input.value.length;
+    const typed = this.input.value.slice(completion.start, caret);
+    const written =
+      readQuoted(typed) === name ? typed : writeQuoted(name, completion.quote);
+    return written + completion.suffix;
+  }
+
   /** Whether taking the chosen name would change the text. */
   private changesText(): boolean {
     const completion = this.completion;
@@ -237,7 +291,7 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
       return false;
     }
     const caret = this.input.selectionStart ?? this.input.value.length;
-    const inserted = completion.names[this.selected] + completion.suffix;
+    const inserted = this.insertion(completion);
     return this.input.value.slice(completion.start, caret) !== inserted;
   }
 
@@ -246,10 +300,9 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     if (!completion) {
       return;
     }
-    const name = completion.names[this.selected];
     const caret = this.input.selectionStart ?? this.input.value.length;
     const value = this.input.value;
-    const inserted = name + completion.suffix;
+    const inserted = this.insertion(completion);
     this.input.value =
       value.slice(0, completion.start) + inserted + value.slice(caret);
     const position = completion.start + inserted.length;
@@ -302,4 +355,50 @@ function matching(names: string[], typed: string, quoted: boolean): string[] {
   // Empty text (`df['` just typed) names nothing yet.
   const complete = typed !== '' && found[0] === typed;
   return complete && !quoted && found.length === 1 ? [] : found;
+}
+
+/**
+ * The name Python reads from `typed`, the inside of a quoted name up to the
+ * caret (`it\'s` is `it's`, `a\\b` is `a\b`); null while an escape is not
+ * finished (`it\`) or is one this input does not read.
+ */
+function readQuoted(typed: string): string | null {
+  let read = true;
+  const name = typed.replace(
+    ESCAPE,
+    (_escape, hex2, hex4, hex8, octal, char) => {
+      if (char !== undefined) {
+        // Python keeps an escape it does not know as written (`\d`).
+        return READ_ESCAPES[char] ?? '\\' + char;
+      }
+      const digits = hex2 ?? hex4 ?? hex8;
+      const code =
+        digits !== undefined ? parseInt(digits, 16) : parseInt(octal, 8);
+      if (code <= 0x10ffff) {
+        return String.fromCodePoint(code);
+      }
+      read = false; // a bare backslash (NaN), or past the last code point
+      return '';
+    }
+  );
+  return read ? name : null;
+}
+
+/**
+ * `name` written within `quote` so that Python reads it back as the name:
+ * the backslash and that quote after a backslash, line ends, tabs and the
+ * other control characters as escapes.
+ */
+function writeQuoted(name: string, quote: string): string {
+  return name.replace(WRITTEN_AS_ESCAPE, char => {
+    if (char === '\\' || char === quote) {
+      return '\\' + char;
+    }
+    if (char === '"' || char === "'") {
+      return char; // the other quote
+    }
+    const code = char.codePointAt(0) ?? 0;
+    const hex = code.toString(16).padStart(code < 0x100 ? 2 : 4, '0');
+    return '\\' + (WRITTEN_ESCAPES[char] ?? (code < 0x100 ? 'x' : 'u') + hex);
+  });
 }

@@ -56,10 +56,10 @@ def _add_formula_column(lab, output, name, formula):
     entry.press("Enter")
 
 
-def _open_interface(lab_notebook, setup, shape):
-    """Run ``setup`` and display ``df``, open its interface and wait until the
-    grid shows ``shape``; the lab, the output and the grid."""
-    lab = lab_notebook([setup, DISPLAY])
+def _open_interface(lab_notebook, setup, shape, display=DISPLAY):
+    """Run ``setup`` and display ``display`` (``df``), open its interface and
+    wait until the grid shows ``shape``; the lab, the output and the grid."""
+    lab = lab_notebook([setup, display])
     lab.run(0)
     lab.run(1)
     output = lab.output(1)
@@ -328,4 +328,88 @@ def test_formula_submits_a_name_of_another_script_as_typed(lab_notebook, console
     entry.press("Enter")
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df['copy'] = df['größe']", "df"])
     _wait_for(lab, lambda: _headers(grid)[-1] == "copy")
+    assert console_errors == []
+
+
+# Names that a quoted access writes with escapes: a quote of either kind, a
+# backslash, a line break and another control character.
+ESCAPED_NAMES = r"""import pandas as pd
+import morvantis as mvx
+aw = pd.DataFrame({"it's \"q\"": [1, 2], "a\\b": [10, 20], "new\nline\x01": [100, 200]})"""
+ESCAPED_NAMES_CASES = [
+    # (typed, offered, key, the text after the key)
+    ("""aw["it's""", ['it\'s "q"'], "Enter", r"""aw["it's \"q\""]"""),
+    ("""aw["it's""", ['it\'s "q"'], "Tab", r"""aw["it's \"q\""]"""),
+    ("aw['it", ['it\'s "q"'], "Enter", r"""aw['it\'s "q"']"""),
+    ("aw['a", ["a\\b"], "Enter", r"aw['a\\b']"),
+    (r"aw['a\\", ["a\\b"], "Tab", r"aw['a\\b']"),
+    ('aw["new', ["new\nline\x01"], "Enter", r'aw["new\nline\x01"]'),
+    # An escape not finished yet names nothing.
+    ("aw['a\\", [], "Enter", "aw['a\\\n"),
+    # A name typed out in full keeps its escapes as typed: Enter closes the
+    # access, or starts a new line after it.
+    (r'''aw['it\'s "q"''', ['it\'s "q"'], "Enter", r"""aw['it\'s "q"']"""),
+    (r"aw['a\x5cb", ["a\\b"], "Enter", r"aw['a\x5cb']"),
+    (r"""aw["it's \"q\""]""", [], "Enter", r"""aw["it's \"q\""]""" + "\n"),
+]
+ESCAPED_NAMES_RUN = (
+    [("""aw["sum"] = aw["it's""", "Enter"), (" + aw['a", "Tab"), (' + aw["new', "Enter")],
+    r"""aw["sum"] = aw["it's \"q\""] + aw['a\\b'] + aw["new\nline\x01"]""",
+    ["111", "222"],
+)
+QUOTE_IN_A_NAME = """\
+import pandas as pd
+import morvantis as mvx
+aw = pd.DataFrame({"it's": [3, 4]})"""
+QUOTE_IN_A_NAME_CASES = [
+    ("aw['it", ["it's"], "Enter", r"aw['it\'s']"),
+    ("aw['it", ["it's"], "Tab", r"aw['it\'s']"),
+    ('aw["it', ["it's"], "Enter", 'aw["it\'s"]'),
+    (r"aw['it\'s", ["it's"], "Enter", r"aw['it\'s']"),
+    (r"aw['it\'s']", [], "Enter", r"aw['it\'s']" + "\n"),
+]
+QUOTE_IN_A_NAME_RUN = ([("""aw["sum"] = aw['it""", "Enter")], r"""aw["sum"] = aw['it\'s']""", ["3", "4"])
+
+
+@pytest.mark.parametrize(
+    ("setup", "shape", "cases", "run"),
+    [
+        (ESCAPED_NAMES, "2 rows × 3 columns", ESCAPED_NAMES_CASES, ESCAPED_NAMES_RUN),
+        (QUOTE_IN_A_NAME, "2 rows × 1 column", QUOTE_IN_A_NAME_CASES, QUOTE_IN_A_NAME_RUN),
+    ],
+    ids=["quotes-backslash-control", "quote"],
+)
+def test_column_formula_writes_a_quoted_name_as_python_reads_it(lab_notebook, console_errors, setup, shape, cases, run):
+    # A name taken inside quotes is a literal of the quote typed that Python
+    # reads back as the column's name.
+    lab, output, grid = _open_interface(lab_notebook, setup, shape, display="aw")
+    picker = output.locator(".morvantis-transformation-picker")
+    picker.locator("input").fill("column formula")
+    picker.get_by_role("button", name="Column formula", exact=True).click()
+    side = output.locator(".morvantis-side-window")
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value('aw["new_column"] = ')
+    listing = side.locator(".morvantis-autocomplete-list")
+    found = []
+    for typed, _offered, key, _entered in cases:
+        code.fill("")
+        code.press_sequentially(typed, delay=20)
+        # The names themselves, line breaks and all.
+        names = listing.locator("li").evaluate_all("items => items.map(item => item.textContent)")
+        offered = names if listing.is_visible() else []
+        code.press(key)
+        found.append((typed, offered, key, code.input_value()))
+    assert found == cases
+
+    # The completed accesses are what the kernel runs.
+    pieces, line, values = run
+    code.fill("")
+    for typed, key in pieces:
+        code.press_sequentially(typed, delay=20)
+        code.press(key)
+    expect(code).to_have_value(line)
+    code.press("Control+Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["aw", line, "aw"])
+    _wait_for(lab, lambda: _headers(grid)[-1] == "sum")
+    assert [row.locator("td").last.inner_text() for row in grid.locator("tbody tr").all()] == values
     assert console_errors == []
