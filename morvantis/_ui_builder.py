@@ -100,3 +100,70 @@ def _close_widgets_of(root, frame_keeper, keep):
         close_tree(window, keep)
     for view in views:
         close_tree(view, keep)
+
+
+def reopen_closed_form(form):
+    """Open again the widgets of ``form``, a form that its window closed when
+    it dropped it and that the user kept in a variable and shows again: each
+    widget opens under its old model id, after the widgets it shows, and the
+    form counts as open again (its Execute runs). What the user typed stays.
+
+    Raises MorvantisError when the form cannot open again: its interface
+    closed with it (nothing runs on that DataFrame any more), or it shows a
+    widget that closed without it."""
+    from morvantis.helper.actions import queue_of
+    from morvantis.helper.error import MorvantisError
+    from morvantis.widgets import _ownership
+
+    if interface_is_closed(form) or queue_of(form.frame_keeper).is_closed():
+        raise MorvantisError(
+            "<b>This form closed with its interface</b>, so it cannot be shown again. "
+            "Please create the transformation again."
+        )
+    parts = list(_ownership._tree(form))
+    closed = {id(part): part for part in parts if isinstance(part, ipywidgets.Widget) and part.comm is None}
+    for widget in closed.values():
+        for shown in _widgets_in_state_of(widget):
+            if shown.comm is None and id(shown) not in closed:
+                raise MorvantisError(
+                    "<b>This form cannot be shown again</b>: a widget it shows was closed. "
+                    "Please create the transformation again."
+                )
+    opened, entered = set(), set()
+    for widget in closed.values():
+        # A widget's state names the widgets it shows: they open first.
+        pending = [(widget, False)]
+        while pending:
+            current, children_opened = pending.pop()
+            if id(current) in opened:
+                continue
+            if children_opened:
+                opened.add(id(current))
+                current.open()
+                # A closed widget no longer shows itself when displayed.
+                current.__dict__.pop("_repr_mimebundle_", None)
+                continue
+            if id(current) in entered:
+                continue
+            entered.add(id(current))
+            pending.append((current, True))
+            pending.extend((shown, False) for shown in _widgets_in_state_of(current)
+                           if id(shown) in closed and id(shown) not in opened)
+    for part in parts:
+        if not isinstance(part, ipywidgets.Widget):
+            part.__dict__.pop(_ownership._CLOSED, None)
+
+
+def _widgets_in_state_of(widget):
+    """The widgets that the synced state of ``widget`` refers to."""
+    found = []
+    pending = [getattr(widget, name, None) for name in widget.keys]
+    while pending:
+        value = pending.pop()
+        if isinstance(value, ipywidgets.Widget):
+            found.append(value)
+        elif isinstance(value, (list, tuple)):
+            pending.extend(value)
+        elif isinstance(value, dict):
+            pending.extend(value.values())
+    return found

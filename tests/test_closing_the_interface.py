@@ -207,6 +207,23 @@ def test_a_form_whose_window_closed_it_runs_nothing_when_its_execute_is_clicked(
     root.close()
 
 
+@pytest.mark.parametrize("shown_first", [True, False], ids=["shown in the interface", "never shown"])
+def test_a_kept_form_of_a_closed_interface_shown_again_says_it_closed(sync_mode, monkeypatch, usage_log, shown_first):
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    df = pd.DataFrame({"t": ["a", "b"]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    form = us.UserSnippet(frame_keeper=root.frame_keeper)
+    if shown_first:
+        root.frame_keeper.wrangler.display_transformation(form)
+    root.close()
+    form._ipython_display_()  # the variable's cell run again: no widget error
+    side = shown[-1].tab_windows[0].view.side_window_outlet
+    assert side.displayed_views() == [] and side.has_error()
+    assert "closed with its interface" in side.error_outlet.children[0].value
+    assert form.input_.comm is None and root.frame_keeper.transformations == []
+
+
 # --- what the user holds -------------------------------------------------------------------
 
 PIVOT = TAB_VIEWS[0]

@@ -103,6 +103,10 @@ class ActionQueue:
         action that runs now was submitted; None on any other thread."""
         return self._running_mark if threading.current_thread() is self._worker else None
 
+    def is_closed(self):
+        """Whether the queue was closed (its interface closed): nothing runs in it any more."""
+        return self._closed
+
     def is_busy(self):
         with self._lock:
             return self._worker is not None

@@ -17,6 +17,7 @@ from morvantis.helper.error import MorvantisError
 from morvantis.helper.gui_outlets import Window
 from morvantis.helper.utils import string_to_code
 from morvantis.plugins import DF_NEW, DF_OLD, Text, TransformationPlugin
+from morvantis.widgets._ownership import tree_widgets
 from tests.support import assert_export_matches
 
 
@@ -575,6 +576,61 @@ def test_displaying_a_transformation_shows_a_section_with_the_main_tab(keeper, m
     (window,) = section.tab_windows
     assert isinstance(window.view, Wrangler) and not window.tab.closable
     assert step.outlet is window.view.side_window_outlet and step.is_displayed()
+
+
+def lowercase_form(keeper):
+    from morvantis.transformation_plugins.text_column_ops import ToLowercase
+
+    form = ToLowercase(frame_keeper=keeper)
+    form.columns_input.value = ["b"]
+    return form
+
+
+def constant_column_form(keeper):
+    return AddConstantColumn(frame_keeper=keeper)
+
+
+@pytest.mark.parametrize(
+    ("make_form", "closings", "executed_first"),
+    [
+        (lowercase_form, 1, False),
+        (lowercase_form, 3, False),
+        (lowercase_form, 2, True),
+        (constant_column_form, 1, False),
+        (constant_column_form, 3, False),
+    ],
+    ids=["closed once", "closed three times", "closed after it ran a step", "plug-in closed once",
+         "plug-in closed three times"],
+)
+def test_a_kept_form_shown_again_after_its_window_closed_opens_whole_and_runs(
+    keeper, monkeypatch, usage_log, make_form, closings, executed_first
+):
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    form = make_form(keeper)
+    typed = form.new_df_name_input.value = "df_new"
+    for closing in range(closings):
+        form._ipython_display_()
+        side = shown[-1].tab_windows[0].view.side_window_outlet
+        assert side.displayed_views() == [form]
+        if executed_first and closing == 0:
+            form.execute()
+            assert keeper.transformations == [form]
+            keeper.undo()  # the form lives on in the redo list ...
+            lowercase_form(keeper).execute()  # ... until a new step takes its place
+        side.close_button.click()
+        assert form.new_df_name_input.comm is None  # closed with its window
+    before = len(keeper.transformations)
+    form._ipython_display_()  # shown again, as a cell that holds only the variable
+    side = shown[-1].tab_windows[0].view.side_window_outlet
+    assert side.displayed_views() == [form] and not side.has_error()
+    content = side.content_outlet.children
+    assert content and all(widget.comm is not None for widget in tree_widgets(*content))
+    assert form.new_df_name_input.value == typed  # what was typed stays
+    form.execute_button.click()
+    assert len(keeper.transformations) == before + 1
+    assert keeper.transformations[-1] is form and keeper.get_current_df_name() == "df_new"
+    assert [event.action for event in usage_log if event.kind == "error"] == []
 
 
 # --- the asynchronous path -------------------------------------------------------------

@@ -235,10 +235,17 @@ py::object get_type(Self self) { return py::type::of(self).attr("__name__"); }
 
 // ------------------------------------------------------------ display on its own
 
+constexpr pyglue::AtUse reopen_closed_form{"morvantis._ui_builder", "reopen_closed_form"};
+
 void ipython_display(Self self, py::args, py::kwargs) {
     py::object wrangler;
     py::object section = section_with_main_tab(self.attr("frame_keeper"), wrangler);
-    wrangler.attr("display_transformation")(self);
+    // A form kept in a variable and shown again after its window closed it
+    // opens its widgets again; one that cannot says why in the side window.
+    if (truthy(names::is_closed(self))) {
+        wrangler.attr("_run_safely")(py::cpp_function([self]() { reopen_closed_form(self); }));
+    }
+    if (!truthy(names::is_closed(self))) wrangler.attr("display_transformation")(self);
     names::display(section);
 }
 
