@@ -30,7 +30,7 @@ from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
 from morvantis.plugins import get_main_tab_transformations
 from morvantis.widgets import Button, CloseButton
-from morvantis.widgets._ownership import close_tree, replace_children, weakly_owned
+from morvantis.widgets._ownership import close_tree, making_for, replace_children, weakly_owned
 from morvantis.widgets.data_grid import DataGrid
 
 NO_MATCH_TEXT = "No transformation matches your search."
@@ -407,10 +407,13 @@ class Wrangler(TabViewable):
 
     def _run_safely(self, action, is_possible=None):
         """Run ``action`` unless ``is_possible`` says no; an error is shown
-        in the side window instead of getting lost in a widget callback."""
+        in the side window instead of getting lost in a widget callback.
+        What it makes is the interface's, also when a plug-in's form asks
+        for it (it opens a tab, say)."""
         try:
-            if is_possible is None or is_possible():
-                action()
+            with making_for(None):
+                if is_possible is None or is_possible():
+                    action()
         except Exception as error:
             message = get_error_message(self, error)
             log_error("general", self, message, error=error)

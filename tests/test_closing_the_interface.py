@@ -2,10 +2,12 @@
 run, nothing is built on it afterwards, and no widget it made, or makes while
 an action or its build ends, stays open."""
 
+import collections
 import importlib
 import random
 import threading
 import time
+import types
 
 import ipywidgets
 import pandas as pd
@@ -19,7 +21,7 @@ from morvantis.helper import panel_kinds
 from morvantis.helper.actions import ActionQueue, queue_of
 from morvantis.helper.gui_outlets import Window
 from morvantis.loaders.sample_frame import SampleFrame
-from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+from morvantis.plugins import DF_NEW, DF_OLD, LoaderPlugin, TransformationPlugin
 from morvantis.setup import user_symbols
 from morvantis.transformations import user_snippet as us
 from morvantis.trevik.base import css_spinner
@@ -495,8 +497,54 @@ class KeepsItInAHelperObject(ShowsTheNotebooksSlider):
         return [self.panel.controls[1], *super().own()]
 
 
+class KeepsItWhereNoWalkLooks(ShowsTheNotebooksSlider):
+    """Keeps its widgets deep in dicts, in a deque, in a namespace object, in
+    a handler's closure only, behind a property made at first read; shows
+    only one of them."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.deep = {"a": {"b": {"c": {"d": [ipywidgets.Text(value="five levels down")]}}}}
+        self.queue = collections.deque([ipywidgets.Text(value="in a deque")])
+        self.names = types.SimpleNamespace(note=ipywidgets.Text(value="in a namespace"))
+        detail = ipywidgets.Text(value="in a closure")
+        self.toggle = ipywidgets.ToggleButton()
+        self.toggle.observe(lambda _change: detail.value, "value")
+        self.closure_only = detail.__repr__  # only for the test's own look
+
+    @property
+    def lazy(self):
+        if "_lazy" not in self.__dict__:
+            self._lazy = ipywidgets.Text(value="made at first read")
+        return self._lazy
+
+    def render(self):
+        self.set_title("Add")
+        self.set_content(self.toggle, self.lazy, self.execute_button)
+
+    def own(self):
+        return [self.deep["a"]["b"]["c"]["d"][0], self.queue[0], self.names.note, self.closure_only.__self__,
+                self.lazy, self.toggle, *super().own()]
+
+
+class Parts:
+    """Parts of a form written apart from it, as a mixin of the notebook's."""
+
+    def render(self):
+        self.set_title("Add")
+        self.extra = ipywidgets.FloatText(value=1.5)
+        self.set_content(self.slider, self.extra, self.execute_button)
+
+    def own(self):
+        return [self.extra, *ShowsTheNotebooksSlider.own(self)]
+
+
+class RendersFromAMixin(Parts, ShowsTheNotebooksSlider):
+    pass
+
+
 FORM_PATTERNS = [ShowsTheNotebooksSlider, KeepsItsInputsInADict, MakesInRenderAndInItsHandlers,
-                 KeepsItInAHelperObject]
+                 KeepsItInAHelperObject, KeepsItWhereNoWalkLooks, RendersFromAMixin]
 CLICK = {"content": {"data": {"method": "custom", "content": {"event": "click"}}}, "buffers": []}
 
 
@@ -542,6 +590,92 @@ class CountedList(list):
     def __len__(self):
         type(self).reads += 1
         return super().__len__()
+
+
+def test_a_widget_the_user_made_on_a_thread_of_theirs_is_never_the_forms(background):
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=5)}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(MakesInRenderAndInItsHandlers)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    made = []
+    thread = threading.Thread(target=lambda: made.append(ipywidgets.IntProgress(value=3)))
+    thread.start()
+    thread.join()
+    form.add_row._handle_msg(CLICK)
+    own = form.own()
+    form.rows.children = (*form.rows.children, made[0])  # the form shows it
+    wrangler.side_window_outlet.close_button.click()
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert (made[0].comm is not None, symbols["slider"].comm is not None) == (True, True)
+    assert [type(widget).__name__ for widget in own if widget.comm is not None] == []
+    made[0].close()
+    symbols["slider"].close()
+
+
+class OpensAPivotTable(ShowsTheNotebooksSlider):
+    def render(self):
+        self.set_title("Pivot")
+        self.open = ipywidgets.Button(description="Open a Pivot table")
+        self.open.on_click(lambda _button: self.frame_keeper.wrangler.open_tab_view(*PIVOT[1:]))
+        self.set_content(self.open, self.execute_button)
+
+
+def test_a_tab_a_plug_in_form_opens_is_the_interfaces(background):
+    df = pd.DataFrame({"a": [1, 2], "b": ["x", "y"]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider()}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(OpensAPivotTable)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.open._handle_msg(CLICK)
+    window = root.tab_windows[-1]
+    assert type(window.view).__name__ == PIVOT[2]
+    wrangler.side_window_outlet.close_button.click()
+    assert form.open.comm is None
+    assert [type(widget).__name__ for widget in _ownership.tree_widgets(window) if widget.comm is None] == []
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    symbols["slider"].close()
+
+
+class LoadsNumbers(LoaderPlugin):
+    """A loader plug-in that shows the notebook's slider and keeps its inputs in a dict."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.inputs = {"rows": ipywidgets.IntText(value=2), "note": ipywidgets.Text()}
+
+    def render(self):
+        self.set_title("Numbers")
+        self.set_content(self.symbols["slider"], self.inputs["rows"], self.new_df_name_group, self.execute_button)
+
+    def get_code(self):
+        return f"import pandas as pd\n{DF_NEW} = pd.DataFrame({{'n': range({self.inputs['rows'].value})}})"
+
+
+def test_a_loader_plug_in_closes_what_it_made_without_reading_the_notebooks_variables(background, monkeypatch):
+    monkeypatch.setattr(CountedList, "reads", 0)
+    symbols = {"slider": ipywidgets.IntSlider(value=2), "data": CountedList([[1.0] * 10] * 10)}
+    monkeypatch.setattr(user_symbols, "get_user_symbols", lambda: symbols)
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    before = set(_instances)
+    loader = LoadsNumbers()
+    loader._ipython_display_()
+    loader.execute()
+    wait_until(lambda: loader.frame_keeper is not None and not queue_of(loader).is_busy())
+    assert list(symbols[loader._get_new_df_name()]["n"]) == [0, 1]
+    section = loader.frame_keeper.tab_section
+    section.close()
+    wait_until_idle(loader.frame_keeper)
+    _ownership.close_tree(loader)  # as its window's close control does
+    assert CountedList.reads == 0
+    assert symbols["slider"].comm is not None
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+    symbols["slider"].close()
 
 
 def test_a_plug_in_form_is_closed_without_reading_the_notebooks_variables(background, monkeypatch):

@@ -249,10 +249,13 @@ def execute_asynchronously(function, *args, **kwargs):
     if _environment.DEACTIVATE_ASYNC_CALLS:
         function(*args, **kwargs)
         return None
+    from morvantis.widgets._ownership import maker_here, making_as
+
+    maker = maker_here()  # what the call makes is for whom the caller makes widgets
 
     def run():
         try:
-            with between_messages():
+            with between_messages(), making_as(maker):
                 function(*args, **kwargs)
         except BaseException as exception:  # noqa: B036 - reported, not swallowed
             report_background_exception(function, exception)

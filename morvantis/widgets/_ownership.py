@@ -16,14 +16,17 @@ section, its main tab, its DataFrame's manager: each closes with its own
 interface only).
 
 A plug-in's form (a view whose class the user's code defines) owns what was
-made for it, wherever it keeps it (in dicts too), and nothing else: a widget
-is made for the form while the form's own code runs on that thread (its
-constructor, its render, its methods, the messages of its own widgets; see
-``making_for``), and the widgets the package's background builds make after
-the form was made belong to whatever shows them. A widget that existed before
-the form, or that the user's code made, is never the form's, whether the form
-keeps it, shows it in one of its boxes or reads it. Telling so costs nothing
-beyond the form's own attributes: the notebook's variables are never read.
+made for it, wherever it keeps it, and nothing else: a widget is made for the
+form while the form's code runs on that thread (its constructor, its render,
+the functions and properties of its class, the messages of its own widgets,
+and the package's background work started from there; see ``making_for``).
+Each form lists what was made for it, so no attribute of the form, and no
+variable of the notebook, is read to tell it. A widget that existed before
+the form, or that the user's code made, is never the form's, whether the
+form keeps it, shows it in one of its boxes or reads it: a box made for the
+form closes only the widgets made for the form. The content box in which its
+window shows the form is the window's (it closes it when it shows other
+content), and another interface's root is never the form's.
 
 Closing follows these links only, so it takes time in proportion to the
 widgets closed, however many other widgets the kernel holds.
@@ -38,7 +41,6 @@ closed under it, and nothing it makes after the close stays open.
 import contextlib
 import functools
 import inspect
-import itertools
 import threading
 import weakref
 
@@ -79,22 +81,40 @@ def weakly_owned(owner):
 
 # --- what was made for a plug-in's form ------------------------------------------------
 
-_MADE = "_mvx_made"  # in a widget's __dict__: (the maker it was made for or None, serial, on the main thread)
+_MADE = "_mvx_made"  # in a widget's or view's __dict__: the Maker of the form it was made for
 _MAKER = "_mvx_maker"  # in a plug-in form's __dict__: its Maker
-_PART_MADE_FOR = "_mvx_made_for"  # in a view's __dict__: the Maker it was made for, if any
-_serials = itertools.count(1)
 _making = threading.local()  # .stack: the makers whose code runs on this thread, innermost last
-_MAIN_THREAD = threading.main_thread().ident
+_plug_in_classes = weakref.WeakSet()  # the classes of plug-in forms the user's code defined
 
 
 class Maker:
-    """Stands for one plug-in form in the marks of what was made for it. It
-    holds no reference to the form: a widget outlives the form's name."""
+    """Stands for one plug-in form: the widgets and views made for it, while
+    they live. It holds no reference to the form."""
 
-    __slots__ = ("birth", "__weakref__")
+    __slots__ = ("_made", "_lock", "__weakref__")
 
     def __init__(self):
-        self.birth = next(_serials)  # whatever got a smaller serial existed before the form
+        self._made = {}  # id -> weak reference
+        self._lock = threading.Lock()
+
+    def add(self, part):
+        with self._lock:
+            self._made[id(part)] = weakref.ref(part)
+
+    def discard(self, part):
+        with self._lock:
+            ref = self._made.get(id(part))
+            if ref is not None and ref() is part:
+                del self._made[id(part)]
+
+    def made(self):
+        """What was made for the form and still lives (closed or not)."""
+        with self._lock:
+            alive = [(key, ref()) for key, ref in self._made.items()]
+            for key, part in alive:
+                if part is None:
+                    del self._made[key]
+        return [part for _key, part in alive if part is not None]
 
 
 def is_plug_in(view):
@@ -120,7 +140,7 @@ def enter_making(view):
     elif is_plug_in(view):
         _push(_maker_of(view))
     else:
-        _push(_current_maker())
+        _push(maker_here())
 
 
 def leave_making():
@@ -137,18 +157,38 @@ def making_for(view):
         leave_making()
 
 
-def _current_maker():
+def maker_here():
+    """For whom widgets are made on this thread now (a Maker or None): work
+    that the package hands to another thread takes it along (``making_as``)."""
     stack = getattr(_making, "stack", None)
     return stack[-1] if stack else None
 
 
+@contextlib.contextmanager
+def making_as(maker):
+    """Run the block with the widgets it makes made for ``maker`` (from ``maker_here``)."""
+    _push(maker)
+    try:
+        yield
+    finally:
+        leave_making()
+
+
+def _push(maker):
+    stack = getattr(_making, "stack", None)
+    if stack is None:
+        stack = _making.stack = []
+    stack.append(maker)
+
+
 def _widget_made(widget):
-    """Mark every widget as it is made: for whom, when, on which thread. A
-    widget made for a form also handles its messages from the page as the
-    form's code (what its handlers make is the form's)."""
-    maker = _current_maker()
-    widget.__dict__[_MADE] = (maker, next(_serials), threading.get_ident() == _MAIN_THREAD)
+    """Mark a widget made for a form as the form's. Its messages from the
+    page are handled as the form's code too: what its handlers make is the
+    form's."""
+    maker = maker_here()
     if maker is not None:
+        widget.__dict__[_MADE] = maker
+        maker.add(widget)
         handle = widget._handle_msg
 
         def handle_as_the_form(message):
@@ -163,54 +203,61 @@ def _widget_made(widget):
         _earlier_construction_callback(widget)
 
 
-def _push(maker):
-    stack = getattr(_making, "stack", None)
-    if stack is None:
-        stack = _making.stack = []
-    stack.append(maker)
-
-
 _earlier_construction_callback = ipywidgets.Widget._widget_construction_callback
 if getattr(_earlier_construction_callback, "__name__", None) == "_widget_made":
     _earlier_construction_callback = None  # this module loaded again
 ipywidgets.Widget.on_widget_constructed(_widget_made)
 
 
-def _made_for(part, maker, inside=False):
-    """Whether ``part`` (a widget, or a view of the package) was made for the
-    form that ``maker`` stands for: while its code ran, or, ``inside`` a
-    widget made for it (a view of the package the form shows), by the
-    package's background work on another thread after the form was made."""
-    attributes = getattr(part, "__dict__", None)
-    if not isinstance(attributes, dict):
-        return False
-    if not isinstance(part, ipywidgets.Widget):
-        return attributes.get(_PART_MADE_FOR) is maker
-    made = attributes.get(_MADE)
-    if made is None:
-        return False  # made before the package was loaded
-    made_for, serial, on_main_thread = made
-    if made_for is not None:
-        return made_for is maker
-    return inside and not on_main_thread and serial > maker.birth
+def view_made(view):
+    """A view was made (its constructor starts): a view of the package made
+    while a plug-in's form makes widgets is a part of that form."""
+    maker = maker_here()
+    if maker is not None and not is_plug_in(view):
+        view.__dict__[_MADE] = maker
+        maker.add(view)
+
+
+def shown_by_its_outlet(form, *boxes):
+    """``boxes`` hold a form's content for its window: the window closes them
+    when it shows other content, so they are not the form's to keep."""
+    maker = getattr(form, "__dict__", {}).get(_MAKER)
+    if maker is not None:
+        for box in boxes:
+            maker.discard(box)
 
 
 def form_class_defined(cls):
     """A subclass of the views' base was defined. A plug-in's class (one the
     user's code defines) runs its own code as the form's (see
-    ``enter_making``): its constructor, inherited or not, and every function
-    it defines."""
+    ``enter_making``): its constructor, inherited or not, and the functions
+    and properties of its class and of the classes it derives from that are
+    defined beside it (in the notebook, or in its module)."""
     if _is_package_module(getattr(cls, "__module__", "")):
         return
-    for name, value in list(vars(cls).items()):
-        if inspect.isfunction(value) and name not in _NOT_WRAPPED and not getattr(value, "_mvx_as_the_form", False):
-            setattr(cls, name, _run_as_the_form(value, cls))
+    _plug_in_classes.add(cls)
+    users_modules = {"__main__", cls.__module__}
+    for klass in cls.__mro__:
+        if getattr(klass, "__module__", None) not in users_modules:
+            continue  # the package's classes, and those of other libraries, stay as they are
+        for name, value in list(vars(klass).items()):
+            if name in _NOT_WRAPPED:
+                continue
+            if inspect.isfunction(value):
+                wrapped = _run_as_the_form(value)
+            elif isinstance(value, property):
+                wrapped = property(*(_run_as_the_form(part) if part is not None else None
+                                     for part in (value.fget, value.fset, value.fdel)), value.__doc__)
+            else:
+                continue
+            if wrapped is not value:
+                setattr(klass, name, wrapped)
     if "__init__" not in vars(cls):
         def __init__(self, *args, **kwargs):
             super(cls, self).__init__(*args, **kwargs)
 
         __init__.__qualname__ = f"{cls.__qualname__}.__init__"
-        setattr(cls, "__init__", _run_as_the_form(__init__, cls))
+        setattr(cls, "__init__", _run_as_the_form(__init__))
 
 
 # Called by Python itself at times that are no code of the form.
@@ -218,24 +265,21 @@ _NOT_WRAPPED = frozenset({"__new__", "__del__", "__getattr__", "__getattribute__
                           "__init_subclass__", "__class_getitem__", "__set_name__"})
 
 
-def _run_as_the_form(function, cls):
+def _run_as_the_form(function):
+    """``function`` run as the code of the form it is called on (its first
+    argument); called on anything else, as it is."""
+    if getattr(function, "_mvx_as_the_form", False):
+        return function
+
     @functools.wraps(function)
     def run_as_the_form(*args, **kwargs):
-        if not (args and isinstance(args[0], cls)):  # called through the class, on something else
+        if not (args and type(args[0]) in _plug_in_classes):
             return function(*args, **kwargs)
         with making_for(args[0]):
             return function(*args, **kwargs)
 
     run_as_the_form._mvx_as_the_form = True
     return run_as_the_form
-
-
-def view_made(view):
-    """A view was made (its constructor starts): a view of the package made
-    while a plug-in's form makes widgets is a part of that form."""
-    maker = _current_maker()
-    if maker is not None and not is_plug_in(view):
-        view.__dict__[_PART_MADE_FOR] = maker
 
 
 # Held while a close decides whether a view's build still runs, and while a
@@ -374,10 +418,11 @@ def _owned_by(obj):
         owned.extend(extra())
     if not isinstance(obj, ipywidgets.Widget):
         if is_plug_in(obj):
-            # A plug-in's form: what was made for it, wherever it keeps it.
+            # A plug-in's form: what was made for it, wherever it keeps it;
+            # another interface's root closes with that interface only.
             maker = attributes.get(_MAKER)
             if maker is not None:
-                owned.extend(_made_for_and_kept(obj, attributes, maker))
+                owned.extend(part for part in maker.made() if not _is_root(part))
             return owned
         # A view (or a part of one) owns the widgets and parts it holds.
         owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
@@ -396,13 +441,12 @@ def _owned_by(obj):
         # attributes for later (a note shown only while loading, say).
         # Its traits are walked above: traitlets' own attributes are passed over.
         held.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget), skip_traits=True))
-    made = attributes.get(_MADE)
-    maker = made[0] if made is not None else None
+    maker = attributes.get(_MADE)
     if maker is not None:
         # A widget made for a plug-in's form shows or keeps what else the
         # form made, and what the user's code made (a slider of the
         # notebook): only the former closes with it.
-        held = [item for item in held if _made_for(item, maker, inside=True)]
+        held = [item for item in held if item.__dict__.get(_MADE) is maker]
     owned.extend(held)
     return owned
 
@@ -439,55 +483,6 @@ def _is_root(obj):
         root = any(base.__name__ in _ROOT_CLASSES and _is_package_module(base.__module__) for base in cls.__mro__)
         _root_types[cls] = root
     return root
-
-
-# How deep the walk follows a plug-in's attributes into the lists, tuples,
-# sets and dicts and the objects of its own code that it keeps; a container
-# longer than the limit holds data, not controls, and is not read item by item.
-_FORM_HOLDING_DEPTH = 4
-_FORM_HOLDING_ITEMS = 10_000
-
-
-def _made_for_and_kept(form, attributes, maker):
-    """The widgets and parts of the package that ``form`` (a plug-in's form)
-    keeps anywhere in its attributes and that were made for it."""
-    own_modules = {"__main__", getattr(type(form), "__module__", None)}
-    found, seen = [], set()
-    pending = [(value, 1) for name, value in attributes.copy().items() if name not in _OWNER_ATTRIBUTES]
-    while pending:
-        value, depth = pending.pop()
-        if isinstance(value, _DATA_TYPES) or id(value) in seen or _is_root(value):
-            continue  # another interface's root closes with that interface only
-        seen.add(id(value))
-        if isinstance(value, ipywidgets.Widget) or _is_view_part(value):
-            if _made_for(value, maker):
-                found.append(value)
-            continue
-        if depth < _FORM_HOLDING_DEPTH:
-            pending.extend((item, depth + 1) for item in _kept_inside(value, own_modules))
-    return found
-
-
-# What holds no widget: passed over without a look inside.
-_DATA_TYPES = (str, bytes, int, float, complex, bool, type(None))
-
-
-def _kept_inside(value, own_modules):
-    """What ``value`` keeps for a plug-in: the items of a list, tuple, set or
-    dict, the attributes of an object of the plug-in's own code (a class of
-    ``own_modules``); nothing of a module, a class or a function, nor of
-    another interface's root."""
-    if isinstance(value, (dict, list, tuple, set, frozenset)):
-        if len(value) > _FORM_HOLDING_ITEMS:
-            return []
-        return list(value.values() if isinstance(value, dict) else value)
-    if isinstance(value, type) or _is_root(value):
-        return []
-    if getattr(type(value), "__module__", None) in own_modules:
-        attributes = getattr(value, "__dict__", None)
-        if isinstance(attributes, dict):
-            return list(attributes.values())
-    return []
 
 
 def _is_package_class(obj):

@@ -97,7 +97,9 @@ void set_content(Self self, py::args embeddables, py::kwargs) {
     content.append(self.attr("spacer"));
     content.append(self.attr("execute_button"));
     py::object box = names::VBox(content);
-    self.attr("outlet").attr("set_content")(names::FocusBox(list_of({box})));
+    py::object focus = names::FocusBox(list_of({box}));
+    names::shown_by_its_outlet(self, box, focus);
+    self.attr("outlet").attr("set_content")(focus);
 }
 
 // ------------------------------------------------------------ execution

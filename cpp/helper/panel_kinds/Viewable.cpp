@@ -44,7 +44,11 @@ void init_subclass(Self cls, py::kwargs kwargs) {
 }
 
 void start_render_lifecycle(Self self, py::args args, py::kwargs kwargs) {
-    self.attr("render")(*args, **kwargs);
+    {
+        // What a plug-in's render makes is the form's, wherever its render is defined.
+        MakingFor form(self);
+        self.attr("render")(*args, **kwargs);
+    }
     names::log_view("views", self, "render view");
     self.attr("_did_render_callbacks")(self);
 }
@@ -84,6 +88,7 @@ void update(Self self) {
 
 void set_content(Self self, py::args embeddables, py::kwargs) {
     py::object box = names::VBox(names::builtin_list(embeddables));
+    names::shown_by_its_outlet(self, box);
     self.attr("outlet").attr("set_content")(box);
 }
 

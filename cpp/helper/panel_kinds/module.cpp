@@ -43,7 +43,7 @@ void execute(py::object self, py::args args, py::kwargs kwargs) {
     if (truthy(names::is_closed(self))) return;
     // A click on the form's Execute runs the package's work for the whole
     // interface (the step, the grid, the steps): nothing it makes is the form's.
-    MakingFor nobody(py::none());
+    MakingFor nobody{py::none()};
     if (names::DEACTIVATE_ASYNC_CALLS.on()) {
         self.attr("_execute_internal")(self, *args, **kwargs);
     } else {
