@@ -6,6 +6,7 @@ import html
 import logging
 import threading
 
+import ipywidgets
 import numpy as np
 import pandas as pd
 import pytest
@@ -631,6 +632,29 @@ def test_a_kept_form_shown_again_after_its_window_closed_opens_whole_and_runs(
     assert len(keeper.transformations) == before + 1
     assert keeper.transformations[-1] is form and keeper.get_current_df_name() == "df_new"
     assert [event.action for event in usage_log if event.kind == "error"] == []
+
+
+class ShowsTheNotebooksCheckbox(AddConstantColumn):
+    name = None
+    shared = None  # the notebook's widget, set by the test
+
+    def render(self):
+        self.set_title("Add a constant column")
+        self.set_content(self.shared, self.value_input, self.rename_column_group)
+
+
+def test_a_kept_form_that_shows_a_widget_closed_meanwhile_says_so_in_its_side_window(keeper, monkeypatch):
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    monkeypatch.setattr(ShowsTheNotebooksCheckbox, "shared", ipywidgets.Checkbox())
+    form = ShowsTheNotebooksCheckbox(frame_keeper=keeper)
+    form._ipython_display_()
+    shown[-1].tab_windows[0].view.side_window_outlet.close_button.click()
+    assert ShowsTheNotebooksCheckbox.shared.comm is not None  # the notebook's, not the form's
+    ShowsTheNotebooksCheckbox.shared.close()  # by the user
+    form._ipython_display_()  # no error reaches the cell
+    side = shown[-1].tab_windows[0].view.side_window_outlet
+    assert side.has_error()
 
 
 # --- the asynchronous path -------------------------------------------------------------

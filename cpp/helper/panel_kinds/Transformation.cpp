@@ -247,7 +247,12 @@ void ipython_display(Self self, py::args, py::kwargs) {
     if (truthy(names::is_closed(self))) {
         wrangler.attr("_run_safely")(py::cpp_function([self]() { reopen_closed_form(self); }));
     }
-    if (!truthy(names::is_closed(self))) wrangler.attr("display_transformation")(self);
+    if (!truthy(names::is_closed(self))) {
+        // A render that fails (it shows a widget closed meanwhile, say) says
+        // so in the side window, as when the form is opened from the list.
+        wrangler.attr("_run_safely")(
+            py::cpp_function([wrangler, self]() { wrangler.attr("display_transformation")(self); }));
+    }
     names::display(section);
 }
 
