@@ -120,7 +120,7 @@ def reopen_closed_form(form):
             "<b>This form closed with its interface</b>, so it cannot be shown again. "
             "Please create the transformation again."
         )
-    parts = list(_ownership._tree(form))
+    parts = _ownership.kept_tree(form)
     closed = {id(part): part for part in parts if isinstance(part, ipywidgets.Widget) and part.comm is None}
     for widget in closed.values():
         for shown in _widgets_in_state_of(widget):

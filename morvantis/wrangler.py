@@ -303,7 +303,10 @@ class Wrangler(TabViewable):
     def _show_current_state(self):
         """Bring grid, title, steps and buttons up to date; return whether
         anything had changed since they were last brought up to date."""
-        keeper = self.frame_keeper
+        with making_for(None):  # the interface's, also when a plug-in's code asked for the change
+            return self._show_state_of(self.frame_keeper)
+
+    def _show_state_of(self, keeper):
         df = keeper.get_current_df()
         steps = list(keeper.transformations)
         # The manager tells the tab twice of each change: directly and through

@@ -702,6 +702,180 @@ def test_a_plug_in_form_is_closed_without_reading_the_notebooks_variables(backgr
     symbols["slider"].close()
 
 
+# Plug-ins that make forms, views and looks for others, re-render, or make
+# widgets in a generator: each widget closes with whoever shows or holds it.
+
+
+class PlugInBase(TransformationPlugin):
+    """A plug-in with a button ``act`` whose click runs ``clicked``."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.act = ipywidgets.Button(description="act")
+        self.act.on_click(self.clicked)
+
+    def render(self):
+        self.set_title("Acts")
+        self.set_content(self.act, self.execute_button)
+
+    def clicked(self, _button):
+        pass
+
+    def get_description(self):
+        return "acts"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(n=1)"
+
+
+class MakesAnotherForm(PlugInBase):
+    """Shows the input of another plug-in's form it made."""
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.inner = ShowsTheNotebooksSlider(frame_keeper=self.frame_keeper)
+
+    def render(self):
+        self.set_title("Outer")
+        self.set_content(self.inner.new_df_name_input, self.execute_button)
+
+
+class ShowsASnippetForm(PlugInBase):
+    def clicked(self, _button):
+        self.shown = us.UserSnippet(frame_keeper=self.frame_keeper)
+        self.frame_keeper.wrangler.display_transformation(self.shown)
+
+
+class RestylesTheNotebooksSlider(PlugInBase):
+    def clicked(self, _button):
+        self.frame_keeper.symbols["slider"].layout = {"width": "300px"}
+        self.frame_keeper.symbols["slider"].style = {"handle_color": "red"}
+
+
+class RendersAgainOnEachClick(PlugInBase):
+    def clicked(self, _button):
+        self.update()
+
+
+class MakesInAGenerator(PlugInBase):
+    def later(self):
+        yield ipywidgets.Text(value="made when resumed")
+
+    def clicked(self, _button):
+        self.pending = self.later()
+
+
+class UndoesFromItsHandler(PlugInBase):
+    def clicked(self, _button):
+        self.frame_keeper.undo()
+
+
+def open_plug_in(root, plug_in):
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(plug_in)
+    return wrangler.side_window_outlet.displayed_views()[-1]
+
+
+@pytest.mark.parametrize("asynchronous", [True, False], ids=["background", "synchronous"])
+def test_what_a_plug_in_makes_for_others_stays_theirs(monkeypatch, asynchronous):
+    monkeypatch.setattr(_environment, "DEACTIVATE_ASYNC_CALLS", not asynchronous)
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider()}
+    before = set(_instances)
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    wrangler, side = root.frame_keeper.wrangler, root.frame_keeper.wrangler.side_window_outlet
+
+    # A form made by a form's code closes with it.
+    counts = []
+    for _ in range(3):
+        open_plug_in(root, MakesAnotherForm)
+        side.close_button.click()
+        counts.append(len(_instances))
+    assert counts[0] == counts[-1]
+
+    # A form that a form's handler shows in the side window is the window's.
+    form = open_plug_in(root, ShowsASnippetForm)
+    form.act._handle_msg(CLICK)
+    assert side.displayed_views()[-1] is form.shown and form.shown.input_.comm is not None
+    form.shown.input_.value = "df.assign(shown=1)"
+    form.shown.execute()
+    wait_until_idle(root.frame_keeper)
+    assert "shown" in root.frame_keeper.get_current_df().columns
+
+    # A layout or style a form gives to the notebook's slider is the slider's.
+    form = open_plug_in(root, RestylesTheNotebooksSlider)
+    form.act._handle_msg(CLICK)
+    side.close_button.click()
+    assert symbols["slider"].layout.comm is not None and symbols["slider"].style.comm is not None
+
+    # The steps list a form's handler has rebuilt is the interface's.
+    form = open_plug_in(root, UndoesFromItsHandler)
+    form.execute()
+    wait_until_idle(root.frame_keeper)
+    form = open_plug_in(root, UndoesFromItsHandler)
+    form.act._handle_msg(CLICK)
+    wait_until_idle(root.frame_keeper)
+    side.close_button.click()
+    assert [type(widget).__name__ for widget in _ownership.tree_widgets(wrangler.steps_outlet)
+            if widget.comm is None] == []
+
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    looks = {id(symbols["slider"].layout), id(symbols["slider"].style)}  # the slider's now
+    assert [type(widget).__name__ for widget in opened_since(before) if id(widget) not in looks] == []
+    symbols["slider"].close()
+
+
+def test_a_plug_in_that_renders_again_or_resumes_a_generator_leaves_nothing(background):
+    df = pd.DataFrame({"a": [1, 2]})
+    before = set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    form = open_plug_in(root, RendersAgainOnEachClick)
+    counts = []
+    for _ in range(4):
+        form.act._handle_msg(CLICK)
+        counts.append(len(_instances))
+    assert counts[0] == counts[-1]  # the window's boxes of each render close with it
+    form = open_plug_in(root, MakesInAGenerator)
+    form.act._handle_msg(CLICK)
+    made = next(form.pending)  # resumed from a cell
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert made.comm is None
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+def test_a_plug_in_form_closed_while_a_histogram_it_shows_is_built_leaves_nothing(background, monkeypatch):
+    binned = importlib.import_module("morvantis.trevik.binned_chart_widget")
+    stand_in = _held(binned.BinnedChartWidget._init_fig_widget, "after")
+    monkeypatch.setattr(binned.BinnedChartWidget, "_init_fig_widget", stand_in)
+
+    class ShowsAHistogram(PlugInBase):
+        def render(self):
+            self.set_title("Histogram")
+            self.histogram = binned.BinnedChartWidget(self.get_df(), "a", frame_keeper=self.frame_keeper)
+            self.set_content(self.histogram, self.execute_button)
+
+    df = pd.DataFrame({"a": [float(n) for n in range(200)]})
+    threads, before = set(threading.enumerate()), set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    wait_until_idle(root.frame_keeper)
+    before_the_form = set(_instances)
+    form = open_plug_in(root, ShowsAHistogram)
+    try:
+        assert stand_in.started.wait(60)
+        root.frame_keeper.wrangler.side_window_outlet.close_button.click()
+    finally:
+        stand_in.release.set()
+    wait_for_analysis_builds(threads)
+    # The build ended on widgets that stayed open under it, then closed them.
+    assert not any("Error" in str(getattr(widget, "value", "")) for widget in _ownership.tree_widgets(form.histogram))
+    assert [type(widget).__name__ for widget in opened_since(before_the_form)] == []
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
 # --- a long session ---------------------------------------------------------------------
 
 

@@ -38,6 +38,7 @@ view owns then (see ``building``). So the build never works on with widgets
 closed under it, and nothing it makes after the close stays open.
 """
 
+import collections
 import contextlib
 import functools
 import inspect
@@ -46,6 +47,7 @@ import weakref
 
 import ipywidgets
 import traitlets
+from ipywidgets.widgets import widget_style
 
 _OWNED = "_mvx_owned"
 _WEAKLY_OWNED = "_mvx_views"
@@ -83,7 +85,7 @@ def weakly_owned(owner):
 
 _MADE = "_mvx_made"  # in a widget's or view's __dict__: the Maker of the form it was made for
 _MAKER = "_mvx_maker"  # in a plug-in form's __dict__: its Maker
-_making = threading.local()  # .stack: the makers whose code runs on this thread, innermost last
+_making = threading.local()  # .stack: (maker, listed) of the code that runs on this thread, innermost last
 _plug_in_classes = weakref.WeakSet()  # the classes of plug-in forms the user's code defined
 
 
@@ -138,6 +140,9 @@ def enter_making(view):
     if view is None:
         _push(None)
     elif is_plug_in(view):
+        if _MAKER not in view.__dict__:
+            # A form made while another form's code runs is a part of that form.
+            _made_here(view)
         _push(_maker_of(view))
     else:
         _push(maker_here())
@@ -161,7 +166,7 @@ def maker_here():
     """For whom widgets are made on this thread now (a Maker or None): work
     that the package hands to another thread takes it along (``making_as``)."""
     stack = getattr(_making, "stack", None)
-    return stack[-1] if stack else None
+    return stack[-1][0] if stack else None
 
 
 @contextlib.contextmanager
@@ -174,27 +179,30 @@ def making_as(maker):
         leave_making()
 
 
-def _push(maker):
+def _push(maker, listed=True):
     stack = getattr(_making, "stack", None)
     if stack is None:
         stack = _making.stack = []
-    stack.append(maker)
+    stack.append((maker, listed))
 
 
 def _widget_made(widget):
     """Mark a widget made for a form as the form's. Its messages from the
     page are handled as the form's code too: what its handlers make is the
     form's."""
-    maker = maker_here()
+    stack = getattr(_making, "stack", None)
+    maker, listed = stack[-1] if stack else (None, False)
     if maker is not None:
         widget.__dict__[_MADE] = maker
-        maker.add(widget)
-        handle = widget._handle_msg
+        if listed:
+            maker.add(widget)
+        handle = type(widget)._handle_msg
+        held = weakref.ref(widget)
 
         def handle_as_the_form(message):
             _push(maker)
             try:
-                return handle(message)
+                return handle(held(), message)
             finally:
                 leave_making()
 
@@ -212,10 +220,33 @@ ipywidgets.Widget.on_widget_constructed(_widget_made)
 def view_made(view):
     """A view was made (its constructor starts): a view of the package made
     while a plug-in's form makes widgets is a part of that form."""
+    if not is_plug_in(view):
+        _made_here(view)
+
+
+def _made_here(view):
     maker = maker_here()
-    if maker is not None and not is_plug_in(view):
+    if maker is not None:
         view.__dict__[_MADE] = maker
         maker.add(view)
+
+
+def handed_to_outlet(view):
+    """``view`` is shown in an outlet (a window, a tab): the outlet closes it
+    now, not the form whose code made it."""
+    maker = view.__dict__.pop(_MADE, None)
+    if maker is None:
+        return
+    maker.discard(view)
+    if not is_plug_in(view):
+        # The package's view: what its constructor made for that form is the
+        # view's now, and its widgets' messages are no code of that form.
+        for part in _tree(view):
+            maker.discard(part)
+            attributes = getattr(part, "__dict__", {})
+            if attributes.pop(_MADE, None) is not None and attributes.pop("_handle_msg", None) is not None:
+                if part.comm is not None:
+                    part.comm.on_msg(part._handle_msg)
 
 
 def shown_by_its_outlet(form, *boxes):
@@ -267,9 +298,12 @@ _NOT_WRAPPED = frozenset({"__new__", "__del__", "__getattr__", "__getattribute__
 
 def _run_as_the_form(function):
     """``function`` run as the code of the form it is called on (its first
-    argument); called on anything else, as it is."""
+    argument); called on anything else, as it is. A generator runs as the
+    form's each time it is resumed."""
     if getattr(function, "_mvx_as_the_form", False):
         return function
+    if inspect.isgeneratorfunction(function):
+        return _resumed_as_the_form(function)
 
     @functools.wraps(function)
     def run_as_the_form(*args, **kwargs):
@@ -280,6 +314,65 @@ def _run_as_the_form(function):
 
     run_as_the_form._mvx_as_the_form = True
     return run_as_the_form
+
+
+def _resumed_as_the_form(function):
+    @functools.wraps(function)
+    def resumed_as_the_form(*args, **kwargs):
+        inner = function(*args, **kwargs)
+        if not (args and type(args[0]) in _plug_in_classes):
+            return (yield from inner)
+        sent, thrown = None, None
+        while True:
+            with making_for(args[0]):
+                try:
+                    item = inner.send(sent) if thrown is None else inner.throw(thrown)
+                except StopIteration as stop:
+                    return stop.value
+            sent, thrown = None, None
+            try:
+                sent = yield item
+            except GeneratorExit:
+                inner.close()
+                raise
+            except BaseException as error:  # noqa: B036 - handed on to the generator
+                thrown = error
+
+    resumed_as_the_form._mvx_as_the_form = True
+    return resumed_as_the_form
+
+
+def kept_tree(form):
+    """The parts of ``form`` that it keeps now, and what they own: for a
+    plug-in's form, what was made for it and is held in its attributes (in
+    lists, tuples, sets, dicts and objects of the user's code, a few levels
+    deep; not in the notebook's namespace it may keep), not what its earlier
+    renders made and nothing holds any more. For showing a closed form again."""
+    if not is_plug_in(form):
+        return list(_tree(form))
+    maker = form.__dict__.get(_MAKER)
+    if maker is None:
+        return [form]
+    made = {id(part) for part in maker.made()}
+    own_modules = {"__main__", type(form).__module__}
+    kept, seen = [], set()
+    pending = [(value, 1) for name, value in form.__dict__.items()
+               if name not in _OWNER_ATTRIBUTES and name not in ("symbols", "kwargs")]
+    while pending:
+        value, depth = pending.pop()
+        if isinstance(value, (str, bytes, int, float, complex, bool, type(None), type)) or id(value) in seen:
+            continue
+        seen.add(id(value))
+        if id(value) in made:
+            kept.append(value)
+        elif depth < 4 and not isinstance(value, ipywidgets.Widget) and not _is_root(value):
+            if isinstance(value, (dict, list, tuple, set, frozenset, collections.deque)):
+                if len(value) <= 10_000:
+                    pending.extend((item, depth + 1) for item in (value.values() if isinstance(value, dict) else value))
+            elif getattr(type(value), "__module__", None) in own_modules and isinstance(
+                    getattr(value, "__dict__", None), dict):
+                pending.extend((item, depth + 1) for item in value.__dict__.values())
+    return [form, *_tree(*kept)]
 
 
 # Held while a close decides whether a view's build still runs, and while a
@@ -297,9 +390,14 @@ def building(view):
     the close."""
     with _BUILD_LOCK:
         view.__dict__[_BUILDS] = view.__dict__.get(_BUILDS, 0) + 1
+    # What the build makes for a plug-in's form is marked as the form's, so
+    # that the view's boxes close it, but only the view closes it: a close of
+    # the form meanwhile closes the view alone, as above.
+    _push(maker_here(), listed=False)
     try:
         yield view
     finally:
+        leave_making()
         with _BUILD_LOCK:
             view.__dict__[_BUILDS] -= 1
             closed = view.__dict__[_BUILDS] == 0 and view.comm is None
@@ -422,14 +520,17 @@ def _owned_by(obj):
             # another interface's root closes with that interface only.
             maker = attributes.get(_MAKER)
             if maker is not None:
-                owned.extend(part for part in maker.made() if not _is_root(part))
+                # A layout or style closes with the widget that shows it (the
+                # form may have given one to the user's widget).
+                owned.extend(part for part in maker.made() if not isinstance(part, _LOOKS) and not _is_root(part))
             return owned
         # A view (or a part of one) owns the widgets and parts it holds.
         owned.extend(_held_in(attributes, lambda item: isinstance(item, ipywidgets.Widget) or _is_view_part(item)))
         return owned
     held = []
+    values = obj._trait_values  # not getattr: a close never makes a default layout
     for name in _names_that_can_hold_widgets(obj):
-        value = getattr(obj, name, None)
+        value = values.get(name)
         if isinstance(value, ipywidgets.Widget):
             held.append(value)
         elif isinstance(value, (list, tuple)):
@@ -472,6 +573,7 @@ def _held_in(attributes, wanted, skip_traits=False):
     return held
 
 
+_LOOKS = (ipywidgets.Layout, widget_style.Style)
 _root_types = {}  # class -> whether its objects are roots of an interface
 
 

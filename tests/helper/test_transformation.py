@@ -657,6 +657,38 @@ def test_a_kept_form_that_shows_a_widget_closed_meanwhile_says_so_in_its_side_wi
     assert side.has_error()
 
 
+class RendersANoteEachTime(AddConstantColumn):
+    name = None
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.again = ipywidgets.Button(description="again")
+        self.again.on_click(lambda _button: self.update())
+
+    def render(self):
+        self.note = ipywidgets.HTML("made in render")
+        self.set_title("Add a constant column")
+        self.set_content(self.note, self.again, self.value_input, self.rename_column_group)
+
+
+def test_a_kept_form_shown_again_opens_what_it_keeps_not_what_earlier_renders_made(keeper, monkeypatch):
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    form = RendersANoteEachTime(frame_keeper=keeper)
+    click = {"content": {"data": {"method": "custom", "content": {"event": "click"}}}, "buffers": []}
+    counts = []
+    for _ in range(4):
+        form._ipython_display_()
+        form.again._handle_msg(click)  # renders again
+        shown[-1].tab_windows[0].view.side_window_outlet.close_button.click()
+        form._ipython_display_()
+        counts.append(len([widget for widget in tree_widgets(form) if widget.comm is not None]))
+        shown[-1].tab_windows[0].view.side_window_outlet.close_button.click()
+    assert counts[1:] == counts[2:] + counts[-1:]  # no growth from the second round on
+    form._ipython_display_()
+    assert form.note.comm is not None and form.value_input.comm is not None
+
+
 # --- the asynchronous path -------------------------------------------------------------
 
 

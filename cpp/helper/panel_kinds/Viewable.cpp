@@ -57,6 +57,8 @@ void setup_outlet(Self self, py::object outlet, py::args args, py::object push, 
     // Shown and rendered as one piece: a queued action that closes the
     // window's views on another thread waits until the view stands whole.
     held_lock::ViewsLock hold(outlet);
+    // The outlet closes the view now, whoever's code made it.
+    names::handed_to_outlet(self);
     self.attr("outlet") = outlet;
     if (truthy(push)) {
         outlet.attr("push_view")(self);

@@ -46,6 +46,7 @@ inline Global leave_making{"morvantis.widgets._ownership", "leave_making"};
 inline Global form_class_defined{"morvantis.widgets._ownership", "form_class_defined"};
 inline Global view_made{"morvantis.widgets._ownership", "view_made"};
 inline Global shown_by_its_outlet{"morvantis.widgets._ownership", "shown_by_its_outlet"};
+inline Global handed_to_outlet{"morvantis.widgets._ownership", "handed_to_outlet"};
 inline Global show_loader_and_maybe_error_modal{"morvantis.helper.gui_outlets", "show_loader_and_maybe_error_modal"};
 inline Global Text{"morvantis.widgets", "Text"};
 inline Global Button{"morvantis.widgets", "Button"};
