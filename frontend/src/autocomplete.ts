@@ -12,9 +12,10 @@ import { MODULE_NAME, MODULE_VERSION } from './version';
  * chosen name, Escape closes the list. Enter takes a name only where that
  * changes the text: on a name typed out in full it does what it does without
  * the list (the one-line input submits, the text area starts a new line), so
- * a longer name that begins with it never replaces it. Inside quotes
- * (`df['na`) a name is taken as a string literal of that quote that Python
- * reads back as the name (`df['it\'s']`, `df['a\\b']`).
+ * a longer name that begins with it never replaces it. Inside a string
+ * (`df['na`, `df.get("na`, `r'na`, `f'''na`) a name is taken as the text of
+ * that string that Python reads back as the name (`df['it\'s']`,
+ * `df['a\\b']`); right after `[` the access is closed as well.
  *
  * Keys pressed in the input never reach JupyterLab, so Ctrl+Enter does not
  * also run the notebook cell and typing triggers no notebook shortcut.
@@ -49,11 +50,8 @@ const NAME_START = /^[\p{XID_Start}_]/u;
 const WORD_AND_QUOTE_BEFORE =
   /(?<!\p{XID_Continue})(\p{XID_Continue}+)(\\?)["']$/u;
 const STRING_PREFIX = /^(?:[rubf]|br|rb|fr|rf)$/i;
-// A column access being typed: df["na or df['na. The name runs to the
-// closing quote of its own kind (`df["it's`, `df['a]b`), within the line; a
-// quote after a backslash closes nothing (`df['it\'s`).
-const QUOTED_NAME_BEFORE_CARET =
-  /\[(["'])((?:\\[^\n\r]|(?!\1)[^\\\n\r])*\\?)$/u;
+// A string's prefix right before its quote (`f'`, `Rb"`), no end of a word.
+const PREFIX_BEFORE = /(?<!\p{XID_Continue})(?:[rubf]|br|rb|fr|rf)$/iu;
 // An escape within a quoted name, as Python reads it: `\x`, `\u` and `\U` with
 // their hex digits, up to three octal digits, or one character. A backslash
 // that matches none of these (one at the end, `\x4`, `\N{...}`) is an escape
@@ -81,11 +79,30 @@ const WRITTEN_ESCAPES: Record<string, string> = {
   '\r': 'r',
   '\t': 't'
 };
+// What a raw string cannot hold: the characters that would end the line or
+// not show.
+const UNSHOWN = /[\p{Cc}\p{Zl}\p{Zp}]/u;
+
+// A string literal not closed before the caret.
+interface IOpenString {
+  start: number; // where it begins, its prefix included
+  text: number; // where its text begins, or the text after its last field
+  prefix: string;
+  quote: string; // ', ", ''' or """
+  enclosing: string[]; // the quotes of the f-strings whose fields hold it
+}
+
+// A replacement field of an f-string: its brackets not closed yet, and
+// whether its format spec has begun.
+interface IField {
+  depth: number;
+  spec: boolean;
+}
 
 interface ICompletion {
   start: number; // where the replaced text begins
   names: string[];
-  quote: string; // the quote the name is written within, '' for a bare name
+  literal: IOpenString | null; // the string the name is written in
   suffix: string; // written after the chosen name
 }
 
@@ -206,18 +223,25 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     const caret = this.input.selectionStart ?? this.input.value.length;
     const before = this.input.value.slice(0, caret);
     const columns: string[] = this.model.get('column_names') ?? [];
-    const quoted = QUOTED_NAME_BEFORE_CARET.exec(before);
-    if (quoted) {
-      const typed = quoted[2];
-      const name = readQuoted(typed);
-      if (name === null) {
-        return null; // within an escape
+    const line = before.slice(before.lastIndexOf('\n') + 1);
+    const literal = openString(line);
+    if (literal) {
+      const typed = line.slice(literal.text);
+      const name = readLiteral(typed, literal.prefix);
+      if (name === null || /b/i.test(literal.prefix)) {
+        return null; // within an escape, or bytes, which name no column
       }
+      // Right after `[` the name closes the access.
+      const access = line[literal.start - 1] === '[';
       return {
         start: caret - typed.length,
-        names: matching(columns, name, true),
-        quote: quoted[1],
-        suffix: quoted[1] + ']'
+        names: matching(
+          columns.filter(column => writeLiteral(column, literal) !== null),
+          name,
+          access
+        ),
+        literal,
+        suffix: access ? literal.quote + ']' : ''
       };
     }
     const typed = (NAME_BEFORE_CARET.exec(before) ?? [''])[0];
@@ -233,7 +257,7 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     return {
       start,
       names: matching([...columns, ...symbols], typed, false),
-      quote: '',
+      literal: null,
       suffix: ''
     };
   }
@@ -268,31 +292,59 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
 
   /**
    * The text that taking the chosen name puts in place of the typed text.
-   * Inside quotes the name is a literal of that quote that Python reads back
-   * as the name; a name typed out in full there stays as typed, escapes and
-   * all.
+   * Inside a string the name is written so that Python reads it back as the
+   * name; a name typed out in full there stays as typed, escapes and all.
    */
   private insertion(completion: ICompletion): string {
     const name = completion.names[this.selected];
-    if (!completion.quote) {
+    const literal = completion.literal;
+    if (!literal) {
       return name + completion.suffix;
     }
     const caret = this.input.selectionStart ?? this.input.value.length;
     const typed = this.input.value.slice(completion.start, caret);
     const written =
-      readQuoted(typed) === name ? typed : writeQuoted(name, completion.quote);
+      readLiteral(typed, literal.prefix) === name
+        ? typed
+        : writeLiteral(name, literal) ?? name;
     return written + completion.suffix;
   }
 
-  /** Whether taking the chosen name would change the text. */
+  /**
+   * The text and the caret after taking the chosen name. What of the closing
+   * already follows the caret (a name retyped within `df['ab']`) is not
+   * written twice.
+   */
+  private completed(completion: ICompletion): {
+    value: string;
+    position: number;
+  } {
+    const caret = this.input.selectionStart ?? this.input.value.length;
+    const value = this.input.value;
+    const inserted = this.insertion(completion);
+    let closing = completion.suffix;
+    while (!value.startsWith(closing, caret)) {
+      closing = closing.slice(0, -1);
+    }
+    return {
+      value:
+        value.slice(0, completion.start) +
+        inserted +
+        value.slice(caret + closing.length),
+      position: completion.start + inserted.length
+    };
+  }
+
+  /** Whether taking the chosen name would change the text or move the caret. */
   private changesText(): boolean {
     const completion = this.completion;
     if (!completion) {
       return false;
     }
-    const caret = this.input.selectionStart ?? this.input.value.length;
-    const inserted = this.insertion(completion);
-    return this.input.value.slice(completion.start, caret) !== inserted;
+    const { value, position } = this.completed(completion);
+    return (
+      value !== this.input.value || position !== this.input.selectionStart
+    );
   }
 
   private accept(): void {
@@ -300,12 +352,8 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     if (!completion) {
       return;
     }
-    const caret = this.input.selectionStart ?? this.input.value.length;
-    const value = this.input.value;
-    const inserted = this.insertion(completion);
-    this.input.value =
-      value.slice(0, completion.start) + inserted + value.slice(caret);
-    const position = completion.start + inserted.length;
+    const { value, position } = this.completed(completion);
+    this.input.value = value;
     this.input.setSelectionRange(position, position);
     this.closeList();
     this.model.set('value', this.input.value);
@@ -331,11 +379,10 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
  * (`tax` before `tax_rate`); then the names equal to it with case folded;
  * then the others in the order given.
  *
- * Outside quotes a name typed out in full is complete as it stands: when it
- * is the only name offered there is nothing to offer. Inside quotes it is
- * still offered, as taking it closes the access.
+ * A name typed out in full is complete as it stands: when it is the only name
+ * offered there is nothing to offer, unless taking it closes an access.
  */
-function matching(names: string[], typed: string, quoted: boolean): string[] {
+function matching(names: string[], typed: string, closes: boolean): string[] {
   const lower = typed.toLowerCase();
   const starting = names.filter(name => name.toLowerCase().startsWith(lower));
   const ranked = [
@@ -354,7 +401,7 @@ function matching(names: string[], typed: string, quoted: boolean): string[] {
   }
   // Empty text (`df['` just typed) names nothing yet.
   const complete = typed !== '' && found[0] === typed;
-  return complete && !quoted && found.length === 1 ? [] : found;
+  return complete && !closes && found.length === 1 ? [] : found;
 }
 
 /**
@@ -387,18 +434,163 @@ function readQuoted(typed: string): string | null {
 /**
  * `name` written within `quote` so that Python reads it back as the name:
  * the backslash and that quote after a backslash, line ends, tabs and the
- * other control characters as escapes.
+ * other control characters as escapes. Within triple quotes only a quote
+ * that another quote, or the closing quotes, would follow is escaped.
  */
 function writeQuoted(name: string, quote: string): string {
-  return name.replace(WRITTEN_AS_ESCAPE, char => {
-    if (char === '\\' || char === quote) {
+  return name.replace(WRITTEN_AS_ESCAPE, (char: string, offset: number) => {
+    if (
+      char === '\\' ||
+      (char === quote[0] &&
+        (quote.length === 1 ||
+          offset === name.length - 1 ||
+          name[offset + 1] === char))
+    ) {
       return '\\' + char;
     }
     if (char === '"' || char === "'") {
-      return char; // the other quote
+      return char; // the other quote, or one no quote follows
     }
     const code = char.codePointAt(0) ?? 0;
     const hex = code.toString(16).padStart(code < 0x100 ? 2 : 4, '0');
     return '\\' + (WRITTEN_ESCAPES[char] ?? (code < 0x100 ? 'x' : 'u') + hex);
   });
+}
+
+/**
+ * The name Python reads from `typed`, the text of a string with `prefix` up
+ * to the caret: a raw string as it is, braces of an f-string doubled; null
+ * while an escape is not finished.
+ */
+function readLiteral(typed: string, prefix: string): string | null {
+  const text = /f/i.test(prefix) ? typed.replace(/([{}])\1/g, '$1') : typed;
+  return /r/i.test(prefix) ? text : readQuoted(text);
+}
+
+/**
+ * `name` written as the text of `literal` so that Python reads it back as
+ * the name, or null where it cannot be: in a raw string a name with its
+ * quote, a backslash at its end or a character that would end the line or
+ * not show; within an f-string's field (Python 3.11) one that needs a
+ * backslash or holds a quote that ends that f-string.
+ */
+function writeLiteral(name: string, literal: IOpenString): string | null {
+  const raw = /r/i.test(literal.prefix);
+  if (
+    raw &&
+    (name.includes(literal.quote[0]) ||
+      name.endsWith('\\') ||
+      UNSHOWN.test(name))
+  ) {
+    return null;
+  }
+  let written = raw ? name : writeQuoted(name, literal.quote);
+  if (/f/i.test(literal.prefix)) {
+    written = written.replace(/[{}]/g, '$&$&');
+  }
+  if (
+    literal.enclosing.length > 0 &&
+    (written.includes('\\') ||
+      literal.enclosing.some(quote => written.includes(quote)))
+  ) {
+    return null;
+  }
+  return written;
+}
+
+/**
+ * The string literal that `line` leaves open at its end, the innermost one
+ * where an f-string's field holds it (`f"{df['na`), or null in code or a
+ * comment. Strings are read as Python 3.11 does: a quote of an f-string ends
+ * it even within one of its fields.
+ */
+function openString(line: string): IOpenString | null {
+  const open: (IOpenString | IField)[] = [];
+  let at = 0;
+  while (at < line.length) {
+    const char = line[at];
+    const top = open[open.length - 1];
+    if (top && 'quote' in top) {
+      if (char === '\\') {
+        at += 2;
+      } else if (line.startsWith(top.quote, at)) {
+        open.pop();
+        at += top.quote.length;
+      } else if (/f/i.test(top.prefix) && (char === '{' || char === '}')) {
+        if (line[at + 1] === char) {
+          at += 2; // a brace of the text
+        } else {
+          if (char === '{') {
+            open.push({ depth: 0, spec: false });
+          }
+          at += 1;
+        }
+      } else {
+        at += 1;
+      }
+      continue;
+    }
+    if (top && top.spec) {
+      // A format spec: text, and fields within it.
+      if (char === '{') {
+        open.push({ depth: 0, spec: false });
+      } else if (char === '}') {
+        closeField(open, at);
+      }
+      at += 1;
+      continue;
+    }
+    if (char === '#' && !top) {
+      return null;
+    }
+    if (char === '"' || char === "'") {
+      const strings = open.filter(
+        (frame): frame is IOpenString => 'quote' in frame
+      );
+      const ended = strings.findIndex(frame =>
+        line.startsWith(frame.quote, at)
+      );
+      if (ended >= 0) {
+        open.length = open.indexOf(strings[ended]);
+        at += strings[ended].quote.length;
+        continue;
+      }
+      const quote = line.startsWith(char.repeat(3), at)
+        ? char.repeat(3)
+        : char;
+      const prefix = (PREFIX_BEFORE.exec(line.slice(0, at)) ?? [''])[0];
+      open.push({
+        start: at - prefix.length,
+        text: at + quote.length,
+        prefix,
+        quote,
+        enclosing: strings.map(frame => frame.quote)
+      });
+      at += quote.length;
+      continue;
+    }
+    if (top) {
+      if ('([{'.includes(char)) {
+        top.depth += 1;
+      } else if (char === '}' && top.depth === 0) {
+        closeField(open, at);
+      } else if (')]}'.includes(char)) {
+        top.depth -= 1;
+      } else if (char === ':' && top.depth === 0) {
+        top.spec = true;
+      }
+    }
+    at += 1;
+  }
+  const last = open[open.length - 1];
+  return last && 'quote' in last ? last : null;
+}
+
+/** Closes the field on top of `open` at its `}` at `at`. */
+function closeField(open: (IOpenString | IField)[], at: number): void {
+  open.pop();
+  const literal = open[open.length - 1];
+  if (literal && 'quote' in literal) {
+    literal.text = at + 1;
+  }
 }

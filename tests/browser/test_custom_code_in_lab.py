@@ -369,6 +369,66 @@ QUOTE_IN_A_NAME_CASES = [
     (r"aw['it\'s']", [], "Enter", r"aw['it\'s']" + "\n"),
 ]
 QUOTE_IN_A_NAME_RUN = ([("""aw["sum"] = aw['it""", "Enter")], r"""aw["sum"] = aw['it\'s']""", ["3", "4"])
+# Names taken in any string, not only right after "[": in a list of names, as
+# an argument, in a raw string, an f-string (and its fields) or triple quotes.
+STRINGS_ANYWHERE = r"""import pandas as pd
+import morvantis as mvx
+aw = pd.DataFrame({"it's": [1, 2], 'say "hi"': [10, 20], "end\\": [100, 200], "item": [1000, 2000], "a{b}": [5, 6]})"""
+STRINGS_ANYWHERE_CASES = [
+    # (typed, offered, key, the text after the key[, the rest of the line,
+    # the new column once it ran]); "‸" marks the caret within a text filled
+    # in whole, before its last letter is typed.
+    ("""aw["c1"] = aw[["it's", "sa""", ['say "hi"'], "Tab", r"""aw["c1"] = aw[["it's", "say \"hi\"""", '"]].sum(axis=1)', ["11", "22"]),
+    ("""aw["c2"] = aw[["item", 'it""", ["it's", "item"], "Tab", r"""aw["c2"] = aw[["item", 'it\'s""", "']].sum(axis=1)", ["1001", "2002"]),
+    ("""aw["c3"] = aw.loc[:, 'it""", ["it's", "item"], "Tab", r"""aw["c3"] = aw.loc[:, 'it\'s""", "']", ["1", "2"]),
+    ("""aw["c4"] = aw[ 'it""", ["it's", "item"], "Tab", r"""aw["c4"] = aw[ 'it\'s""", "']", ["1", "2"]),
+    ("""aw["c5"] = aw.get('it""", ["it's", "item"], "Tab", r"""aw["c5"] = aw.get('it\'s""", "')", ["1", "2"]),
+    (
+        """aw["c6"] = aw.rename(columns={'it""",
+        ["it's", "item"],
+        "Tab",
+        r"""aw["c6"] = aw.rename(columns={'it\'s""",
+        "': 'x'})['x']",
+        ["1", "2"],
+    ),
+    ("""aw["c7"] = aw[u'it""", ["it's", "item"], "Tab", r"""aw["c7"] = aw[u'it\'s']""", "", ["1", "2"]),
+    ("""aw["c8"] = aw[f'it""", ["it's", "item"], "Tab", r"""aw["c8"] = aw[f'it\'s']""", "", ["1", "2"]),
+    ("""aw["c9"] = aw[f'a""", ["a{b}"], "Tab", """aw["c9"] = aw[f'a{{b}}']""", "", ["5", "6"]),
+    # A raw string holds a name as it is: none with its quote or a backslash
+    # at its end.
+    ("""aw["c10"] = aw[r'sa""", ['say "hi"'], "Tab", """aw["c10"] = aw[r'say "hi"']""", "", ["10", "20"]),
+    ("aw[r'it", ["item"], "Enter", "aw[r'item']"),
+    ('aw[r"sa', [], "Enter", 'aw[r"sa\n'),
+    ("aw[r'en", [], "Enter", "aw[r'en\n"),
+    # Triple quotes: a backslash escaped, a quote escaped where it would run
+    # into the closing quotes.
+    ("""aw["c11"] = aw['''en""", ["end\\"], "Tab", r"""aw["c11"] = aw['''end\\''']""", "", ["100", "200"]),
+    ('''aw["c12"] = aw["""sa''', ['say "hi"'], "Tab", r'''aw["c12"] = aw["""say "hi\""""]''', "", ["10", "20"]),
+    # Within an f-string's field Python takes no backslash, nor the
+    # f-string's own quote.
+    ("""aw["c13"] = aw[f"{'it""", ["item"], "Tab", """aw["c13"] = aw[f"{'item""", """'}"]""", ["1000", "2000"]),
+    ("""aw[f"{'sa""", [], "Enter", """aw[f"{'sa\n"""),
+    ("""aw["c14"] = aw[f'''{"it""", ["it's", "item"], "Tab", """aw["c14"] = aw[f'''{"it's""", """"}''']""", ["1", "2"]),
+    # A name typed out in full with its escapes stays as typed.
+    ("aw[f'a{{b}}", ["a{b}"], "Enter", "aw[f'a{{b}}']"),
+    (r"aw['''end\\", ["end\\"], "Enter", r"aw['''end\\''']"),
+    (r"aw.get('it\'s", [], "Enter", "aw.get('it\\'s\n"),
+    # A name retyped within a finished access: what of the closing follows
+    # the caret is not written again, and the caret goes past it.
+    ("""aw["c15"] = aw['it‸']""", ["it's", "item"], "Tab", r"""aw["c15"] = aw['it\'s']""", " + 1", ["2", "3"]),
+    ("""aw["c16"] = aw['item‸']""", ["item"], "Enter", """aw["c16"] = aw['item']""", " * 2", ["2000", "4000"]),
+]
+
+
+def _open_column_formula(output):
+    """Pick "Column formula"; its code input and its list of names."""
+    picker = output.locator(".morvantis-transformation-picker")
+    picker.locator("input").fill("column formula")
+    picker.get_by_role("button", name="Column formula", exact=True).click()
+    side = output.locator(".morvantis-side-window")
+    code = side.locator("textarea.morvantis-autocomplete-input")
+    expect(code).to_have_value('aw["new_column"] = ')
+    return code, side.locator(".morvantis-autocomplete-list")
 
 
 @pytest.mark.parametrize(
@@ -376,30 +436,50 @@ QUOTE_IN_A_NAME_RUN = ([("""aw["sum"] = aw['it""", "Enter")], r"""aw["sum"] = aw
     [
         (ESCAPED_NAMES, "2 rows × 3 columns", ESCAPED_NAMES_CASES, ESCAPED_NAMES_RUN),
         (QUOTE_IN_A_NAME, "2 rows × 1 column", QUOTE_IN_A_NAME_CASES, QUOTE_IN_A_NAME_RUN),
+        (STRINGS_ANYWHERE, "2 rows × 5 columns", STRINGS_ANYWHERE_CASES, None),
     ],
-    ids=["quotes-backslash-control", "quote"],
+    ids=["quotes-backslash-control", "quote", "any-string"],
 )
 def test_column_formula_writes_a_quoted_name_as_python_reads_it(lab_notebook, console_errors, setup, shape, cases, run):
     # A name taken inside quotes is a literal of the quote typed that Python
     # reads back as the column's name.
     lab, output, grid = _open_interface(lab_notebook, setup, shape, display="aw")
-    picker = output.locator(".morvantis-transformation-picker")
-    picker.locator("input").fill("column formula")
-    picker.get_by_role("button", name="Column formula", exact=True).click()
-    side = output.locator(".morvantis-side-window")
-    code = side.locator("textarea.morvantis-autocomplete-input")
-    expect(code).to_have_value('aw["new_column"] = ')
-    listing = side.locator(".morvantis-autocomplete-list")
+    code, listing = _open_column_formula(output)
     found = []
-    for typed, _offered, key, _entered in cases:
+    lines = []
+    columns = len(_headers(grid))
+    for typed, _offered, key, entered, *ran in cases:
+        head, caret, tail = typed.partition("‸")
         code.fill("")
-        code.press_sequentially(typed, delay=20)
+        if caret:
+            code.fill(head[:-1] + tail)
+            code.evaluate("(input, at) => input.setSelectionRange(at, at)", len(head) - 1)
+            code.press_sequentially(head[-1], delay=20)
+        else:
+            code.press_sequentially(typed, delay=20)
         # The names themselves, line breaks and all.
         names = listing.locator("li").evaluate_all("items => items.map(item => item.textContent)")
         offered = names if listing.is_visible() else []
         code.press(key)
-        found.append((typed, offered, key, code.input_value()))
+        result = (typed, offered, key, code.input_value())
+        if ran and result[3] == entered:
+            # The rest typed where the caret is, and the line run.
+            rest, _values = ran
+            code.press_sequentially(rest, delay=20)
+            lines.append(entered + rest)
+            expect(code).to_have_value(lines[-1])
+            code.press("Control+Enter")
+            _wait_for(lab, lambda: _code_lines(lab, 1) == ["aw", *lines, "aw"])
+            _wait_for(lab, lambda: len(_headers(grid)) == columns + len(lines))
+            result += (rest, [row.locator("td").last.inner_text() for row in grid.locator("tbody tr").all()])
+            code, listing = _open_column_formula(output)
+        elif ran:
+            result += (ran[0], None)
+        found.append(result)
     assert found == cases
+    if run is None:
+        assert console_errors == []
+        return
 
     # The completed accesses are what the kernel runs.
     pieces, line, values = run
