@@ -225,6 +225,10 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
     const columns: string[] = this.model.get('column_names') ?? [];
     const line = before.slice(before.lastIndexOf('\n') + 1);
     const literal = openString(line);
+    // Within a string that holds more than a name (an expression for
+    // `eval` or `query`, say), the last word is a bare name, offered where
+    // the string holds it as it is.
+    let bareIn: IOpenString | null = null;
     if (literal) {
       const typed = line.slice(literal.text);
       const name = readLiteral(typed, literal.prefix);
@@ -233,16 +237,20 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
       }
       // Right after `[` the name closes the access.
       const access = line[literal.start - 1] === '[';
-      return {
-        start: caret - typed.length,
-        names: matching(
-          columns.filter(column => writeLiteral(column, literal) !== null),
-          name,
-          access
-        ),
-        literal,
-        suffix: access ? literal.quote + ']' : ''
-      };
+      const names = matching(
+        columns.filter(column => writeLiteral(column, literal) !== null),
+        name,
+        access
+      );
+      if (access || names.length > 0 || name === '') {
+        return {
+          start: caret - typed.length,
+          names,
+          literal,
+          suffix: access ? literal.quote + ']' : ''
+        };
+      }
+      bareIn = literal;
     }
     const typed = (NAME_BEFORE_CARET.exec(before) ?? [''])[0];
     if (!NAME_START.test(typed)) {
@@ -254,9 +262,12 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
       return null; // the end of a word with a quote in it
     }
     const symbols: string[] = this.model.get('symbol_names') ?? [];
+    const offered = [...columns, ...symbols].filter(
+      name => bareIn === null || writeLiteral(name, bareIn) === name
+    );
     return {
       start,
-      names: matching([...columns, ...symbols], typed, false),
+      names: matching(offered, typed, false),
       literal: null,
       suffix: ''
     };

@@ -417,6 +417,8 @@ STRINGS_ANYWHERE_CASES = [
     # the caret is not written again, and the caret goes past it.
     ("""aw["c15"] = aw['it‸']""", ["it's", "item"], "Tab", r"""aw["c15"] = aw['it\'s']""", " + 1", ["2", "3"]),
     ("""aw["c16"] = aw['item‸']""", ["item"], "Enter", """aw["c16"] = aw['item']""", " * 2", ["2000", "4000"]),
+    # In a string that holds an expression, the last word is a bare name.
+    ('aw["c17"] = aw.eval("item + ite', ["item"], "Tab", 'aw["c17"] = aw.eval("item + item', '")', ["2000", "4000"]),
 ]
 
 
