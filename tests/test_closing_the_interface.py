@@ -228,7 +228,7 @@ def test_a_kept_form_of_a_closed_interface_shown_again_says_it_closed(sync_mode,
 
 # --- what the user holds -------------------------------------------------------------------
 
-PIVOT = TAB_VIEWS[0]
+PIVOT, PLOT = TAB_VIEWS[0], TAB_VIEWS[1]
 
 
 def pivot_window(root):
@@ -759,7 +759,10 @@ class RendersAgainOnEachClick(PlugInBase):
 
 class MakesInAGenerator(PlugInBase):
     def later(self):
-        yield ipywidgets.Text(value="made when resumed")
+        try:
+            yield ipywidgets.Text(value="made when resumed")
+        finally:
+            self.at_the_end = ipywidgets.Text(value="made when closed")
 
     def clicked(self, _button):
         self.pending = self.later()
@@ -808,7 +811,8 @@ def test_what_a_plug_in_makes_for_others_stays_theirs(monkeypatch, asynchronous)
     side.close_button.click()
     assert symbols["slider"].layout.comm is not None and symbols["slider"].style.comm is not None
 
-    # The steps list a form's handler has rebuilt is the interface's.
+    # The steps list and the tabs a form's handler has refreshed are the interface's.
+    wrangler.open_tab_view(*PLOT[1:])
     form = open_plug_in(root, UndoesFromItsHandler)
     form.execute()
     wait_until_idle(root.frame_keeper)
@@ -816,7 +820,8 @@ def test_what_a_plug_in_makes_for_others_stays_theirs(monkeypatch, asynchronous)
     form.act._handle_msg(CLICK)
     wait_until_idle(root.frame_keeper)
     side.close_button.click()
-    assert [type(widget).__name__ for widget in _ownership.tree_widgets(wrangler.steps_outlet)
+    _ownership.close_tree(form)  # as when the user shows it again and closes it
+    assert [type(widget).__name__ for widget in _ownership.tree_widgets(wrangler.steps_outlet, *root.tab_windows)
             if widget.comm is None] == []
 
     root.close()
@@ -839,9 +844,10 @@ def test_a_plug_in_that_renders_again_or_resumes_a_generator_leaves_nothing(back
     form = open_plug_in(root, MakesInAGenerator)
     form.act._handle_msg(CLICK)
     made = next(form.pending)  # resumed from a cell
+    form.pending.close()
     root.close()
     wait_until_idle(root.frame_keeper)
-    assert made.comm is None
+    assert made.comm is None and form.at_the_end.comm is None
     assert [type(widget).__name__ for widget in opened_since(before)] == []
 
 

@@ -43,6 +43,7 @@ import contextlib
 import functools
 import inspect
 import threading
+import types
 import weakref
 
 import ipywidgets
@@ -146,6 +147,16 @@ def enter_making(view):
         _push(_maker_of(view))
     else:
         _push(maker_here())
+
+
+def enter_rendering(view):
+    """``enter_making`` for a render of ``view``: a view of the package that
+    is shown in an outlet (a window, a tab) renders for nobody, whoever's
+    code asked for it."""
+    if not is_plug_in(view) and "outlet" in getattr(view, "__dict__", {}):
+        _push(None)
+    else:
+        enter_making(view)
 
 
 def leave_making():
@@ -333,7 +344,8 @@ def _resumed_as_the_form(function):
             try:
                 sent = yield item
             except GeneratorExit:
-                inner.close()
+                with making_for(args[0]):  # what its `finally` makes is the form's too
+                    inner.close()
                 raise
             except BaseException as error:  # noqa: B036 - handed on to the generator
                 thrown = error
@@ -354,8 +366,8 @@ def kept_tree(form):
     if maker is None:
         return [form]
     made = {id(part) for part in maker.made()}
-    own_modules = {"__main__", type(form).__module__}
-    kept, seen = [], set()
+    own_modules = {"__main__", type(form).__module__, "types"}
+    kept, seen = [], {id(form)}
     pending = [(value, 1) for name, value in form.__dict__.items()
                if name not in _OWNER_ATTRIBUTES and name not in ("symbols", "kwargs")]
     while pending:
@@ -365,14 +377,43 @@ def kept_tree(form):
         seen.add(id(value))
         if id(value) in made:
             kept.append(value)
-        elif depth < 4 and not isinstance(value, ipywidgets.Widget) and not _is_root(value):
-            if isinstance(value, (dict, list, tuple, set, frozenset, collections.deque)):
-                if len(value) <= 10_000:
-                    pending.extend((item, depth + 1) for item in (value.values() if isinstance(value, dict) else value))
-            elif getattr(type(value), "__module__", None) in own_modules and isinstance(
-                    getattr(value, "__dict__", None), dict):
-                pending.extend((item, depth + 1) for item in value.__dict__.values())
+        elif depth < _KEPT_DEPTH and not isinstance(value, ipywidgets.Widget) and not _is_root(value):
+            pending.extend((item, depth + 1) for item in _kept_inside(value, own_modules))
     return [form, *_tree(*kept)]
+
+
+# How deep a kept form is looked into for what it keeps; a longer container
+# than the limit holds data, not controls.
+_KEPT_DEPTH = 8
+_KEPT_ITEMS = 10_000
+
+
+def _kept_inside(value, own_modules):
+    """What ``value`` keeps for a form: the items of a container, the
+    attributes of an object of the user's code (or a namespace object), what
+    a function of the user's code holds in its closure, the object of a
+    bound method."""
+    if isinstance(value, (dict, list, tuple, set, frozenset, collections.deque)):
+        if len(value) > _KEPT_ITEMS:
+            return []
+        return list(value.values() if isinstance(value, dict) else value)
+    if isinstance(value, types.MethodType):
+        return [value.__self__, value.__func__]
+    if isinstance(value, types.FunctionType):
+        if value.__module__ not in own_modules:
+            return []
+        return [cell.cell_contents for cell in value.__closure__ or () if _cell_is_set(cell)]
+    if getattr(type(value), "__module__", None) in own_modules and isinstance(getattr(value, "__dict__", None), dict):
+        return list(value.__dict__.values())
+    return []
+
+
+def _cell_is_set(cell):
+    try:
+        cell.cell_contents
+    except ValueError:  # a cell not yet bound
+        return False
+    return True
 
 
 # Held while a close decides whether a view's build still runs, and while a

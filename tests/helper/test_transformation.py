@@ -5,6 +5,7 @@ preview, and the asynchronous path."""
 import html
 import logging
 import threading
+import types
 
 import ipywidgets
 import numpy as np
@@ -591,6 +592,29 @@ def constant_column_form(keeper):
     return AddConstantColumn(frame_keeper=keeper)
 
 
+class KeepsItsInputsOutOfSight(AddConstantColumn):
+    """Keeps inputs it shows in a closure only, in a namespace object and
+    deep in dicts."""
+
+    name = None
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        note = ipywidgets.HTML("in a closure")
+        self.parts = lambda: [note]
+        self.names = types.SimpleNamespace(flag=ipywidgets.Checkbox(description="in a namespace"))
+        self.deep = {"a": {"b": {"c": {"d": [ipywidgets.IntText(value=4)]}}}}
+
+    def render(self):
+        self.set_title("Add a constant column")
+        self.set_content(*self.parts(), self.names.flag, self.deep["a"]["b"]["c"]["d"][0], self.value_input,
+                         self.rename_column_group)
+
+
+def out_of_sight_form(keeper):
+    return KeepsItsInputsOutOfSight(frame_keeper=keeper)
+
+
 @pytest.mark.parametrize(
     ("make_form", "closings", "executed_first"),
     [
@@ -599,9 +623,10 @@ def constant_column_form(keeper):
         (lowercase_form, 2, True),
         (constant_column_form, 1, False),
         (constant_column_form, 3, False),
+        (out_of_sight_form, 2, False),
     ],
     ids=["closed once", "closed three times", "closed after it ran a step", "plug-in closed once",
-         "plug-in closed three times"],
+         "plug-in closed three times", "plug-in keeping its inputs out of sight"],
 )
 def test_a_kept_form_shown_again_after_its_window_closed_opens_whole_and_runs(
     keeper, monkeypatch, usage_log, make_form, closings, executed_first

@@ -106,6 +106,8 @@ void add_tab(Self self, py::object viewable, py::object closable) {
 void register_window(Self self, py::object tab_window) { self.attr("tab_windows").attr("append")(tab_window); }
 
 void df_did_change(Self self) {
+    // The tabs' refresh is the interface's, also when a plug-in's code changed the DataFrame.
+    MakingFor nobody{py::none()};
     for (py::handle window : self.attr("tab_windows")) window.attr("df_did_change")();
 }
 

@@ -45,8 +45,9 @@ void init_subclass(Self cls, py::kwargs kwargs) {
 
 void start_render_lifecycle(Self self, py::args args, py::kwargs kwargs) {
     {
-        // What a plug-in's render makes is the form's, wherever its render is defined.
-        MakingFor form(self);
+        // What a plug-in's render makes is the form's, wherever its render is
+        // defined; a view of the package shown in an outlet renders for nobody.
+        MakingFor form(self, true);
         self.attr("render")(*args, **kwargs);
     }
     names::log_view("views", self, "render view");

@@ -45,7 +45,15 @@ py::object class_object() {
 // morvantis.widgets._ownership.enter_making).
 class MakingFor {
 public:
-    explicit MakingFor(py::handle view) { names::enter_making(view); }
+    // With `rendering`, a render of `view`: a view of the package shown in
+    // an outlet renders for nobody (see enter_rendering).
+    explicit MakingFor(py::handle view, bool rendering = false) {
+        if (rendering) {
+            names::enter_rendering(view);
+        } else {
+            names::enter_making(view);
+        }
+    }
     ~MakingFor() {
         try {
             names::leave_making();
