@@ -773,6 +773,13 @@ class UndoesFromItsHandler(PlugInBase):
         self.frame_keeper.undo()
 
 
+class GroupsTheOpenPivotTable(PlugInBase):
+    def clicked(self, _button):
+        pivot = self.frame_keeper.tab_section.tab_windows[-1].view
+        pivot.config_search.value = importlib.import_module(PIVOT[1]).Rows
+        pivot.config_items[-1].columns_list.value = ["b"]
+
+
 def open_plug_in(root, plug_in):
     wrangler = root.frame_keeper.wrangler
     wrangler.open_transformation(plug_in)
@@ -829,6 +836,27 @@ def test_what_a_plug_in_makes_for_others_stays_theirs(monkeypatch, asynchronous)
     looks = {id(symbols["slider"].layout), id(symbols["slider"].style)}  # the slider's now
     assert [type(widget).__name__ for widget in opened_since(before) if id(widget) not in looks] == []
     symbols["slider"].close()
+
+
+def test_the_tabs_a_plug_in_works_stay_whole_after_it_closes(sync_mode):
+    df = pd.DataFrame({"a": [1, 2, 3], "b": ["x", "y", "x"]})
+    before = set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_tab_view(*PIVOT[1:])
+    pivot_window = root.tab_windows[-1]
+    form = open_plug_in(root, GroupsTheOpenPivotTable)
+    form.act._handle_msg(CLICK)
+    assert "index=['b']" in pivot_window.view.get_code()
+    wrangler.side_window_outlet.close_button.click()
+    assert [type(widget).__name__ for widget in _ownership.tree_widgets(pivot_window) if widget.comm is None] == []
+    pivot = pivot_window.view
+    pivot.config_search.value = importlib.import_module(PIVOT[1]).Columns  # the user goes on in the tab
+    pivot.config_items[-1].columns_list.value = ["a"]
+    assert "<table" in pivot.pivot_outlet.children[0].value
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
 
 
 def test_a_plug_in_that_renders_again_or_resumes_a_generator_leaves_nothing(background):

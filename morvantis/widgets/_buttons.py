@@ -6,6 +6,7 @@ import sys
 import ipywidgets as widgets
 
 from morvantis.widgets._common import setup_widget
+from morvantis.widgets._ownership import handler_of
 
 BUTTON_STYLES = ("primary", "secondary")
 
@@ -41,6 +42,10 @@ class Button(widgets.Button):
             self.add_class(f"morvantis-button-{style}")
         if on_click is not None:
             self.on_click(on_click)
+
+    def on_click(self, callback, remove=False):
+        """Register ``callback`` (called with the button) for a click."""
+        super().on_click(handler_of(self, callback), remove=remove)
 
     def test_click(self):
         """Act as if the user clicked the button."""

@@ -14,6 +14,7 @@ from morvantis import __widgets_version__
 from morvantis.helper.error import MorvantisError
 from morvantis.widgets._common import setup_widget
 from morvantis.widgets._matching import strip_space, typed_choice
+from morvantis.widgets._ownership import handler_of
 
 
 class Text(widgets.Text):
@@ -51,11 +52,11 @@ class Text(widgets.Text):
         if on_submit is not None:
             self.on_submit(on_submit)
         if on_change is not None:
-            self.observe(lambda _change: on_change(self), names="value")
+            self.observe(handler_of(self, lambda _change: on_change(self)), names="value")
 
     def on_submit(self, callback, remove=False):
         """Register ``callback`` (called with the input) for Enter."""
-        self._submission_callbacks.register_callback(callback, remove=remove)
+        self._submission_callbacks.register_callback(handler_of(self, callback), remove=remove)
 
     def test_type(self, text):
         """Act as if the user typed ``text`` into the input."""
@@ -126,7 +127,7 @@ class Singleselect(widgets.Dropdown):
         super().__init__(options=_records_as_pairs(options), **kwargs)
         setup_widget(self, "morvantis-singleselect", width, css_classes, focus_after_init)
         if on_change is not None:
-            self.observe(lambda _change: on_change(self), names="value")
+            self.observe(handler_of(self, lambda _change: on_change(self)), names="value")
 
     def __setattr__(self, name, value):
         # With a soft value, None never replaces a choice (the trait would
@@ -228,7 +229,7 @@ class Multiselect(widgets.VBox):
             self.value = value
         setup_widget(self, "morvantis-multiselect", width, css_classes, focus_after_init)
         self.children = [self._tags]
-        self._tags.observe(lambda _change: self._on_change(self), names="value")
+        self._tags.observe(handler_of(self, lambda _change: self._on_change(self)), names="value")
         if on_change is not None:
             self.on_change(on_change)
 

@@ -228,6 +228,24 @@ if getattr(_earlier_construction_callback, "__name__", None) == "_widget_made":
 ipywidgets.Widget.on_widget_constructed(_widget_made)
 
 
+def handler_of(widget, callback):
+    """``callback`` as a handler of ``widget``, a widget of the package: it
+    runs for whom the widget was made (nobody, for a view of the package),
+    whoever's code changed or clicked the widget, so what it makes belongs
+    to the view the widget belongs to. The same callback gives the same
+    handler, so that it can be removed."""
+    handlers = widget.__dict__.setdefault("_mvx_handlers", {})
+    handler = handlers.get(callback)
+    if handler is None:
+        @functools.wraps(callback)
+        def handler(*args, **kwargs):
+            with making_as(widget.__dict__.get(_MADE)):
+                return callback(*args, **kwargs)
+
+        handlers[callback] = handler
+    return handler
+
+
 def view_made(view):
     """A view was made (its constructor starts): a view of the package made
     while a plug-in's form makes widgets is a part of that form."""
@@ -367,18 +385,27 @@ def kept_tree(form):
         return [form]
     made = {id(part) for part in maker.made()}
     own_modules = {"__main__", type(form).__module__, "types"}
-    kept, seen = [], {id(form)}
+    # The notebook's namespace is never read, wherever the form refers to it.
+    namespaces = {id(getattr(getattr(form, "frame_keeper", None), "symbols", None)), id(form.__dict__.get("symbols"))}
+    kept, seen = [], {id(form), *namespaces}
     pending = [(value, 1) for name, value in form.__dict__.items()
                if name not in _OWNER_ATTRIBUTES and name not in ("symbols", "kwargs")]
-    while pending:
+    looked_at = 0
+    while pending and looked_at < _KEPT_LOOKS:
         value, depth = pending.pop()
-        if isinstance(value, (str, bytes, int, float, complex, bool, type(None), type)) or id(value) in seen:
+        looked_at += 1
+        if isinstance(value, (str, bytes, int, float, complex, bool, type(None), type, *weakref.ProxyTypes)):
+            continue
+        if id(value) in seen:
             continue
         seen.add(id(value))
         if id(value) in made:
             kept.append(value)
         elif depth < _KEPT_DEPTH and not isinstance(value, ipywidgets.Widget) and not _is_root(value):
-            pending.extend((item, depth + 1) for item in _kept_inside(value, own_modules))
+            try:
+                pending.extend((item, depth + 1) for item in _kept_inside(value, own_modules))
+            except ReferenceError:  # what a weak reference referred to is gone
+                continue
     return [form, *_tree(*kept)]
 
 
@@ -386,6 +413,7 @@ def kept_tree(form):
 # than the limit holds data, not controls.
 _KEPT_DEPTH = 8
 _KEPT_ITEMS = 10_000
+_KEPT_LOOKS = 200_000  # objects looked at in all
 
 
 def _kept_inside(value, own_modules):
@@ -399,10 +427,13 @@ def _kept_inside(value, own_modules):
         return list(value.values() if isinstance(value, dict) else value)
     if isinstance(value, types.MethodType):
         return [value.__self__, value.__func__]
+    if isinstance(value, functools.partial):
+        return [value.func, *value.args, *value.keywords.values()]
     if isinstance(value, types.FunctionType):
         if value.__module__ not in own_modules:
             return []
-        return [cell.cell_contents for cell in value.__closure__ or () if _cell_is_set(cell)]
+        held = [cell.cell_contents for cell in value.__closure__ or () if _cell_is_set(cell)]
+        return [*held, *(value.__defaults__ or ()), *(value.__kwdefaults__ or {}).values()]
     if getattr(type(value), "__module__", None) in own_modules and isinstance(getattr(value, "__dict__", None), dict):
         return list(value.__dict__.values())
     return []

@@ -2,6 +2,7 @@
 result record, the hand-over to the FrameKeeper, the form with its code
 preview, and the asynchronous path."""
 
+import functools
 import html
 import logging
 import threading
@@ -604,11 +605,13 @@ class KeepsItsInputsOutOfSight(AddConstantColumn):
         self.parts = lambda: [note]
         self.names = types.SimpleNamespace(flag=ipywidgets.Checkbox(description="in a namespace"))
         self.deep = {"a": {"b": {"c": {"d": [ipywidgets.IntText(value=4)]}}}}
+        self.more = functools.partial(list, [ipywidgets.FloatText(value=0.5)])
+        self.last = lambda shown=ipywidgets.Label("a default"): shown
 
     def render(self):
         self.set_title("Add a constant column")
-        self.set_content(*self.parts(), self.names.flag, self.deep["a"]["b"]["c"]["d"][0], self.value_input,
-                         self.rename_column_group)
+        self.set_content(*self.parts(), self.names.flag, self.deep["a"]["b"]["c"]["d"][0], *self.more(),
+                         self.last(), self.value_input, self.rename_column_group)
 
 
 def out_of_sight_form(keeper):
@@ -679,7 +682,7 @@ def test_a_kept_form_that_shows_a_widget_closed_meanwhile_says_so_in_its_side_wi
     ShowsTheNotebooksCheckbox.shared.close()  # by the user
     form._ipython_display_()  # no error reaches the cell
     side = shown[-1].tab_windows[0].view.side_window_outlet
-    assert side.has_error()
+    assert side.has_error() and "cannot be shown again" in side.error_outlet.children[0].value
 
 
 class RendersANoteEachTime(AddConstantColumn):

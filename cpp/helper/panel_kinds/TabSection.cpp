@@ -88,6 +88,8 @@ void remove_tab(Self self, py::object tab_window) {
 }
 
 void add_tab(Self self, py::object viewable, py::object closable) {
+    // A tab is the interface's, also when a plug-in's code opened it.
+    MakingFor nobody{py::none()};
     // A closed interface shows nothing new: a view handed over after the
     // close (by a build that ended after it) is closed instead of shown.
     if (pyglue::truthy(names::section_is_closed(self))) {

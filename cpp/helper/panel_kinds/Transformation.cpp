@@ -244,14 +244,24 @@ void ipython_display(Self self, py::args, py::kwargs) {
     py::object section = section_with_main_tab(self.attr("frame_keeper"), wrangler);
     // A form kept in a variable and shown again after its window closed it
     // opens its widgets again; one that cannot says why in the side window.
-    if (truthy(names::is_closed(self))) {
+    const bool reopened = truthy(names::is_closed(self));
+    if (reopened) {
         wrangler.attr("_run_safely")(py::cpp_function([self]() { reopen_closed_form(self); }));
     }
     if (!truthy(names::is_closed(self))) {
         // A render that fails (it shows a widget closed meanwhile, say) says
         // so in the side window, as when the form is opened from the list.
-        wrangler.attr("_run_safely")(
-            py::cpp_function([wrangler, self]() { wrangler.attr("display_transformation")(self); }));
+        wrangler.attr("_run_safely")(py::cpp_function([wrangler, self, reopened]() {
+            try {
+                wrangler.attr("display_transformation")(self);
+            } catch (py::error_already_set &e) {
+                // A widget the reopened form shows stayed closed.
+                if (!reopened || !e.matches(PyExc_AttributeError)) throw;
+                pyglue::raise(names::MorvantisError.get(),
+                              "<b>This form cannot be shown again</b>: a widget it shows was closed. "
+                              "Please create the transformation again.");
+            }
+        }));
     }
     names::display(section);
 }
