@@ -232,18 +232,28 @@ def handler_of(widget, callback):
     """``callback`` as a handler of ``widget``, a widget of the package: it
     runs for whom the widget was made (nobody, for a view of the package),
     whoever's code changed or clicked the widget, so what it makes belongs
-    to the view the widget belongs to. The same callback gives the same
-    handler, so that it can be removed."""
-    handlers = widget.__dict__.setdefault("_mvx_handlers", {})
-    handler = handlers.get(callback)
-    if handler is None:
-        @functools.wraps(callback)
-        def handler(*args, **kwargs):
-            with making_as(widget.__dict__.get(_MADE)):
-                return callback(*args, **kwargs)
+    to the view the widget belongs to. Handlers of equal callbacks of one
+    widget are equal, so that a handler can be removed."""
+    return _Handler(widget, callback)
 
-        handlers[callback] = handler
-    return handler
+
+class _Handler:
+    __hash__ = None  # equal by their callbacks, which need not be hashable
+
+    def __init__(self, widget, callback):
+        self.callback = callback
+        self._widget = weakref.ref(widget)  # the widget keeps its handlers, not the other way round
+        functools.update_wrapper(self, callback, updated=())
+
+    def __call__(self, *args, **kwargs):
+        widget = self._widget()
+        with making_as(None if widget is None else widget.__dict__.get(_MADE)):
+            return self.callback(*args, **kwargs)
+
+    def __eq__(self, other):
+        if not isinstance(other, _Handler):
+            return NotImplemented
+        return other._widget() is self._widget() and other.callback == self.callback
 
 
 def view_made(view):

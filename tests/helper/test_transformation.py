@@ -685,6 +685,28 @@ def test_a_kept_form_that_shows_a_widget_closed_meanwhile_says_so_in_its_side_wi
     assert side.has_error() and "cannot be shown again" in side.error_outlet.children[0].value
 
 
+class FailsWhenShownAgain(AddConstantColumn):
+    name = None
+
+    def render(self):
+        if "_shown" in self.__dict__:
+            self.settings.width  # a fault of the plug-in's own, nothing closed
+        self._shown = True
+        super().render()
+
+
+def test_a_kept_form_whose_render_fails_when_shown_again_shows_its_own_error(keeper, monkeypatch):
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    form = FailsWhenShownAgain(frame_keeper=keeper)
+    form._ipython_display_()
+    shown[-1].tab_windows[0].view.side_window_outlet.close_button.click()
+    form._ipython_display_()
+    side = shown[-1].tab_windows[0].view.side_window_outlet
+    assert "settings" in side.error_outlet.children[0].value
+    assert "cannot be shown again" not in side.error_outlet.children[0].value
+
+
 class RendersANoteEachTime(AddConstantColumn):
     name = None
 

@@ -1,5 +1,7 @@
+import gc
 import html
 import json
+import weakref
 from pathlib import Path
 
 import pandas as pd
@@ -19,6 +21,7 @@ from morvantis.widgets import (
     Tab,
     Text,
 )
+from morvantis import widgets as mw
 from morvantis.widgets.focus_box import FocusBox
 
 
@@ -311,3 +314,47 @@ def test_singleselect_accepts_option_records():
     assert dropdown._options_labels == ("Titanic - Passengers", "Sales", "pair", "plain")
     dropdown.value = "plain"
     assert dropdown.label == "plain"
+
+
+class _Act:
+    """A callable that compares by value and cannot be hashed."""
+
+    __hash__ = None
+
+    def __init__(self, calls):
+        self.calls = calls
+
+    def __call__(self, *_args):
+        self.calls.append("called")
+
+    def __eq__(self, other):
+        return isinstance(other, _Act) and other.calls is self.calls
+
+
+@pytest.mark.parametrize("register", [
+    lambda callback: mw.Button(description="b", on_click=callback),
+    lambda callback: mw.Text(on_submit=callback),
+], ids=["button", "text"])
+def test_a_handler_of_any_callable_runs_and_once_removed_keeps_nothing(register):
+    calls = []
+    widget = register(_Act(calls))
+    fire = widget.test_click if isinstance(widget, mw.Button) else widget.test_submit
+    fire()
+    assert calls == ["called"]
+    remove = widget.on_click if isinstance(widget, mw.Button) else widget.on_submit
+    remove(_Act(calls), remove=True)  # an equal callable removes it
+    fire()
+    assert calls == ["called"]
+
+    class Big:
+        pass
+
+    big = Big()
+    held = weakref.ref(big)
+    callback = lambda *_args, big=big: None  # noqa: E731 - holds ``big``
+    remove(callback)
+    remove(callback, remove=True)
+    del callback, big
+    gc.collect()
+    assert held() is None
+    widget.close()

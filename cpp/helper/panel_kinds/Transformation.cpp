@@ -255,8 +255,11 @@ void ipython_display(Self self, py::args, py::kwargs) {
             try {
                 wrangler.attr("display_transformation")(self);
             } catch (py::error_already_set &e) {
-                // A widget the reopened form shows stayed closed.
-                if (!reopened || !e.matches(PyExc_AttributeError)) throw;
+                // A widget the reopened form shows stayed closed: ipywidgets
+                // finds no comm to name it by.
+                if (!reopened || !e.matches(PyExc_AttributeError) ||
+                    pyglue::str(e.value()).find("comm_id") == std::string::npos)
+                    throw;
                 pyglue::raise(names::MorvantisError.get(),
                               "<b>This form cannot be shown again</b>: a widget it shows was closed. "
                               "Please create the transformation again.");
