@@ -102,6 +102,31 @@ def _close_widgets_of(root, frame_keeper, keep):
         close_tree(view, keep)
 
 
+_CANNOT_BE_SHOWN_AGAIN = (
+    "<b>This form cannot be shown again</b>: a widget it shows was closed. Please create the transformation again."
+)
+
+
+def show_kept_form(wrangler, form):
+    """Show ``form``, a form the user keeps in a variable, in the side window
+    of ``wrangler``; a form its window closed opens again first (see
+    ``reopen_closed_form``). Raises MorvantisError where it cannot."""
+    from morvantis.helper.error import MorvantisError
+    from morvantis.widgets._ownership import is_closed
+
+    reopened = is_closed(form)
+    if reopened:
+        reopen_closed_form(form)
+    try:
+        wrangler.display_transformation(form)
+    except AttributeError as error:
+        # A widget the reopened form shows stayed closed: ipywidgets finds no
+        # comm to name it by.
+        if not reopened or "comm_id" not in str(error):
+            raise
+        raise MorvantisError(_CANNOT_BE_SHOWN_AGAIN) from error
+
+
 def reopen_closed_form(form):
     """Open again the widgets of ``form``, a form that its window closed when
     it dropped it and that the user kept in a variable and shows again: each
@@ -125,10 +150,7 @@ def reopen_closed_form(form):
     for widget in closed.values():
         for shown in _widgets_in_state_of(widget):
             if shown.comm is None and id(shown) not in closed:
-                raise MorvantisError(
-                    "<b>This form cannot be shown again</b>: a widget it shows was closed. "
-                    "Please create the transformation again."
-                )
+                raise MorvantisError(_CANNOT_BE_SHOWN_AGAIN)
     opened, entered = set(), set()
     for widget in closed.values():
         # A widget's state names the widgets it shows: they open first.

@@ -211,11 +211,8 @@ def _widget_made(widget):
         held = weakref.ref(widget)
 
         def handle_as_the_form(message):
-            _push(maker)
-            try:
+            with making_as(maker):
                 return handle(held(), message)
-            finally:
-                leave_making()
 
         widget.__dict__["_handle_msg"] = handle_as_the_form
     if _earlier_construction_callback is not None:

@@ -237,35 +237,15 @@ py::object get_type(Self self) { return py::type::of(self).attr("__name__"); }
 
 // ------------------------------------------------------------ display on its own
 
-constexpr pyglue::AtUse reopen_closed_form{"morvantis._ui_builder", "reopen_closed_form"};
+constexpr pyglue::AtUse show_kept_form{"morvantis._ui_builder", "show_kept_form"};
 
 void ipython_display(Self self, py::args, py::kwargs) {
     py::object wrangler;
     py::object section = section_with_main_tab(self.attr("frame_keeper"), wrangler);
-    // A form kept in a variable and shown again after its window closed it
-    // opens its widgets again; one that cannot says why in the side window.
-    const bool reopened = truthy(names::is_closed(self));
-    if (reopened) {
-        wrangler.attr("_run_safely")(py::cpp_function([self]() { reopen_closed_form(self); }));
-    }
-    if (!truthy(names::is_closed(self))) {
-        // A render that fails (it shows a widget closed meanwhile, say) says
-        // so in the side window, as when the form is opened from the list.
-        wrangler.attr("_run_safely")(py::cpp_function([wrangler, self, reopened]() {
-            try {
-                wrangler.attr("display_transformation")(self);
-            } catch (py::error_already_set &e) {
-                // A widget the reopened form shows stayed closed: ipywidgets
-                // finds no comm to name it by.
-                if (!reopened || !e.matches(PyExc_AttributeError) ||
-                    pyglue::str(e.value()).find("comm_id") == std::string::npos)
-                    throw;
-                pyglue::raise(names::MorvantisError.get(),
-                              "<b>This form cannot be shown again</b>: a widget it shows was closed. "
-                              "Please create the transformation again.");
-            }
-        }));
-    }
+    // A form kept in a variable opens again if its window closed it; where it
+    // cannot, or its render fails, the side window says why, as when the form
+    // is opened from the list.
+    wrangler.attr("_run_safely")(py::cpp_function([wrangler, self]() { show_kept_form(wrangler, self); }));
     names::display(section);
 }
 
