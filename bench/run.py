@@ -73,6 +73,8 @@ FIGURES = [
      "15,000-row sample, vs one go.FigureWidget of go.Box on the same complete rows", "time", lambda r: r <= 2.0, "<= 2"),
     ("21", "plug_in_forms.py:plug_in_forms", "a plug-in's Execute, twice (the step, then an edit of it), 5 variables of 9,999 lists of 1,000 numbers "
      "in the notebook (50 million items) vs an empty namespace", "time", lambda r: r <= 1.5, "<= 1.5"),
+    ("22", "plug_in_forms.py:plug_in_methods", "a plug-in's get_result_df mapping a 1,000,000-row column through "
+     "its own method vs through a plain object's method", "time", None, "reported"),
 ]
 
 # The targets of the further rows that a figure reports ("more").
@@ -181,11 +183,11 @@ def main():
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
     # Repetitions per figure; a figure not named here takes the default.
-    reps = {"1": 21, "2": 15, "21": 7, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 5, "15": 2, "16": 7, "17": 3}
+    reps = {"1": 21, "2": 15, "21": 7, "22": 7, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 5, "15": 2, "16": 7, "17": 3}
     default_reps = 15
     if args.quick:
         reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3, "14": 1,
-                "15": 1, "16": 3, "17": 1, "21": 3}
+                "15": 1, "16": 3, "17": 1, "21": 3, "22": 3}
         default_reps = 5
 
     started = time.perf_counter()

@@ -441,6 +441,13 @@ def create_dataframe_ui(df, symbols=None, origin=None, df_name=None):
     does not change what is built.
     ``df_name``: the variable name of ``df``; guessed from ``symbols`` when None.
     """
+    # An interface is its own, whoever's code asks for it (a plug-in's form
+    # that opens one closes nothing of it).
+    with making_for(None):
+        return _build_dataframe_ui(df, symbols, df_name)
+
+
+def _build_dataframe_ui(df, symbols, df_name):
     # Imported here: the compiled manager loads only when an interface is
     # actually built.
     from morvantis.frame_keeper import FrameKeeper

@@ -765,7 +765,12 @@ class MakesInAGenerator(PlugInBase):
             self.at_the_end = ipywidgets.Text(value="made when closed")
 
     def clicked(self, _button):
-        self.pending = self.later()
+        # The first click starts it, the second closes it.
+        if "pending" not in self.__dict__:
+            self.pending = self.later()
+            self.made = next(self.pending)
+        else:
+            self.pending.close()
 
 
 class UndoesFromItsHandler(PlugInBase):
@@ -871,11 +876,10 @@ def test_a_plug_in_that_renders_again_or_resumes_a_generator_leaves_nothing(back
     assert counts[0] == counts[-1]  # the window's boxes of each render close with it
     form = open_plug_in(root, MakesInAGenerator)
     form.act._handle_msg(CLICK)
-    made = next(form.pending)  # resumed from a cell
-    form.pending.close()
+    form.act._handle_msg(CLICK)
     root.close()
     wait_until_idle(root.frame_keeper)
-    assert made.comm is None and form.at_the_end.comm is None
+    assert form.made.comm is None and form.at_the_end.comm is None
     assert [type(widget).__name__ for widget in opened_since(before)] == []
 
 

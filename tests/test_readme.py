@@ -126,3 +126,41 @@ def test_column_formula_reads_bare_names_as_python_names_as_the_readme_says(sync
     _keeper, step = _formula_step("Column formula", df)
     with pytest.raises(NameError):
         _run_column_formula(step, 'df["new_column"] = price * amount')
+
+
+def _readme_block_after(heading):
+    section = README.split(heading, 1)[1]
+    return re.findall(r"```python\n(.*?)```", section, flags=re.S)
+
+
+def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown_again(sync_mode, monkeypatch):
+    import ipywidgets
+
+    from morvantis.helper import panel_kinds
+    from morvantis.plugins import get_transformation_plugins
+    from morvantis.wrangler import create_dataframe_ui
+
+    plug_in, kept = _readme_block_after("## Write a plug-in")[:2]
+    namespace = {"__name__": "__main__"}
+    exec(plug_in, namespace)
+    fill_missing = namespace["FillMissing"]
+    assert fill_missing in get_transformation_plugins()
+    df = pd.DataFrame({"city": ["Rome", None], "n": [1, 2]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_transformation(fill_missing)
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    executes = [widget for widget in _walk(root) if isinstance(widget, ipywidgets.Button)
+                and widget.description == "Execute"]
+    assert executes == [form.execute_button]
+    form.column.value, form.value.value = "city", "it's"
+    form.execute()
+    assert root.frame_keeper.get_current_df()["city"].tolist() == ["Rome", "it's"]
+    root.close()
+
+    shown = []
+    monkeypatch.setattr(panel_kinds, "display", shown.append)
+    namespace["df"] = df
+    exec(kept.replace("form                         #", "form._ipython_display_()  #"), namespace)
+    assert type(namespace["form"]) is fill_missing and shown
+    shown[-1].close()

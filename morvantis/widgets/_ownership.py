@@ -41,7 +41,7 @@ closed under it, and nothing it makes after the close stays open.
 import collections
 import contextlib
 import functools
-import inspect
+import sys
 import threading
 import types
 import weakref
@@ -86,8 +86,11 @@ def weakly_owned(owner):
 
 _MADE = "_mvx_made"  # in a widget's or view's __dict__: the Maker of the form it was made for
 _MAKER = "_mvx_maker"  # in a plug-in form's __dict__: its Maker
-_making = threading.local()  # .stack: (maker, listed) of the code that runs on this thread, innermost last
-_plug_in_classes = weakref.WeakSet()  # the classes of plug-in forms the user's code defined
+# .stack: the entries (maker, listed, constructor) of the code that runs on
+# this thread, innermost last; ``constructor`` tells, for the entry that
+# lasts while a form's constructor runs, when it ends (see ``view_made``),
+# and is None for the others.
+_making = threading.local()
 
 
 class Maker:
@@ -137,7 +140,12 @@ def enter_making(view):
     """From now on, on this thread, widgets are made for ``view`` if it is a
     plug-in's form, for nobody if it is None, and as before otherwise (a
     view of the package made inside a plug-in's form is a part of it).
-    ``leave_making`` ends it; ``making_for`` is the same as a ``with``."""
+    ``leave_making`` ends it; ``making_for`` is the same as a ``with``.
+
+    The package enters a form's making where it runs the form's code: its
+    constructor, its render, its code and result at Execute, the messages of
+    its own widgets, and the package's background work started from these.
+    A method that the notebook's code calls on a form is the notebook's code."""
     if view is None:
         _push(None)
     elif is_plug_in(view):
@@ -160,7 +168,15 @@ def enter_rendering(view):
 
 
 def leave_making():
-    _making.stack.pop()
+    """End the innermost ``enter_making`` (or ``making_as``) of this thread."""
+    stack = _live_stack()
+    # The entry of a constructor that still runs stays: it ends with its frame.
+    index = len(stack) - 1
+    while stack[index][2] is not None:
+        index -= 1
+    maker, _listed, _constructor = stack.pop(index)
+    if maker is not None:
+        _hook_released()
 
 
 @contextlib.contextmanager
@@ -176,7 +192,7 @@ def making_for(view):
 def maker_here():
     """For whom widgets are made on this thread now (a Maker or None): work
     that the package hands to another thread takes it along (``making_as``)."""
-    stack = getattr(_making, "stack", None)
+    stack = _live_stack()
     return stack[-1][0] if stack else None
 
 
@@ -190,39 +206,127 @@ def making_as(maker):
         leave_making()
 
 
-def _push(maker, listed=True):
+def _push(maker, listed=True, constructor=None):
+    stack = _live_stack()
+    if maker is not None:
+        _hook_needed()
+    stack.append((maker, listed, constructor))
+
+
+class _Stack(list):
+    """A thread's entries. A thread that ends while it holds the entry of a
+    constructor (one that raised, say) lets go of the callback with it."""
+
+    __slots__ = ()
+
+    def __del__(self):
+        try:
+            for maker, _listed, _constructor in self:
+                if maker is not None:
+                    _hook_released()
+        except Exception:  # noqa: BLE001 - the interpreter shuts down
+            pass
+
+
+def _live_stack():
+    """This thread's stack, without the entries of constructors that have
+    returned (they end when their frame does, which nothing reports)."""
     stack = getattr(_making, "stack", None)
     if stack is None:
-        stack = _making.stack = []
-    stack.append((maker, listed))
+        stack = _making.stack = _Stack()
+    while stack and stack[-1][2] is not None and not _runs(stack[-1][2]):
+        stack.pop()
+        _hook_released()
+    return stack
+
+
+def _runs(constructor):
+    """Whether the constructor of an entry still runs on this thread: its
+    frame is a caller of this code (and, for the call of a class, has not
+    gone on past the call)."""
+    frame, at = constructor
+    if at is not None and frame.f_lasti != at:
+        return False
+    current = sys._getframe(2)
+    while current is not None:
+        if current is frame:
+            return True
+        current = current.f_back
+    return False
+
+
+# --- the construction callback -------------------------------------------------------
+#
+# ipywidgets calls one function for each widget made. The package puts its own
+# in place only while a form's code runs on some thread, and passes every call
+# on to the function that was in place before; once no form's code runs, that
+# function is in place again, unless another library has put its own in place
+# meanwhile (which then stays). A library that puts its own in place while the
+# package's is not there is passed every call the next time a form's code runs.
+
+_hook_lock = threading.Lock()
+_hook_users = 0  # entries with a Maker on the stacks of all threads
+_hook = None  # the package's function that ipywidgets calls now, if any
+
+
+class _Hook:
+    """The package's construction callback: marks a widget made for a form,
+    then calls the callback that was in place before it."""
+
+    __slots__ = ("earlier",)
+
+    def __init__(self, earlier):
+        self.earlier = earlier
+
+    def __call__(self, widget):
+        try:
+            _widget_made(widget)
+        finally:
+            if self.earlier is not None:
+                self.earlier(widget)
+
+
+def _hook_needed():
+    global _hook, _hook_users
+    with _hook_lock:
+        _hook_users += 1
+        current = ipywidgets.Widget._widget_construction_callback
+        if _hook is None or current is not _hook:
+            _hook = _Hook(current)
+            ipywidgets.Widget.on_widget_constructed(_hook)
+
+
+def _hook_released():
+    global _hook, _hook_users
+    with _hook_lock:
+        _hook_users -= 1
+        if _hook_users == 0 and _hook is not None:
+            if ipywidgets.Widget._widget_construction_callback is _hook:
+                ipywidgets.Widget.on_widget_constructed(_hook.earlier)
+            _hook = None
 
 
 def _widget_made(widget):
     """Mark a widget made for a form as the form's. Its messages from the
     page are handled as the form's code too: what its handlers make is the
     form's."""
-    stack = getattr(_making, "stack", None)
-    maker, listed = stack[-1] if stack else (None, False)
-    if maker is not None:
-        widget.__dict__[_MADE] = maker
-        if listed:
-            maker.add(widget)
-        handle = type(widget)._handle_msg
-        held = weakref.ref(widget)
+    stack = _live_stack()
+    if not stack or _MADE in widget.__dict__:
+        return
+    maker, listed, _constructor = stack[-1]
+    if maker is None:
+        return
+    widget.__dict__[_MADE] = maker
+    if listed:
+        maker.add(widget)
+    handle = type(widget)._handle_msg
+    held = weakref.ref(widget)
 
-        def handle_as_the_form(message):
-            with making_as(maker):
-                return handle(held(), message)
+    def handle_as_the_form(message):
+        with making_as(maker):
+            return handle(held(), message)
 
-        widget.__dict__["_handle_msg"] = handle_as_the_form
-    if _earlier_construction_callback is not None:
-        _earlier_construction_callback(widget)
-
-
-_earlier_construction_callback = ipywidgets.Widget._widget_construction_callback
-if getattr(_earlier_construction_callback, "__name__", None) == "_widget_made":
-    _earlier_construction_callback = None  # this module loaded again
-ipywidgets.Widget.on_widget_constructed(_widget_made)
+    widget.__dict__["_handle_msg"] = handle_as_the_form
 
 
 def handler_of(widget, callback):
@@ -254,10 +358,45 @@ class _Handler:
 
 
 def view_made(view):
-    """A view was made (its constructor starts): a view of the package made
-    while a plug-in's form makes widgets is a part of that form."""
+    """A view was made (the constructor of the views' base starts): a view
+    of the package made while a plug-in's form makes widgets is a part of
+    that form; a plug-in's form makes widgets for itself until its
+    constructor returns, whoever's code made it."""
     if not is_plug_in(view):
         _made_here(view)
+        return
+    if _MAKER in view.__dict__:
+        return  # the base's constructor called once more
+    _made_here(view)  # a form made while another form's code runs is a part of that form
+    _push(_maker_of(view), constructor=_constructor_of(view))
+
+
+def _constructor_of(view):
+    """How to tell that the constructor of ``view`` runs: its outermost
+    ``__init__`` (or ``__post_init__``) written in Python that runs now,
+    called on it; or, when every constructor of its class is compiled, the
+    call of the class, as long as its caller has not gone on."""
+    codes = set()
+    for klass in type(view).__mro__:
+        for name in ("__init__", "__post_init__"):
+            code = getattr(vars(klass).get(name), "__code__", None)
+            if code is not None:
+                codes.add(code)
+    caller = sys._getframe(2)  # who called the views' base constructor (view_made's caller)
+    outermost = None
+    frame = caller
+    while frame is not None:
+        if frame.f_code in codes and _first_argument(frame) is view:
+            outermost = frame
+        frame = frame.f_back
+    return (outermost, None) if outermost is not None else (caller, caller.f_lasti)
+
+
+def _first_argument(frame):
+    code = frame.f_code
+    if not code.co_argcount:
+        return None
+    return frame.f_locals.get(code.co_varnames[0])
 
 
 def _made_here(view):
@@ -292,91 +431,6 @@ def shown_by_its_outlet(form, *boxes):
     if maker is not None:
         for box in boxes:
             maker.discard(box)
-
-
-def form_class_defined(cls):
-    """A subclass of the views' base was defined. A plug-in's class (one the
-    user's code defines) runs its own code as the form's (see
-    ``enter_making``): its constructor, inherited or not, and the functions
-    and properties of its class and of the classes it derives from that are
-    defined beside it (in the notebook, or in its module)."""
-    if _is_package_module(getattr(cls, "__module__", "")):
-        return
-    _plug_in_classes.add(cls)
-    users_modules = {"__main__", cls.__module__}
-    for klass in cls.__mro__:
-        if getattr(klass, "__module__", None) not in users_modules:
-            continue  # the package's classes, and those of other libraries, stay as they are
-        for name, value in list(vars(klass).items()):
-            if name in _NOT_WRAPPED:
-                continue
-            if inspect.isfunction(value):
-                wrapped = _run_as_the_form(value)
-            elif isinstance(value, property):
-                wrapped = property(*(_run_as_the_form(part) if part is not None else None
-                                     for part in (value.fget, value.fset, value.fdel)), value.__doc__)
-            else:
-                continue
-            if wrapped is not value:
-                setattr(klass, name, wrapped)
-    if "__init__" not in vars(cls):
-        def __init__(self, *args, **kwargs):
-            super(cls, self).__init__(*args, **kwargs)
-
-        __init__.__qualname__ = f"{cls.__qualname__}.__init__"
-        setattr(cls, "__init__", _run_as_the_form(__init__))
-
-
-# Called by Python itself at times that are no code of the form.
-_NOT_WRAPPED = frozenset({"__new__", "__del__", "__getattr__", "__getattribute__", "__setattr__", "__delattr__",
-                          "__init_subclass__", "__class_getitem__", "__set_name__"})
-
-
-def _run_as_the_form(function):
-    """``function`` run as the code of the form it is called on (its first
-    argument); called on anything else, as it is. A generator runs as the
-    form's each time it is resumed."""
-    if getattr(function, "_mvx_as_the_form", False):
-        return function
-    if inspect.isgeneratorfunction(function):
-        return _resumed_as_the_form(function)
-
-    @functools.wraps(function)
-    def run_as_the_form(*args, **kwargs):
-        if not (args and type(args[0]) in _plug_in_classes):
-            return function(*args, **kwargs)
-        with making_for(args[0]):
-            return function(*args, **kwargs)
-
-    run_as_the_form._mvx_as_the_form = True
-    return run_as_the_form
-
-
-def _resumed_as_the_form(function):
-    @functools.wraps(function)
-    def resumed_as_the_form(*args, **kwargs):
-        inner = function(*args, **kwargs)
-        if not (args and type(args[0]) in _plug_in_classes):
-            return (yield from inner)
-        sent, thrown = None, None
-        while True:
-            with making_for(args[0]):
-                try:
-                    item = inner.send(sent) if thrown is None else inner.throw(thrown)
-                except StopIteration as stop:
-                    return stop.value
-            sent, thrown = None, None
-            try:
-                sent = yield item
-            except GeneratorExit:
-                with making_for(args[0]):  # what its `finally` makes is the form's too
-                    inner.close()
-                raise
-            except BaseException as error:  # noqa: B036 - handed on to the generator
-                thrown = error
-
-    resumed_as_the_form._mvx_as_the_form = True
-    return resumed_as_the_form
 
 
 def kept_tree(form):

@@ -21,6 +21,7 @@ void raise_if_not_a_dataframe(py::handle loaded, py::handle df_name) {
 
 void init(Self self, py::args args, py::object symbols, py::object parent_outlet, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    MakingFor form(self);
     self.attr("symbols") = symbols;
     // Where the new DataFrame's interface shows: the caller's (or the box all
     // loaders made without one share), not the loader's to close.
@@ -58,7 +59,11 @@ void execute_internal(Self self, py::args, py::kwargs) {
     py::object initial_user_code =
         previous.is_none() ? py::object(py::none()) : previous.attr("get_initial_user_code")();
     py::object df_name = self.attr("_get_new_df_name")();
-    py::object code = self.attr("get_final_code")();
+    py::object code;
+    {
+        MakingFor form(self);  // the form's code gives the loading code
+        code = self.attr("get_final_code")();
+    }
     py::object symbols = self.attr("symbols");
     py::object df =
         names::exec_code(code, "symbols"_a = symbols, "result_name"_a = df_name, "manipulate_symbols"_a = true);

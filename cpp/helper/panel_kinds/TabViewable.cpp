@@ -21,6 +21,7 @@ void tab_got_selected(Self self) {
     if (!truthy(self.attr("_df_is_outdated"))) return;
     self.attr("_df_is_outdated") = false;
     try {
+        MakingFor form(self, true);
         self.attr("render")();
     } catch (py::error_already_set &) {
         // The view did not catch up with the change: the next selection tries again.

@@ -43,6 +43,7 @@ void refresh_code_preview_after_render(py::object view) { view.attr("_maybe_upda
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    MakingFor form(self);
     py::object spacer = self.attr("spacer");
 
     self.attr("result") = py::none();
@@ -80,6 +81,7 @@ py::str get_code_preview_value(Self self) {
 }
 
 void update_code_preview(Self self, py::args, py::kwargs) {
+    MakingFor form(self);  // the form's code gives the preview
     self.attr("code_preview_outlet").attr("value") = self.attr("_get_code_preview_value")();
 }
 
@@ -105,29 +107,33 @@ void set_content(Self self, py::args embeddables, py::kwargs) {
 // ------------------------------------------------------------ execution
 
 py::object execute_internal(Self self, py::args, py::kwargs) {
-    self.attr("_if_new_df_name_is_invalid_raise_error")();
-    if (!truthy(self.attr("is_valid_transformation")())) return py::bool_(false);
-    py::object updating = self.attr("_is_update")();
-    if (!truthy(updating) && stands_in_history(self)) {
-        // Its record is the record of that earlier step: running it again would
-        // overwrite the earlier step's result and code.
-        pyglue::raise(names::MorvantisError.get(),
-                      "<b>This step already stands earlier in the history</b>, and other steps came "
-                      "after it. Please open the transformation again to add it as a new step.");
-    }
-
     py::dict record;
-    record[key::RESULT_DF] = self.attr("get_result_df")();
-    record[key::DESCRIPTION] = self.attr("get_description")();
-    py::object code = self.attr("get_code")();
-    py::object type = self.attr("_get_type")();
-    py::object old_df_name = old_df_name_of(self);
-    py::object new_df_name = new_df_name_of(self);
-    record[key::CODE] = step_code(code, old_df_name, new_df_name);
-    record[key::TYPE] = type;
-    record[key::OLD_DF_NAME] = old_df_name;
-    record[key::NEW_DF_NAME] = new_df_name;
-    record[key::PREVIEW_COLUMNS_SELECTION] = self.attr("get_preview_columns_selection")();
+    py::object updating;
+    {
+        // The form's code gives the step; the hand-over below is the interface's.
+        MakingFor form(self);
+        self.attr("_if_new_df_name_is_invalid_raise_error")();
+        if (!truthy(self.attr("is_valid_transformation")())) return py::bool_(false);
+        updating = self.attr("_is_update")();
+        if (!truthy(updating) && stands_in_history(self)) {
+            // Its record is the record of that earlier step: running it again would
+            // overwrite the earlier step's result and code.
+            pyglue::raise(names::MorvantisError.get(),
+                          "<b>This step already stands earlier in the history</b>, and other steps came "
+                          "after it. Please open the transformation again to add it as a new step.");
+        }
+        record[key::RESULT_DF] = self.attr("get_result_df")();
+        record[key::DESCRIPTION] = self.attr("get_description")();
+        py::object code = self.attr("get_code")();
+        py::object type = self.attr("_get_type")();
+        py::object old_df_name = old_df_name_of(self);
+        py::object new_df_name = new_df_name_of(self);
+        record[key::CODE] = step_code(code, old_df_name, new_df_name);
+        record[key::TYPE] = type;
+        record[key::OLD_DF_NAME] = old_df_name;
+        record[key::NEW_DF_NAME] = new_df_name;
+        record[key::PREVIEW_COLUMNS_SELECTION] = self.attr("get_preview_columns_selection")();
+    }
 
     py::object previous = self.attr("result");
     self.attr("result") = record;
@@ -163,7 +169,11 @@ py::object execute_internal(Self self, py::args, py::kwargs) {
 
 void log_metainfos(Self self, py::object updating) {
     py::object action = py::str(truthy(updating) ? "execute update" : "execute first time");
-    py::dict details = names::builtin_dict(self.attr("get_metainfos")());
+    py::dict details;
+    {
+        MakingFor form(self);
+        details = names::builtin_dict(self.attr("get_metainfos")());
+    }
     py::object record = self.attr("result");
     details["renamed_df"] = py::bool_(not_equal(record[key::NEW_DF_NAME], record[key::OLD_DF_NAME]));
     names::log_action("transformation", record[key::TYPE], action, **details);

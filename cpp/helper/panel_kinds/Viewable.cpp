@@ -17,6 +17,8 @@ py::object get_exception_message(Self, py::object) { return py::none(); }
 void init(Self self, py::args any_positional_arguments, py::object frame_keeper, py::object df, py::object symbols,
           py::kwargs kwargs) {
     names::view_made(self);
+    // What the package's constructors make for a plug-in's form is the form's.
+    MakingFor form(self);
     if (py::len(any_positional_arguments) > 0) {
         std::string name = class_name_of(self);
         pyglue::raise(PyExc_ValueError, name + " only accepts keyword arguments, e.g. " + name + "(df=df)");
@@ -36,11 +38,6 @@ void init(Self self, py::args any_positional_arguments, py::object frame_keeper,
     self.attr("kwargs") = kwargs;
     self.attr("spacer") = names::VSpace("lg");
     self.attr("_did_render_callbacks") = names::CallbackDispatcher();
-}
-
-void init_subclass(Self cls, py::kwargs kwargs) {
-    cls.super().attr("__init_subclass__")(**kwargs);
-    names::form_class_defined(cls);
 }
 
 void start_render_lifecycle(Self self, py::args args, py::kwargs kwargs) {
@@ -127,9 +124,6 @@ void define_Viewable(pyglue::Module &mod) {
                             "tab).  A subclass implements render, which calls set_title and set_content.")
         // The shared outlet of every view that has not been put into an outlet yet.
         .attr("outlet", names::WindowToBeOverriden())
-        .class_method("__init_subclass__", &init_subclass,
-                      "A plug-in's class (one the user's code defines) runs its own code as the form's: what it\n"
-                      "makes closes with the form, and nothing else does.")
         .method("render", &render, "Build the view's content; a subclass implements it with set_title and set_content.")
         .method("get_exception_message", &get_exception_message,
                 "The message to show for an exception the view raised, or None for the default message.",

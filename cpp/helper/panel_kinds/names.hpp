@@ -44,7 +44,6 @@ inline Global own_weakly{"morvantis.widgets._ownership", "own_weakly"};
 inline Global enter_making{"morvantis.widgets._ownership", "enter_making"};
 inline Global leave_making{"morvantis.widgets._ownership", "leave_making"};
 inline Global enter_rendering{"morvantis.widgets._ownership", "enter_rendering"};
-inline Global form_class_defined{"morvantis.widgets._ownership", "form_class_defined"};
 inline Global view_made{"morvantis.widgets._ownership", "view_made"};
 inline Global shown_by_its_outlet{"morvantis.widgets._ownership", "shown_by_its_outlet"};
 inline Global handed_to_outlet{"morvantis.widgets._ownership", "handed_to_outlet"};
