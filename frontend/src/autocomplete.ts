@@ -8,14 +8,19 @@ import { MODULE_NAME, MODULE_VERSION } from './version';
  * Ctrl+Enter submits, or one line that Enter submits. While the user types a
  * name, a list offers the column names (and, for code, the names of the
  * notebook) that begin with it, the one that is the typed text itself, case
- * and all, first and chosen; arrows move in the list, Tab or Enter take the
- * chosen name, Escape closes the list. Enter takes a name only where that
- * changes the text: on a name typed out in full it does what it does without
- * the list (the one-line input submits, the text area starts a new line), so
- * a longer name that begins with it never replaces it. Inside a string
+ * and all, first and chosen, then those that begin with it as typed; arrows
+ * move in the list, Tab or Enter take the chosen name, Escape closes the
+ * list. Enter takes a name only where that changes the text: on a name typed
+ * out in full it does what it does without the list (the one-line input
+ * submits, the text area starts a new line), so a longer name that begins
+ * with it never replaces it. Inside a string
  * (`df['na`, `df.get("na`, `r'na`, `f'''na`) a name is taken as the text of
  * that string that Python reads back as the name (`df['it\'s']`,
- * `df['a\\b']`); right after `[` the access is closed as well.
+ * `df['a\\b']`); right after `[` the access is closed as well. Outside a
+ * string the code input offers only the names Python reads as that one name
+ * (no `it's "q"`, `x]y` or `class`); the one-line formula names columns bare
+ * whatever they hold (`unit price * 2`), as its step reads them before Python
+ * does, and offers them all.
  *
  * Keys pressed in the input never reach JupyterLab, so Ctrl+Enter does not
  * also run the notebook cell and typing triggers no notebook shortcut.
@@ -44,6 +49,45 @@ const MAX_SUGGESTIONS = 20;
 // the marks that go with letters (`größe`, `Größe`, `café`, `名前`).
 const NAME_BEFORE_CARET = /\p{XID_Continue}*$/u;
 const NAME_START = /^[\p{XID_Start}_]/u;
+const PYTHON_NAME = /^[\p{XID_Start}_]\p{XID_Continue}*$/u;
+// The words Python reads as keywords wherever they stand, never as a name.
+const KEYWORDS = new Set([
+  'False',
+  'None',
+  'True',
+  'and',
+  'as',
+  'assert',
+  'async',
+  'await',
+  'break',
+  'class',
+  'continue',
+  'def',
+  'del',
+  'elif',
+  'else',
+  'except',
+  'finally',
+  'for',
+  'from',
+  'global',
+  'if',
+  'import',
+  'in',
+  'is',
+  'lambda',
+  'nonlocal',
+  'not',
+  'or',
+  'pass',
+  'raise',
+  'return',
+  'try',
+  'while',
+  'with',
+  'yield'
+]);
 // A quote right after a word is within the word (`it's`, `O'Porto`,
 // `it\'s`) unless the word is a string's prefix (`f'`, `rb"`): what follows
 // it is the rest of that word, no name of its own.
@@ -262,8 +306,13 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
       return null; // the end of a word with a quote in it
     }
     const symbols: string[] = this.model.get('symbol_names') ?? [];
+    // The one-line formula's step reads its columns' names bare as they are;
+    // in code a name written bare must be one Python reads as itself.
+    const anyName = !this.model.get('multiline');
     const offered = [...columns, ...symbols].filter(
-      name => bareIn === null || writeLiteral(name, bareIn) === name
+      name =>
+        (bareIn === null || writeLiteral(name, bareIn) === name) &&
+        (anyName || isPythonName(name))
     );
     return {
       start,
@@ -387,8 +436,10 @@ export class MvxAutocompleteTextView extends DOMWidgetView {
  * that is the typed text itself, case and all, first, so that of two names
  * that differ only in case (`ID`, `id`) each is completed by its own text and
  * a name typed out in full comes before the longer names that begin with it
- * (`tax` before `tax_rate`); then the names equal to it with case folded;
- * then the others in the order given.
+ * (`tax` before `tax_rate`); then the names that begin with it as typed, case
+ * and all, the name being typed (`ID_upper` before `id` for `ID`); then the
+ * names equal to it with case folded (`id` for `Id`); then the others in the
+ * order given.
  *
  * A name typed out in full is complete as it stands: when it is the only name
  * offered there is nothing to offer, unless taking it closes an access.
@@ -398,6 +449,7 @@ function matching(names: string[], typed: string, closes: boolean): string[] {
   const starting = names.filter(name => name.toLowerCase().startsWith(lower));
   const ranked = [
     ...starting.filter(name => name === typed),
+    ...names.filter(name => name.startsWith(typed)),
     ...starting.filter(name => name.toLowerCase() === lower),
     ...starting
   ];
@@ -413,6 +465,19 @@ function matching(names: string[], typed: string, closes: boolean): string[] {
   // Empty text (`df['` just typed) names nothing yet.
   const complete = typed !== '' && found[0] === typed;
   return complete && !closes && found.length === 1 ? [] : found;
+}
+
+/**
+ * Whether Python reads `name`, written bare, as that one name: an identifier
+ * that is no keyword and that Python does not normalize into another name
+ * (`ﬁle` is read as `file`).
+ */
+function isPythonName(name: string): boolean {
+  return (
+    PYTHON_NAME.test(name) &&
+    !KEYWORDS.has(name) &&
+    name.normalize('NFKC') === name
+  );
 }
 
 /**

@@ -223,6 +223,31 @@ def test_formula_keeps_a_column_typed_in_full(lab_notebook, console_errors, type
     assert console_errors == []
 
 
+def test_formula_takes_a_column_that_begins_with_the_text_as_typed(lab_notebook, console_errors):
+    # "ID" is the beginning of "ID_upper" and "i" of "id": each is taken
+    # before the column that matches the text only with case folded, whatever
+    # the order of the columns.
+    lab, output, grid = _open_interface(lab_notebook, NAMES_AND_LONGER, "2 rows × 4 columns")
+    _pick(lab, output, "column op", "Formula column op")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill("copy")
+    entry = side.locator("input.morvantis-autocomplete-input")
+    listing = side.locator(".morvantis-autocomplete-list")
+    for typed, offered, key in [("ID", ["ID_upper", "id"], "Tab"), (" + i", ["id", "ID_upper"], "Enter")]:
+        entry.press_sequentially(typed, delay=20)
+        expect(listing.locator("li")).to_have_text(offered)
+        expect(listing.locator("li.morvantis-autocomplete-selected")).to_have_text(offered[0])
+        entry.press(key)
+        expect(listing).to_be_hidden()
+    expect(entry).to_have_value("ID_upper + id")
+    entry.press("Enter")
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df['copy'] = df['ID_upper'] + df['id']", "df"])
+    _wait_for(lab, lambda: _headers(grid)[1:] == ["ID_upper", "id", "tax_rate", "tax", "copy"])
+    assert [row.locator("td").last.inner_text() for row in grid.locator("tbody tr").all()] == ["11", "22"]
+    assert console_errors == []
+
+
 def test_code_keeps_a_name_typed_in_full(lab_notebook, console_errors):
     lab, output, grid = _open_interface(lab_notebook, NAMES_AND_LONGER, "2 rows × 4 columns")
     _pick(lab, output, "snippet", "User snippet")
@@ -233,14 +258,18 @@ def test_code_keeps_a_name_typed_in_full(lab_notebook, console_errors):
     selected = listing.locator("li.morvantis-autocomplete-selected")
     # (typed, offered, the text after Enter): Enter leaves a name typed out in
     # full as it is and starts a new line; inside quotes it closes the access;
-    # otherwise it takes the chosen name, a name equal to the text with case
-    # folded before longer ones.
+    # otherwise it takes the chosen name: one that begins with the text as
+    # typed, case and all, is the one being typed; of the names that match it
+    # only with case folded, one equal to it comes before longer ones.
     for typed, offered, entered in [
         ("df.id", ["id", "ID_upper"], "df.id\n"),
         ("df.tax", ["tax", "tax_rate"], "df.tax\n"),
         ("df['tax", ["tax", "tax_rate"], "df['tax']"),
         ("df.Id", ["id", "ID_upper"], "df.id"),
         ("df.ta", ["tax_rate", "tax"], "df.tax_rate"),
+        ("df.ID", ["ID_upper", "id"], "df.ID_upper"),
+        ('df["ID', ["ID_upper", "id"], 'df["ID_upper"]'),
+        ("df['i", ["id", "ID_upper"], "df['id']"),
     ]:
         code.fill("")
         code.press_sequentially(typed, delay=20)
@@ -421,6 +450,27 @@ STRINGS_ANYWHERE_CASES = [
     ('aw["c17"] = aw.eval("item + ite', ["item"], "Tab", 'aw["c17"] = aw.eval("item + item', '")', ["2000", "4000"]),
 ]
 
+# Names that Python does not read as themselves written bare: with a quote, a
+# backslash, a bracket, a line break, and a keyword. Bare, in code or in a
+# string that holds an expression, only a name Python reads as itself is
+# offered; inside quotes all of them still are.
+BARE_NAMES = r"""import pandas as pd
+import morvantis as mvx
+aw = pd.DataFrame({"it's \"q\"": [1, 2], "item": [10, 20], "back\\slash": [100, 200], "x]y": [1000, 2000],
+                   "new\nline": [5, 6], "class": [7, 8]})"""
+BARE_NAMES_CASES = [
+    ('aw["c0"] = it', ["item"], "Tab", 'aw["c0"] = item'),
+    ('aw["c0"] = ba', [], "Enter", 'aw["c0"] = ba\n'),
+    ('aw["c0"] = x', [], "Enter", 'aw["c0"] = x\n'),
+    ('aw["c0"] = ne', [], "Enter", 'aw["c0"] = ne\n'),
+    ('aw["c0"] = cl', [], "Enter", 'aw["c0"] = cl\n'),
+    ('aw["c0"] = aw.eval("item + x', [], "Enter", 'aw["c0"] = aw.eval("item + x\n'),
+    ('aw["c1"] = aw.it', ["item"], "Tab", 'aw["c1"] = aw.item', " * 2", ["20", "40"]),
+    ("aw['ba", ["back\\slash"], "Tab", r"aw['back\\slash']"),
+    ("aw['x", ["x]y"], "Enter", "aw['x]y']"),
+    ('aw["c2"] = aw["cl', ["class"], "Tab", 'aw["c2"] = aw["class"]', " * 2", ["14", "16"]),
+]
+
 
 def _open_column_formula(output):
     """Pick "Column formula"; its code input and its list of names."""
@@ -439,8 +489,9 @@ def _open_column_formula(output):
         (ESCAPED_NAMES, "2 rows × 3 columns", ESCAPED_NAMES_CASES, ESCAPED_NAMES_RUN),
         (QUOTE_IN_A_NAME, "2 rows × 1 column", QUOTE_IN_A_NAME_CASES, QUOTE_IN_A_NAME_RUN),
         (STRINGS_ANYWHERE, "2 rows × 5 columns", STRINGS_ANYWHERE_CASES, None),
+        (BARE_NAMES, "2 rows × 6 columns", BARE_NAMES_CASES, None),
     ],
-    ids=["quotes-backslash-control", "quote", "any-string"],
+    ids=["quotes-backslash-control", "quote", "any-string", "bare"],
 )
 def test_column_formula_writes_a_quoted_name_as_python_reads_it(lab_notebook, console_errors, setup, shape, cases, run):
     # A name taken inside quotes is a literal of the quote typed that Python
@@ -494,4 +545,32 @@ def test_column_formula_writes_a_quoted_name_as_python_reads_it(lab_notebook, co
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["aw", line, "aw"])
     _wait_for(lab, lambda: _headers(grid)[-1] == "sum")
     assert [row.locator("td").last.inner_text() for row in grid.locator("tbody tr").all()] == values
+    assert console_errors == []
+
+
+def test_formula_offers_columns_bare_whatever_they_hold(lab_notebook, console_errors):
+    # The formula's step reads its columns bare as they are, Python names or
+    # not: its input offers them all bare.
+    lab, output, grid = _open_interface(lab_notebook, BARE_NAMES, "2 rows × 6 columns", display="aw")
+    _pick(lab, output, "column op", "Formula column op")
+    side = output.locator(".morvantis-side-window")
+    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
+    side.locator(".morvantis-new-column-name input").fill("copy")
+    entry = side.locator("input.morvantis-autocomplete-input")
+    listing = side.locator(".morvantis-autocomplete-list")
+    for typed, offered, key in [
+        ("x", ["x]y"], "Tab"),
+        (" + ba", ["back\\slash"], "Enter"),
+        (" + it", ["it's \"q\"", "item"], "Tab"),
+    ]:
+        entry.press_sequentially(typed, delay=20)
+        expect(listing.locator("li")).to_have_text(offered)
+        entry.press(key)
+        expect(listing).to_be_hidden()
+    expect(entry).to_have_value("x]y + back\\slash + it's \"q\"")
+    entry.press("Enter")
+    step = r"""aw['copy'] = aw['x]y'] + aw['back\\slash'] + aw['it\'s "q"']"""
+    _wait_for(lab, lambda: _code_lines(lab, 1) == ["aw", step, "aw"])
+    _wait_for(lab, lambda: _headers(grid)[-1] == "copy")
+    assert [row.locator("td").last.inner_text() for row in grid.locator("tbody tr").all()] == ["1101", "2202"]
     assert console_errors == []
