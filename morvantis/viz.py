@@ -13,6 +13,7 @@ import importlib
 
 from morvantis.helper import TabViewable, TabSection
 from morvantis.trevik.base import remember_caller_labels
+from morvantis.widgets._ownership import making_for
 
 
 def analysis_view(name):
@@ -43,10 +44,11 @@ class AnalysisView(TabViewable):
 
         from morvantis.wrangler import Wrangler
 
-        section = TabSection(self.frame_keeper)
-        section.add_tab(Wrangler(frame_keeper=self.frame_keeper, parent_tabs=section), closable=False)
-        self.parent_tabs = section
-        section.add_tab(self)
+        with making_for(None):  # an interface is its own, whoever's code asks for it
+            section = TabSection(self.frame_keeper)
+            section.add_tab(Wrangler(frame_keeper=self.frame_keeper, parent_tabs=section), closable=False)
+            self.parent_tabs = section
+            section.add_tab(self)
         display(section)
 
 

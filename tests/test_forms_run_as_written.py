@@ -5,22 +5,27 @@ were written, and what a form's code opens for itself or for others stays
 theirs."""
 
 import dataclasses
+import functools
 import inspect
 import pkgutil
 import subprocess
 import sys
 import textwrap
+import threading
 
+import IPython.display
 import ipywidgets
 import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
 
 import morvantis
+import morvantis as mvx
+from morvantis import _ui_builder
 from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
 from morvantis.widgets import _ownership
 from morvantis.wrangler import create_dataframe_ui
-from tests.support import opened_since, wait_until_idle
+from tests.support import opened_since, wait_for_analysis_builds, wait_until_idle
 from tests.test_closing_the_interface import CLICK, KeepsItsInputsInADict, PlugInBase, open_plug_in
 
 Widget = ipywidgets.Widget
@@ -191,34 +196,42 @@ def test_the_users_classes_are_not_rewritten_and_their_methods_run_as_on_a_plain
     root.close()
 
 
-@dataclasses.dataclass(eq=False)
-class Numbered(TransformationPlugin):
+def numbered(**options):
     """A plug-in written as a dataclass: its constructor is the generated one."""
 
-    step: int = 1
-    frame_keeper: object = None
+    @dataclasses.dataclass(**options)
+    class Numbered(TransformationPlugin):
+        step: int = 1
+        frame_keeper: object = None
 
-    def __post_init__(self):
-        super().__init__(frame_keeper=self.frame_keeper)
-        self.note = ipywidgets.Text(value=f"adds {self.step}")
+        def __post_init__(self):
+            super().__init__(frame_keeper=self.frame_keeper)
+            self.note = ipywidgets.Text(value=f"adds {self.step}")
 
-    def render(self):
-        self.set_title("Numbered")
-        self.set_content(self.note)
+        def render(self):
+            self.set_title("Numbered")
+            self.set_content(self.note)
 
-    def get_description(self):
-        return "numbered"
+        def get_description(self):
+            return "numbered"
 
-    def get_code(self):
-        return f"{DF_NEW} = {DF_OLD}.assign(n={self.step})"
+        def get_code(self):
+            return f"{DF_NEW} = {DF_OLD}.assign(n={self.step})"
+
+    return Numbered
 
 
-def test_a_dataclass_plug_in_keeps_its_constructor_and_closes_what_it_made(background):
-    assert str(inspect.signature(Numbered)) == "(step: int = 1, frame_keeper: object = None) -> None"
+NUMBERED = {"a dataclass": numbered(), "a dataclass without equality": numbered(eq=False)}
+
+
+@pytest.mark.parametrize("written_as", NUMBERED)
+def test_a_dataclass_plug_in_keeps_its_constructor_and_closes_what_it_made(background, written_as):
+    numbered = NUMBERED[written_as]
+    assert str(inspect.signature(numbered)) == "(step: int = 1, frame_keeper: object = None) -> None"
     df = pd.DataFrame({"a": [1, 2]})
     before = set(_instances)
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
-    form = open_plug_in(root, Numbered)
+    form = open_plug_in(root, numbered)
     form.execute()
     wait_until_idle(root.frame_keeper)
     assert root.frame_keeper.get_current_df()["n"].tolist() == [1, 1]
@@ -288,4 +301,98 @@ def test_an_interface_a_forms_code_opens_is_its_own(background):
     assert other_ui.frame_keeper.get_current_df()["n"].tolist() == [1, 1, 1]
     other_ui.close()
     wait_until_idle(other_ui.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+# --- constructors of every shape, and the code the package runs for a form --------
+
+
+def passed_through(init):
+    """A decorator of the user's, as most are written."""
+
+    @functools.wraps(init)
+    def wrapper(*args, **kwargs):
+        return init(*args, **kwargs)
+
+    return wrapper
+
+
+class DecoratedConstructor(MakesWhenAsked):
+    @passed_through
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.note()
+
+
+class NoConstructorOfItsOwn(TransformationPlugin):
+    def render(self):
+        self.set_title("Plain")
+        self.set_content()
+
+    def get_description(self):
+        return "plain"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}"
+
+
+def test_forms_made_by_a_decorated_constructor_or_in_one_comprehension_close_what_they_made(background):
+    df = pd.DataFrame({"a": [1, 2]})
+    before = set(_instances)
+    first, second = (create_dataframe_ui(df, {"df": df}, df_name="df") for _ in range(2))
+    decorated = DecoratedConstructor(frame_keeper=first.frame_keeper)
+    # A cell that makes one form for each interface in one expression.
+    forms = [NoConstructorOfItsOwn(frame_keeper=root.frame_keeper) for root in (first, second)]
+    kept = _ownership.tree_widgets(forms[1].execute_button, forms[1].new_df_name_input)
+    first.close()
+    wait_until_idle(first.frame_keeper)
+    assert decorated.notes[0].comm is None  # made after super().__init__(), inside the decorator's wrapper
+    assert [type(widget).__name__ for widget in kept if widget.comm is None] == []
+    second.frame_keeper.wrangler.display_transformation(forms[1])
+    forms[1].execute()
+    wait_until_idle(second.frame_keeper)
+    assert len(second.frame_keeper.transformations) == 1
+    second.close()
+    wait_until_idle(second.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+class ExplainsItsError(MakesWhenAsked):
+    def get_code(self):
+        raise ValueError("no code")
+
+    def get_exception_message(self, exception):
+        self.note()
+        return f"explained: {exception}"
+
+
+class ShowsAColumnSummary(PlugInBase):
+    def clicked(self, _button):
+        self.summary = mvx.column_summary(self.get_df(), "a")
+        self.summary._ipython_display_()
+
+
+def test_what_the_package_runs_for_a_form_is_the_forms_and_a_view_it_shows_on_its_own_is_not(
+    background, monkeypatch
+):
+    shown = []
+    monkeypatch.setattr(IPython.display, "display", lambda *objects, **kwargs: shown.extend(objects))
+    df = pd.DataFrame({"a": [float(n) for n in range(40)]})
+    threads, before = set(threading.enumerate()), set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    failing = open_plug_in(root, ExplainsItsError)
+    failing.execute()
+    wait_until_idle(root.frame_keeper)
+    assert failing.notes  # the error window asked the form for its message
+    form = open_plug_in(root, ShowsAColumnSummary)
+    form.act._handle_msg(CLICK)
+    wait_for_analysis_builds(threads)
+    (section,) = shown
+    open_before = [widget for widget in _ownership.tree_widgets(section) if widget.comm is not None]
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert failing.notes[0].comm is None
+    assert [type(widget).__name__ for widget in open_before if widget.comm is None] == []
+    _ui_builder.close_interface(section)
+    wait_for_analysis_builds(threads)
     assert [type(widget).__name__ for widget in opened_since(before)] == []

@@ -23,7 +23,7 @@ from morvantis.helper.actions import next_mark, run_in_order
 from morvantis.helper.busy_forms import form_content_shown, hold_form
 from morvantis.helper.error import MorvantisError
 from morvantis.helper.utils import describe_exception, log_error, notification, report_background_exception
-from morvantis.widgets._ownership import close_tree, replace_children, tree_ids
+from morvantis.widgets._ownership import close_tree, making_for, replace_children, tree_ids
 
 _PENDING = "_mvx_pending_actions"  # executions queued or running
 _WAITING = "_mvx_waiting_actions"  # executions queued, not started
@@ -397,7 +397,8 @@ def get_error_message(view, exception):
     get_message = getattr(view, "get_exception_message", None)
     if get_message is not None:
         try:
-            message = get_message(exception)
+            with making_for(view):  # the view's code: what it makes is the view's
+                message = get_message(exception)
         except BaseException as message_error:  # noqa: B036 - the original error must still show
             log_error("execution", view, "get_exception_message failed", error=message_error)
     described = describe_exception(exception)

@@ -41,6 +41,8 @@ closed under it, and nothing it makes after the close stays open.
 import collections
 import contextlib
 import functools
+import inspect
+import itertools
 import sys
 import threading
 import types
@@ -70,27 +72,63 @@ def own(owner, *widgets):
 def own_weakly(owner, view):
     """Count ``view`` among the views made for ``owner`` (a DataFrame's
     manager) while it lives; ``weakly_owned(owner)`` lists them. A form
-    that was made but never shown still closes with its manager's interface."""
+    that was made but never shown still closes with its manager's interface.
+    By identity: a view need not be hashable (a dataclass's is not)."""
     views = owner.__dict__.get(_WEAKLY_OWNED)
     if views is None:
-        views = owner.__dict__.setdefault(_WEAKLY_OWNED, weakref.WeakSet())
+        views = owner.__dict__.setdefault(_WEAKLY_OWNED, Maker())
     views.add(view)
 
 
 def weakly_owned(owner):
     """The views made for ``owner`` that are still alive."""
-    return list(owner.__dict__.get(_WEAKLY_OWNED, ()))
+    views = owner.__dict__.get(_WEAKLY_OWNED)
+    return views.made() if views is not None else []
 
 
 # --- what was made for a plug-in's form ------------------------------------------------
 
 _MADE = "_mvx_made"  # in a widget's or view's __dict__: the Maker of the form it was made for
 _MAKER = "_mvx_maker"  # in a plug-in form's __dict__: its Maker
-# .stack: the entries (maker, listed, constructor) of the code that runs on
-# this thread, innermost last; ``constructor`` tells, for the entry that
-# lasts while a form's constructor runs, when it ends (see ``view_made``),
-# and is None for the others.
+# The code that runs on each thread, innermost last: the entries of the blocks
+# that ``enter_making`` (or ``making_as``) begins, in ``_making.stack``, and
+# the constructors of plug-in forms that run, in ``_constructions`` (kept
+# apart: a constructor ends when its frame returns, which nothing reports, so
+# any thread may find it ended). Each entry has a sequence number, so the
+# innermost of the two kinds is the newer.
 _making = threading.local()
+_sequence = itertools.count()
+_lock = threading.RLock()  # over _constructions, _users and the callback in place
+_constructions = {}  # thread ident -> [_Construction] of the constructors running on that thread
+_users = 0  # blocks with a Maker that run now, on all threads
+
+
+class _Entry(collections.namedtuple("_Entry", "maker listed number")):
+    __slots__ = ()
+
+
+class _Construction:
+    """A plug-in form's constructor that runs: widgets are made for ``maker``
+    while ``frame`` runs (and, for the call of a class whose constructors are
+    all compiled, while the caller ``frame`` has not gone past the call at
+    ``at``)."""
+
+    __slots__ = ("maker", "number", "frame", "at")
+
+    def __init__(self, maker, frame, at):
+        self.maker, self.frame, self.at = maker, frame, at
+        self.number = next(_sequence)
+
+    def runs(self, innermost):
+        """Whether it still runs, on a thread whose innermost frame is ``innermost``."""
+        if self.at is not None and self.frame.f_lasti != self.at:
+            return False
+        current = innermost
+        while current is not None:
+            if current is self.frame:
+                return True
+            current = current.f_back
+        return False
 
 
 class Maker:
@@ -143,9 +181,10 @@ def enter_making(view):
     ``leave_making`` ends it; ``making_for`` is the same as a ``with``.
 
     The package enters a form's making where it runs the form's code: its
-    constructor, its render, its code and result at Execute, the messages of
-    its own widgets, and the package's background work started from these.
-    A method that the notebook's code calls on a form is the notebook's code."""
+    render, its code and result at Execute, the messages of its own widgets,
+    and the package's background work started from these (its constructor
+    runs as its code from ``view_made`` on). A method that the notebook's
+    code calls on a form is the notebook's code."""
     if view is None:
         _push(None)
     elif is_plug_in(view):
@@ -169,14 +208,14 @@ def enter_rendering(view):
 
 def leave_making():
     """End the innermost ``enter_making`` (or ``making_as``) of this thread."""
-    stack = _live_stack()
-    # The entry of a constructor that still runs stays: it ends with its frame.
-    index = len(stack) - 1
-    while stack[index][2] is not None:
-        index -= 1
-    maker, _listed, _constructor = stack.pop(index)
-    if maker is not None:
-        _hook_released()
+    global _users
+    entry = _stack().pop()
+    if entry.maker is not None or _constructions:
+        with _lock:
+            if entry.maker is not None:
+                _users -= 1
+            _end_constructions()
+            _update_callback()
 
 
 @contextlib.contextmanager
@@ -192,8 +231,7 @@ def making_for(view):
 def maker_here():
     """For whom widgets are made on this thread now (a Maker or None): work
     that the package hands to another thread takes it along (``making_as``)."""
-    stack = _live_stack()
-    return stack[-1][0] if stack else None
+    return _here()[0]
 
 
 @contextlib.contextmanager
@@ -206,53 +244,63 @@ def making_as(maker):
         leave_making()
 
 
-def _push(maker, listed=True, constructor=None):
-    stack = _live_stack()
-    if maker is not None:
-        _hook_needed()
-    stack.append((maker, listed, constructor))
-
-
-class _Stack(list):
-    """A thread's entries. A thread that ends while it holds the entry of a
-    constructor (one that raised, say) lets go of the callback with it."""
-
-    __slots__ = ()
-
-    def __del__(self):
-        try:
-            for maker, _listed, _constructor in self:
-                if maker is not None:
-                    _hook_released()
-        except Exception:  # noqa: BLE001 - the interpreter shuts down
-            pass
-
-
-def _live_stack():
-    """This thread's stack, without the entries of constructors that have
-    returned (they end when their frame does, which nothing reports)."""
+def _stack():
     stack = getattr(_making, "stack", None)
     if stack is None:
-        stack = _making.stack = _Stack()
-    while stack and stack[-1][2] is not None and not _runs(stack[-1][2]):
-        stack.pop()
-        _hook_released()
+        stack = _making.stack = []
     return stack
 
 
-def _runs(constructor):
-    """Whether the constructor of an entry still runs on this thread: its
-    frame is a caller of this code (and, for the call of a class, has not
-    gone on past the call)."""
-    frame, at = constructor
-    if at is not None and frame.f_lasti != at:
-        return False
-    current = sys._getframe(2)
-    while current is not None:
-        if current is frame:
-            return True
-        current = current.f_back
-    return False
+def _push(maker, listed=True):
+    global _users
+    if maker is not None:
+        with _lock:
+            _users += 1
+            _update_callback()
+    _stack().append(_Entry(maker, listed, next(_sequence)))
+
+
+def _here():
+    """(maker, listed) of the innermost code that runs on this thread."""
+    stack = _stack()
+    top = stack[-1] if stack else None
+    if _constructions:
+        construction = _innermost_construction()
+        if construction is not None and (top is None or construction.number > top.number):
+            return construction.maker, True
+    return (top.maker, top.listed) if top is not None else (None, False)
+
+
+def _innermost_construction():
+    """The innermost constructor of a form that runs on this thread, if any;
+    those that ended are let go of."""
+    with _lock:
+        running = _constructions.get(threading.get_ident())
+        if not running:
+            return None
+        innermost = sys._getframe(1)
+        running[:] = [construction for construction in running if construction.runs(innermost)]
+        if running:
+            return running[-1]
+        del _constructions[threading.get_ident()]
+        if not _constructions:
+            _stop_watching_cells()
+        _update_callback()
+        return None
+
+
+def _end_constructions():
+    """Let go of the constructors that ended, on every thread (with ``_lock``)."""
+    if not _constructions:
+        return
+    frames = sys._current_frames()
+    for ident, running in list(_constructions.items()):
+        innermost = frames.get(ident)  # None: the thread is gone
+        running[:] = [construction for construction in running if construction.runs(innermost)]
+        if not running:
+            del _constructions[ident]
+    if not _constructions:
+        _stop_watching_cells()
 
 
 # --- the construction callback -------------------------------------------------------
@@ -264,12 +312,10 @@ def _runs(constructor):
 # meanwhile (which then stays). A library that puts its own in place while the
 # package's is not there is passed every call the next time a form's code runs.
 
-_hook_lock = threading.Lock()
-_hook_users = 0  # entries with a Maker on the stacks of all threads
-_hook = None  # the package's function that ipywidgets calls now, if any
+_callback = None  # the package's function that ipywidgets calls now, if any
 
 
-class _Hook:
+class _Callback:
     """The package's construction callback: marks a widget made for a form,
     then calls the callback that was in place before it."""
 
@@ -286,34 +332,28 @@ class _Hook:
                 self.earlier(widget)
 
 
-def _hook_needed():
-    global _hook, _hook_users
-    with _hook_lock:
-        _hook_users += 1
-        current = ipywidgets.Widget._widget_construction_callback
-        if _hook is None or current is not _hook:
-            _hook = _Hook(current)
-            ipywidgets.Widget.on_widget_constructed(_hook)
-
-
-def _hook_released():
-    global _hook, _hook_users
-    with _hook_lock:
-        _hook_users -= 1
-        if _hook_users == 0 and _hook is not None:
-            if ipywidgets.Widget._widget_construction_callback is _hook:
-                ipywidgets.Widget.on_widget_constructed(_hook.earlier)
-            _hook = None
+def _update_callback():
+    """Put the package's callback in place while it is needed, and the one
+    before it back once it is not (with ``_lock``)."""
+    global _callback
+    current = ipywidgets.Widget._widget_construction_callback
+    if _users > 0 or _constructions:
+        if _callback is None or current is not _callback:
+            _callback = _Callback(current)
+            ipywidgets.Widget.on_widget_constructed(_callback)
+    elif _callback is not None:
+        if current is _callback:
+            ipywidgets.Widget.on_widget_constructed(_callback.earlier)
+        _callback = None
 
 
 def _widget_made(widget):
     """Mark a widget made for a form as the form's. Its messages from the
     page are handled as the form's code too: what its handlers make is the
     form's."""
-    stack = _live_stack()
-    if not stack or _MADE in widget.__dict__:
-        return
-    maker, listed, _constructor = stack[-1]
+    if _MADE in widget.__dict__:
+        return  # marked by an earlier callback of the package that another library's calls on
+    maker, listed = _here()
     if maker is None:
         return
     widget.__dict__[_MADE] = maker
@@ -327,6 +367,37 @@ def _widget_made(widget):
             return handle(held(), message)
 
     widget.__dict__["_handle_msg"] = handle_as_the_form
+
+
+# A form the notebook's code makes in a cell: its constructor is known to have
+# ended once the cell has, if nothing noticed it before (IPython only).
+_watched_shell = None
+
+
+def _watch_cells():
+    global _watched_shell
+    if _watched_shell is not None or "IPython" not in sys.modules:
+        return
+    shell = sys.modules["IPython"].get_ipython()
+    if shell is not None:
+        shell.events.register("post_run_cell", _cell_ran)
+        _watched_shell = shell
+
+
+def _stop_watching_cells():
+    global _watched_shell
+    if _watched_shell is not None:
+        try:
+            _watched_shell.events.unregister("post_run_cell", _cell_ran)
+        except ValueError:
+            pass  # unregistered already
+        _watched_shell = None
+
+
+def _cell_ran(_result=None):
+    with _lock:
+        _end_constructions()
+        _update_callback()
 
 
 def handler_of(widget, callback):
@@ -367,21 +438,37 @@ def view_made(view):
         return
     if _MAKER in view.__dict__:
         return  # the base's constructor called once more
+    frame, at = _constructor_of(view)
+    with _lock:
+        running = _constructions.setdefault(threading.get_ident(), [])
+        # A constructor called again from the same call (a comprehension of
+        # forms): the one before has ended.
+        running[:] = [construction for construction in running
+                      if not (at is not None and construction.frame is frame and construction.at == at)]
+        if not running:
+            del _constructions[threading.get_ident()]
     _made_here(view)  # a form made while another form's code runs is a part of that form
-    _push(_maker_of(view), constructor=_constructor_of(view))
+    with _lock:
+        _constructions.setdefault(threading.get_ident(), []).append(_Construction(_maker_of(view), frame, at))
+        _update_callback()
+        _watch_cells()
 
 
 def _constructor_of(view):
-    """How to tell that the constructor of ``view`` runs: its outermost
-    ``__init__`` (or ``__post_init__``) written in Python that runs now,
-    called on it; or, when every constructor of its class is compiled, the
-    call of the class, as long as its caller has not gone on."""
+    """How to tell that the constructor of ``view`` runs: (frame, None) for
+    its outermost constructor written in Python that runs now (an
+    ``__init__`` or ``__post_init__`` of its class or of a class it derives
+    from, or a decorator's wrapper of one, called on it); or, when all its
+    constructors are compiled, (the caller's frame, where it calls)."""
     codes = set()
     for klass in type(view).__mro__:
         for name in ("__init__", "__post_init__"):
-            code = getattr(vars(klass).get(name), "__code__", None)
-            if code is not None:
-                codes.add(code)
+            function = vars(klass).get(name)
+            while function is not None:
+                code = getattr(function, "__code__", None)
+                if code is not None:
+                    codes.add(code)
+                function = getattr(function, "__wrapped__", None)
     caller = sys._getframe(2)  # who called the views' base constructor (view_made's caller)
     outermost = None
     frame = caller
@@ -394,9 +481,12 @@ def _constructor_of(view):
 
 def _first_argument(frame):
     code = frame.f_code
-    if not code.co_argcount:
-        return None
-    return frame.f_locals.get(code.co_varnames[0])
+    if code.co_argcount:
+        return frame.f_locals.get(code.co_varnames[0])
+    if code.co_flags & inspect.CO_VARARGS:
+        arguments = frame.f_locals.get(code.co_varnames[code.co_kwonlyargcount])
+        return arguments[0] if isinstance(arguments, tuple) and arguments else None
+    return None
 
 
 def _made_here(view):

@@ -26,6 +26,8 @@ std::string class_name_of(py::handle obj) { return pyglue::str(py::type::of(obj)
 // A tab section around `frame_keeper` whose first tab is the main DataFrame
 // tab (unclosable), for a view displayed on its own; the tab goes to `wrangler`.
 py::object section_with_main_tab(py::object frame_keeper, py::object &wrangler) {
+    // An interface is its own, whoever's code asks for it.
+    MakingFor nobody{py::none()};
     py::object section = class_object<TabSection>()(frame_keeper);
     wrangler = names::Wrangler("frame_keeper"_a = frame_keeper, "parent_tabs"_a = section);
     section.attr("add_tab")(wrangler, "closable"_a = false);
