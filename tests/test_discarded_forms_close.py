@@ -1,7 +1,8 @@
 """What the interface discards during a session is closed when it is
 discarded, not at the interface's close: a step undone and then replaced by a
 new step, a failing form replaced while its execution waited, a form shown
-again by "Edit last step"."""
+again by "Edit last step", the earlier content of a form shown again where it
+is shown, the widgets a pivot table held before its reset."""
 
 import threading
 
@@ -11,6 +12,8 @@ import pytest
 from ipywidgets.widgets.widget import _instances
 
 from morvantis import config
+from morvantis._ui_builder import show_kept_form
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
 from morvantis.transformations import user_snippet as us
 from morvantis.widgets._ownership import tree_widgets
 from morvantis.wrangler import create_dataframe_ui
@@ -163,3 +166,49 @@ def test_a_pivot_table_reset_after_a_step_closes_what_it_held_before(
     root.close()
     wait_until_idle(root.frame_keeper)
     assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+# --- a form shown again where it is shown ------------------------------------------------
+
+
+class AddsOne(TransformationPlugin):
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.amount = ipywidgets.IntText(value=1)
+
+    def render(self):
+        self.set_title("Add one")
+        self.set_content(ipywidgets.HTML("made by each render"), self.amount)
+
+    def get_description(self):
+        return "Add one"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(one={self.amount.value})"
+
+
+@pytest.mark.parametrize("form_class", [us.UserSnippet, AddsOne], ids=["Custom code", "a plug-in"])
+@pytest.mark.parametrize(
+    "show_again",
+    [
+        lambda wrangler, form: wrangler.display_transformation(form),
+        lambda wrangler, form: show_kept_form(wrangler, form),  # as its kept variable's cell shows it
+        lambda wrangler, form: form.render_in(wrangler.side_window_outlet),
+    ],
+    ids=["displayed", "a kept form's display", "rendered into its window"],
+)
+def test_a_form_shown_again_where_it_is_shown_closes_its_earlier_content(interface, form_class, show_again):
+    root, _symbols = interface
+    wrangler, side = root.frame_keeper.wrangler, root.frame_keeper.wrangler.side_window_outlet
+    form = form_class(frame_keeper=root.frame_keeper)
+    wrangler.display_transformation(form)
+    (earlier,) = side.content_outlet.children
+    own = tree_widgets(form)
+    show_again(wrangler, form)
+    assert side.displayed_views() == [form] and side.content_outlet.children != (earlier,)
+    assert [type(widget).__name__ for widget in tree_widgets(earlier) if widget.comm is not None
+            and widget not in own] == []
+    assert [widget for widget in own if widget.comm is None] == []  # the form's own widgets stay
+    form.execute_button.click()
+    wait_until_idle(root.frame_keeper)
+    assert root.frame_keeper.transformations == [form]
