@@ -5,6 +5,7 @@ interface closes through the owners of its widgets.
 The builder itself is ``morvantis.wrangler.create_dataframe_ui``.
 """
 
+import contextlib
 import threading
 
 import ipywidgets
@@ -111,20 +112,40 @@ def show_kept_form(wrangler, form):
     """Show ``form``, a form the user keeps in a variable, in the side window
     of ``wrangler``; a form its window closed opens again first (see
     ``reopen_closed_form``). Raises MorvantisError where it cannot."""
-    from morvantis.helper.error import MorvantisError
     from morvantis.widgets._ownership import is_closed
 
-    reopened = is_closed(form)
-    if reopened:
+    if is_closed(form):
         reopen_closed_form(form)
+    wrangler.display_transformation(form)
+
+
+@contextlib.contextmanager
+def closed_widgets_explained():
+    """For a form put into a window and rendered in the block: a render that
+    shows a widget that was closed (a widget of the notebook that the user's
+    code closed, say) raises MorvantisError with a message that says so; any
+    other error is raised as it is."""
+    from morvantis.helper.error import MorvantisError
+
     try:
-        wrangler.display_transformation(form)
+        yield
     except AttributeError as error:
-        # A widget the reopened form shows stayed closed: ipywidgets finds no
-        # comm to name it by.
-        if not reopened or "comm_id" not in str(error):
+        if not _names_a_closed_widget(error):
             raise
         raise MorvantisError(_CANNOT_BE_SHOWN_AGAIN) from error
+
+
+def _names_a_closed_widget(error):
+    """Whether ``error`` is ipywidgets failing to name a closed widget: a
+    widget's model id is its comm's, and a closed widget has no comm."""
+    trace = error.__traceback__
+    if trace is None:
+        return False
+    while trace.tb_next is not None:
+        trace = trace.tb_next
+    frame = trace.tb_frame
+    widget = frame.f_locals.get("self")
+    return frame.f_code.co_name == "model_id" and isinstance(widget, ipywidgets.Widget) and widget.comm is None
 
 
 def reopen_closed_form(form):

@@ -17,7 +17,7 @@ from traitlets import Dict, List, Unicode
 from morvantis.widgets._common import BrowserWidget
 from morvantis.widgets._matching import fold_case, search_words
 from morvantis._ui_builder import close_interface, close_interface_once_closed, give_way_to_the_main_thread
-from morvantis._ui_builder import interface_is_closed
+from morvantis._ui_builder import closed_widgets_explained, interface_is_closed
 from morvantis.helper.actions import queue_of, run_in_order
 from morvantis.helper.gui_outlets import (
     Window,
@@ -392,11 +392,15 @@ class Wrangler(TabViewable):
 
         self._run_safely(create_and_show)
 
-    def display_transformation(self, transformation):
-        """Show the form of ``transformation`` in the side window."""
+    def display_transformation(self, transformation, push=False):
+        """Show the form of ``transformation`` in the side window: in place of
+        what it shows, or with ``push`` on top of it. Raises MorvantisError
+        when the form shows a widget that was closed."""
         # Showing the form takes away the error of its earlier attempt; the
         # errors of other steps stay until the user closes them.
-        transformation.render_in(self.side_window_outlet)
+        show = transformation.add_to if push else transformation.render_in
+        with closed_widgets_explained():
+            show(self.side_window_outlet)
 
     def _side_window_toggled(self, _change=None):
         # The picker and an open form share the side column; the column is

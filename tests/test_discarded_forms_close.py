@@ -1,18 +1,23 @@
 """What the interface discards during a session is closed when it is
 discarded, not at the interface's close: a step undone and then replaced by a
 new step, a failing form replaced while its execution waited, a form shown
-again by "Edit last step"."""
+again by "Edit last step", the earlier content of a form shown again where it
+is shown, the widgets a pivot table held before its reset."""
 
 import threading
 
+import ipywidgets
 import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
 
 from morvantis import config
+from morvantis._ui_builder import show_kept_form
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
 from morvantis.transformations import user_snippet as us
+from morvantis.widgets._ownership import tree_widgets
 from morvantis.wrangler import create_dataframe_ui
-from tests.support import wait_until_idle
+from tests.support import opened_since, wait_for_analysis_builds, wait_until_idle
 
 @pytest.fixture
 def interface(background):
@@ -101,3 +106,109 @@ def test_edit_last_step_on_a_form_already_shown_shows_it_once(interface):
         assert side.displayed_views() == [step]
     assert counts[1:] == counts[:-1]
     assert list(root.frame_keeper.get_current_df().columns) == ["n", "x"]
+
+
+# --- a pivot table reset after a step changed the columns -----------------------------------
+
+
+def split_the_names(wrangler):
+    """Split the text column "name" through its form, the step running in the background."""
+    wrangler.transformation_picker.test_pick("Split text column")
+    form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.test_set_split_string_input("name", ", ")
+    form.execute_button.click()
+
+
+def drop_the_names(wrangler):
+    run_step(wrangler, "df.drop(columns=['name'])", wait=False)
+
+
+@pytest.mark.parametrize(
+    ("rows", "show_code", "step", "reset_in"),
+    [
+        # The view asks for rows: its loading text and its code panel are not shown.
+        ([], False, split_the_names, "top_notification_outlet"),
+        (["name"], False, split_the_names, "top_notification_outlet"),  # a table; the code output is not shown
+        (["name"], True, split_the_names, "top_notification_outlet"),
+        (["name"], True, drop_the_names, "pivot_outlet"),  # the evaluation failed: its error output resets
+    ],
+    ids=["no rows", "a table", "a table and its code", "a failed evaluation"],
+)
+def test_a_pivot_table_reset_after_a_step_closes_what_it_held_before(
+    background, monkeypatch, rows, show_code, step, reset_in
+):
+    from morvantis.views import crosstab_panel
+    from morvantis.wrangler import TAB_VIEWS
+
+    monkeypatch.setattr(crosstab_panel, "SHOW_CODE", show_code)
+    df = pd.DataFrame({"name": ["Lee, Ann", "Ivo, Bo"], "n": [1, 2]})
+    threads, before = set(threading.enumerate()), set(_instances)
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    wrangler.open_tab_view(*TAB_VIEWS[0][1:])
+    window = root.tab_windows[-1]
+    pivot = window.view
+    if rows:
+        pivot.test_set_rows(rows)
+    step(wrangler)
+    wait_until_idle(root.frame_keeper)
+    root.activate_tab(window)  # the user goes back to the pivot table
+    wait_for_analysis_builds(threads)
+    held = tree_widgets(pivot)
+    (reset,) = [widget for widget in tree_widgets(getattr(pivot, reset_in))
+                if isinstance(widget, ipywidgets.Button) and widget.description == "Reset UI"]
+    reset.click()
+    wait_for_analysis_builds(threads)
+    # Closed at the reset, shown or not, not at the interface's close.
+    kept = {id(widget) for widget in tree_widgets(pivot)}
+    assert [type(widget).__name__ for widget in held if id(widget) not in kept and widget.comm is not None] == []
+    assert pivot.config_items == [] and pivot.code_outlet.children == ()
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+# --- a form shown again where it is shown ------------------------------------------------
+
+
+class AddsOne(TransformationPlugin):
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.amount = ipywidgets.IntText(value=1)
+
+    def render(self):
+        self.set_title("Add one")
+        self.set_content(ipywidgets.HTML("made by each render"), self.amount)
+
+    def get_description(self):
+        return "Add one"
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}.assign(one={self.amount.value})"
+
+
+@pytest.mark.parametrize("form_class", [us.UserSnippet, AddsOne], ids=["Custom code", "a plug-in"])
+@pytest.mark.parametrize(
+    "show_again",
+    [
+        lambda wrangler, form: wrangler.display_transformation(form),
+        lambda wrangler, form: show_kept_form(wrangler, form),  # as its kept variable's cell shows it
+        lambda wrangler, form: form.render_in(wrangler.side_window_outlet),
+    ],
+    ids=["displayed", "a kept form's display", "rendered into its window"],
+)
+def test_a_form_shown_again_where_it_is_shown_closes_its_earlier_content(interface, form_class, show_again):
+    root, _symbols = interface
+    wrangler, side = root.frame_keeper.wrangler, root.frame_keeper.wrangler.side_window_outlet
+    form = form_class(frame_keeper=root.frame_keeper)
+    wrangler.display_transformation(form)
+    (earlier,) = side.content_outlet.children
+    own = tree_widgets(form)
+    show_again(wrangler, form)
+    assert side.displayed_views() == [form] and side.content_outlet.children != (earlier,)
+    assert [type(widget).__name__ for widget in tree_widgets(earlier) if widget.comm is not None
+            and widget not in own] == []
+    assert [widget for widget in own if widget.comm is None] == []  # the form's own widgets stay
+    form.execute_button.click()
+    wait_until_idle(root.frame_keeper)
+    assert root.frame_keeper.transformations == [form]

@@ -53,7 +53,8 @@ class Grid:
 
 
 class Receiver:
-    """A main tab or tab section: records its change notifications in ``log``."""
+    """A main tab or tab section: records its change notifications in
+    ``log``; as a main tab, shows a step for editing in its side window."""
 
     def __init__(self, log, name):
         self.log = log
@@ -63,6 +64,12 @@ class Receiver:
 
     def df_did_change(self):
         self.log.append(self.name)
+
+    def _run_safely(self, action):
+        action()
+
+    def display_transformation(self, step, push=False):
+        (step.add_to if push else step.render_in)(self.side_window_outlet)
 
 
 def frame(**columns):

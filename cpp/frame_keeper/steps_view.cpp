@@ -69,7 +69,10 @@ void open_edit_last_transformation(Self self, py::args, py::kwargs) {
     py::object side_window = wrangler.attr("side_window_outlet");
     held_lock::ViewsLock hold(side_window);
     if (truthy(names::interface_is_closed(wrangler))) return;
-    last.attr("add_to")(side_window);
+    // Where the form cannot be shown (its render fails, it shows a widget
+    // that was closed), the side window says why, as when the form opened first.
+    wrangler.attr("_run_safely")(
+        py::cpp_function([wrangler, last]() { wrangler.attr("display_transformation")(last, "push"_a = true); }));
 }
 
 }  // namespace frame_keeper

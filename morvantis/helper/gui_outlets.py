@@ -154,12 +154,14 @@ class Window(widgets.VBox):
                 close_tree(widget)
 
     def _drop_entries(self, entries):
-        """Close the content boxes of views the window no longer shows. The
-        views live on with their owners (a step with the history), and so do
-        the widgets they hold; what only the box held is closed."""
-        shown = {id(entry["view"]) for entry in self._stack}
+        """Close the content boxes the window no longer shows: those of views
+        it dropped, and the earlier one of a view shown again in its place
+        (the view renders new content). The views live on with their owners
+        (a step with the history), and so do the widgets they hold; what only
+        the box held is closed."""
+        shown = {id(entry["content"]) for entry in self._stack if entry["content"] is not None}
         for entry in entries:
-            if entry["content"] is not None and id(entry["view"]) not in shown:
+            if entry["content"] is not None and id(entry["content"]) not in shown:
                 close_tree(entry["content"], keep=tree_ids(entry["view"]))
 
     def _mvx_owned_widgets(self):

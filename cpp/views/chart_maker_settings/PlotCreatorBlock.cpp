@@ -49,6 +49,11 @@ void close_frame(py::handle box) {
     layout.attr("close")();
 }
 
+void close_new_frame(py::handle column, py::handle not_supported) {
+    close_frame(column);
+    if (!not_supported.is_none()) close_tree(not_supported);
+}
+
 void set_content(Self self, py::args embeddables, py::object show_name_label, py::object show_delete_button,
                  py::object show_not_supported_label, py::object width) {
     // Another thread's render of the block waits, so that the frame kept is
@@ -71,7 +76,17 @@ void set_content(Self self, py::args embeddables, py::object show_name_label, py
         not_supported = names::widgets.attr("HTML")(py::str("not supported by ") + py::str(type_name));
         items.append(not_supported);
     }
-    py::object row = names::widgets.attr("HBox")(items);
+    py::object row;
+    try {
+        row = names::widgets.attr("HBox")(items);
+    } catch (py::error_already_set &) {
+        // The row cannot show a part that was closed meanwhile (the block
+        // closed with its interface on another thread): nothing shows the
+        // new frame, which closes; a closed block has nothing to show.
+        close_new_frame(column, not_supported);
+        if (self.attr("comm").is_none()) return;
+        throw;
+    }
     row.attr("add_class")("morvantis-overflow-visible");
     // The frame of the content before: closed once the block let go of it.
     py::object before = py::getattr(self, "_content_frame", py::none());
@@ -82,6 +97,11 @@ void set_content(Self self, py::args embeddables, py::object show_name_label, py
         close_frame(frame[0]);
         close_frame(frame[1]);
         if (!frame[2].is_none()) close_tree(frame[2]);
+    }
+    if (self.attr("comm").is_none()) {
+        // Closed meanwhile: what the close found of it was closed, not this frame.
+        close_frame(row);
+        close_new_frame(column, not_supported);
     }
 }
 

@@ -17,6 +17,8 @@ py::object widget(const char *name) { return names::widgets.attr(name); }
 
 constexpr pyglue::AtUse replace_children{"morvantis.widgets._ownership", "replace_children"};
 constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
+constexpr pyglue::AtUse tree_widgets{"morvantis.widgets._ownership", "tree_widgets"};
 constexpr pyglue::AtUse closes_what_it_shows{"morvantis.trevik.base", "closes_what_it_shows"};
 
 void init(Self self, py::args args, py::kwargs kwargs) {
@@ -66,8 +68,14 @@ void render(Self self) {
 }
 
 void reset_view(Self self) {
+    // The view's state is made anew, its widgets too: those it held before
+    // and holds no more (its notes and code panel whether shown or not, its
+    // rows) close once the new ones are shown.
+    py::list before = tree_widgets(self);
     self.attr("initialize_view")();
     self.attr("render")();
+    py::object kept = tree_ids(self);
+    for (py::handle widget : before) close_tree(widget, "keep"_a = kept);
 }
 
 void render_config_search(Self self, bool focus_after_init) {
