@@ -141,6 +141,45 @@ def test_a_library_that_sets_its_callback_while_a_forms_code_runs_keeps_it(backg
     made.close()
 
 
+class PutsBackWhatItFound:
+    """A library that sets its callback for a while, calls the one it found,
+    and puts that one back when it is done."""
+
+    def __init__(self):
+        self.seen = []
+
+    def __enter__(self):
+        self.found = Widget._widget_construction_callback
+        Widget.on_widget_constructed(self)
+        return self
+
+    def __call__(self, widget):
+        self.seen.append(widget)
+        if self.found is not None:
+            self.found(widget)
+
+    def __exit__(self, *_exc):
+        Widget.on_widget_constructed(self.found)
+
+
+def test_a_callback_of_the_package_that_a_library_puts_back_is_taken_away_when_the_package_runs(background):
+    original = Widget._widget_construction_callback
+    df = pd.DataFrame({"a": [1, 2]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    try:
+        form = NoConstructorOfItsOwn(frame_keeper=root.frame_keeper)  # a cell makes it; nothing noticed its end
+        with PutsBackWhatItFound() as library:
+            made = ipywidgets.Text()
+        assert made in library.seen and "_mvx_made" not in made.__dict__
+        root.close()
+        wait_until_idle(root.frame_keeper)
+        assert Widget._widget_construction_callback is original
+        assert form.execute_button.comm is None
+    finally:
+        Widget.on_widget_constructed(original)
+    made.close()
+
+
 # --- the user's classes run as they were written -----------------------------------
 
 
@@ -324,6 +363,33 @@ class DecoratedConstructor(MakesWhenAsked):
         self.note()
 
 
+class PartialMethodConstructor(MakesWhenAsked):
+    def _made(self, notes, **kwargs):
+        super().__init__(**kwargs)
+        for _ in range(notes):
+            self.note()
+
+    __init__ = functools.partialmethod(_made, 1)
+
+
+class BoundLater:
+    """A decorator of the user's written as a descriptor: its result has no
+    code of the constructor's."""
+
+    def __init__(self, function):
+        self.function = function
+
+    def __get__(self, obj, cls=None):
+        return functools.partial(self.function, obj)
+
+
+class DescriptorConstructor(MakesWhenAsked):
+    @BoundLater
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.note()
+
+
 class NoConstructorOfItsOwn(TransformationPlugin):
     def render(self):
         self.set_title("Plain")
@@ -340,13 +406,15 @@ def test_forms_made_by_a_decorated_constructor_or_in_one_comprehension_close_wha
     df = pd.DataFrame({"a": [1, 2]})
     before = set(_instances)
     first, second = (create_dataframe_ui(df, {"df": df}, df_name="df") for _ in range(2))
-    decorated = DecoratedConstructor(frame_keeper=first.frame_keeper)
+    shapes = [shape(frame_keeper=first.frame_keeper)
+              for shape in (DecoratedConstructor, PartialMethodConstructor, DescriptorConstructor)]
     # A cell that makes one form for each interface in one expression.
     forms = [NoConstructorOfItsOwn(frame_keeper=root.frame_keeper) for root in (first, second)]
     kept = _ownership.tree_widgets(forms[1].execute_button, forms[1].new_df_name_input)
     first.close()
     wait_until_idle(first.frame_keeper)
-    assert decorated.notes[0].comm is None  # made after super().__init__(), inside the decorator's wrapper
+    # Each made a note after super().__init__(), inside what wraps its constructor.
+    assert [form.notes[0].comm for form in shapes] == [None] * len(shapes)
     assert [type(widget).__name__ for widget in kept if widget.comm is None] == []
     second.frame_keeper.wrangler.display_transformation(forms[1])
     forms[1].execute()

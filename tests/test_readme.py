@@ -140,7 +140,7 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     from morvantis.plugins import get_transformation_plugins
     from morvantis.wrangler import create_dataframe_ui
 
-    plug_in, kept = _readme_block_after("## Write a plug-in")[:2]
+    plug_in, kept, shown_again = _readme_block_after("## Write a plug-in")[:3]
     namespace = {"__name__": "__main__"}
     exec(plug_in, namespace)
     fill_missing = namespace["FillMissing"]
@@ -153,6 +153,8 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     executes = [widget for widget in _walk(root) if isinstance(widget, ipywidgets.Button)
                 and widget.description == "Execute"]
     assert executes == [form.execute_button]
+    form.execute()  # no column chosen yet: no step
+    assert root.frame_keeper.transformations == []
     form.column.value, form.value.value = "city", "it's"
     form.execute()
     assert root.frame_keeper.get_current_df()["city"].tolist() == ["Rome", "it's"]
@@ -161,6 +163,8 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     shown = []
     monkeypatch.setattr(panel_kinds, "display", shown.append)
     namespace["df"] = df
-    exec(kept.replace("form                         #", "form._ipython_display_()  #"), namespace)
+    exec(kept, namespace)
+    assert shown_again.split("#")[0].strip() == "form"
+    namespace["form"]._ipython_display_()  # what showing the variable does
     assert type(namespace["form"]) is fill_missing and shown
     shown[-1].close()

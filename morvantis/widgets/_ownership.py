@@ -210,10 +210,20 @@ def leave_making():
     """End the innermost ``enter_making`` (or ``making_as``) of this thread."""
     global _users
     entry = _stack().pop()
-    if entry.maker is not None or _constructions:
+    if entry.maker is not None:
         with _lock:
-            if entry.maker is not None:
-                _users -= 1
+            _users -= 1
+            _end_constructions()
+            _update_callback()
+    else:
+        _tidy()
+
+
+def _tidy():
+    """Let go of the constructors that have ended and of a callback of the
+    package that is no longer needed (one that a library put back, say)."""
+    if _constructions or (not _users and isinstance(ipywidgets.Widget._widget_construction_callback, _Callback)):
+        with _lock:
             _end_constructions()
             _update_callback()
 
@@ -283,8 +293,6 @@ def _innermost_construction():
         if running:
             return running[-1]
         del _constructions[threading.get_ident()]
-        if not _constructions:
-            _stop_watching_cells()
         _update_callback()
         return None
 
@@ -299,8 +307,6 @@ def _end_constructions():
         running[:] = [construction for construction in running if construction.runs(innermost)]
         if not running:
             del _constructions[ident]
-    if not _constructions:
-        _stop_watching_cells()
 
 
 # --- the construction callback -------------------------------------------------------
@@ -313,6 +319,7 @@ def _end_constructions():
 # package's is not there is passed every call the next time a form's code runs.
 
 _callback = None  # the package's function that ipywidgets calls now, if any
+_beneath = False  # once the package's stayed beneath another library's when it was no longer needed
 
 
 class _Callback:
@@ -335,8 +342,11 @@ class _Callback:
 def _update_callback():
     """Put the package's callback in place while it is needed, and the one
     before it back once it is not (with ``_lock``)."""
-    global _callback
+    global _callback, _beneath
     current = ipywidgets.Widget._widget_construction_callback
+    if isinstance(current, _Callback):
+        # The package's, maybe one that a library put back on leaving.
+        _callback = current
     if _users > 0 or _constructions:
         if _callback is None or current is not _callback:
             _callback = _Callback(current)
@@ -344,7 +354,16 @@ def _update_callback():
     elif _callback is not None:
         if current is _callback:
             ipywidgets.Widget.on_widget_constructed(_callback.earlier)
+        else:
+            # Another library's stands on it: a library that puts it back
+            # later has it taken away at the end of a cell (from now on, the
+            # package looks at the end of every cell).
+            _beneath = True
         _callback = None
+    if _constructions or _beneath:
+        _watch_cells()
+    else:
+        _stop_watching_cells()
 
 
 def _widget_made(widget):
@@ -451,29 +470,20 @@ def view_made(view):
     with _lock:
         _constructions.setdefault(threading.get_ident(), []).append(_Construction(_maker_of(view), frame, at))
         _update_callback()
-        _watch_cells()
 
 
 def _constructor_of(view):
     """How to tell that the constructor of ``view`` runs: (frame, None) for
-    its outermost constructor written in Python that runs now (an
-    ``__init__`` or ``__post_init__`` of its class or of a class it derives
-    from, or a decorator's wrapper of one, called on it); or, when all its
-    constructors are compiled, (the caller's frame, where it calls)."""
-    codes = set()
-    for klass in type(view).__mro__:
-        for name in ("__init__", "__post_init__"):
-            function = vars(klass).get(name)
-            while function is not None:
-                code = getattr(function, "__code__", None)
-                if code is not None:
-                    codes.add(code)
-                function = getattr(function, "__wrapped__", None)
+    the outermost frame written in Python that runs with ``view`` as its
+    first argument (its ``__init__``, a decorator's wrapper of it, a
+    ``__post_init__``, ...: no frame that began before the view was made can
+    have it as an argument); or, when all its constructors are compiled,
+    (the caller's frame, where it calls)."""
     caller = sys._getframe(2)  # who called the views' base constructor (view_made's caller)
     outermost = None
     frame = caller
     while frame is not None:
-        if frame.f_code in codes and _first_argument(frame) is view:
+        if _first_argument(frame) is view:
             outermost = frame
         frame = frame.f_back
     return (outermost, None) if outermost is not None else (caller, caller.f_lasti)
@@ -481,6 +491,8 @@ def _constructor_of(view):
 
 def _first_argument(frame):
     code = frame.f_code
+    if not code.co_flags & inspect.CO_OPTIMIZED:
+        return None  # a module's or a class body's frame: no arguments
     if code.co_argcount:
         return frame.f_locals.get(code.co_varnames[0])
     if code.co_flags & inspect.CO_VARARGS:
@@ -637,6 +649,7 @@ def close_tree(widget, keep=frozenset()):
     """Close ``widget`` (or the widgets a view owns) and every widget it owns;
     widgets that are closed already are passed by. What ``keep`` holds (ids,
     see ``tree_ids``) stays open with everything it owns."""
+    _tidy()
     pending = [widget]
     seen = set(keep)
     while pending:
