@@ -172,7 +172,9 @@ def show(kind, value):
         return f"{value:.2f} s"
     if value >= 1e-3:
         return f"{value * 1e3:.1f} ms"
-    return f"{value * 1e6:.1f} us"
+    if value >= 1e-6:
+        return f"{value * 1e6:.1f} us"
+    return f"{value * 1e9:.0f} ns"
 
 
 def main():
