@@ -412,9 +412,10 @@ class Wrangler(TabViewable):
             self.transformation_picker.remove_class("morvantis-hidden")
             self._body.remove_class(FORM_OPEN_CLASS)
 
-    def _run_safely(self, action, is_possible=None):
+    def _run_safely(self, action, is_possible=None, source=None):
         """Run ``action`` unless ``is_possible`` says no; an error is shown
-        in the side window instead of getting lost in a widget callback.
+        in the side window instead of getting lost in a widget callback (as
+        the error of ``source``, a form: showing that form takes it away).
         What it makes is the interface's, also when a plug-in's form asks
         for it (it opens a tab, say)."""
         try:
@@ -424,7 +425,7 @@ class Wrangler(TabViewable):
         except Exception as error:
             message = get_error_message(self, error)
             log_error("general", self, message, error=error)
-            self.side_window_outlet.show_error(message)
+            self.side_window_outlet.show_error(message, source=source)
             self.side_window_outlet.show()
 
 

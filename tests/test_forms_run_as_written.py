@@ -12,6 +12,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import weakref
 
 import IPython.display
 import ipywidgets
@@ -464,3 +465,29 @@ def test_what_the_package_runs_for_a_form_is_the_forms_and_a_view_it_shows_on_it
     _ui_builder.close_interface(section)
     wait_for_analysis_builds(threads)
     assert [type(widget).__name__ for widget in opened_since(before)] == []
+
+
+class Big:
+    """A variable of the notebook's that should be freed when deleted."""
+
+
+def test_making_a_form_takes_nothing_of_its_callers(background):
+    df = pd.DataFrame({"a": [1, 2]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+
+    def caller(make):
+        big = Big()
+        freed = weakref.ref(big)
+        made = make(frame_keeper=root.frame_keeper)
+        del big
+        return made, freed() is None
+
+    assert [caller(make)[1] for make in (DecoratedConstructor, NoConstructorOfItsOwn)] == [True, True]
+    # A widget of the notebook's made by the same call as a form without a
+    # constructor of its own stays the notebook's.
+    form, slider = [cls(**kwargs) for cls, kwargs in [(NoConstructorOfItsOwn, {"frame_keeper": root.frame_keeper}),
+                                                      (ipywidgets.IntSlider, {"value": 3})]]
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert (form.execute_button.comm, slider.comm is not None) == (None, True)
+    slider.close()

@@ -65,7 +65,7 @@ class Receiver:
     def df_did_change(self):
         self.log.append(self.name)
 
-    def _run_safely(self, action):
+    def _run_safely(self, action, source=None):
         action()
 
     def display_transformation(self, step, push=False):

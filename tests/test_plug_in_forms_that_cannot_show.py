@@ -88,3 +88,14 @@ def test_a_plug_in_form_whose_render_raises_shows_the_error_in_its_side_window(i
     assert side.is_visible()
     assert shown_errors(side) == ["<b>ValueError</b>: the plug-in&#x27;s render broke"]
     assert "Traceback" not in capfd.readouterr().err
+
+
+def test_the_error_of_a_render_goes_once_edit_last_step_shows_the_form(interface, monkeypatch):
+    root, _slider = interface
+    side = open_the_form(root, "Edit last step", lambda: monkeypatch.setattr(ShowsTheNotebooksSlider, "fails", True))
+    assert len(shown_errors(side)) == 1
+    monkeypatch.setattr(ShowsTheNotebooksSlider, "fails", False)
+    root.frame_keeper.wrangler.steps_outlet.children[0].children[-1].click()
+    wait_until_idle(root.frame_keeper)
+    assert [type(view).__name__ for view in side.displayed_views()] == ["ShowsTheNotebooksSlider"]
+    assert shown_errors(side) == []

@@ -72,7 +72,8 @@ void open_edit_last_transformation(Self self, py::args, py::kwargs) {
     // Where the form cannot be shown (its render fails, it shows a widget
     // that was closed), the side window says why, as when the form opened first.
     wrangler.attr("_run_safely")(
-        py::cpp_function([wrangler, last]() { wrangler.attr("display_transformation")(last, "push"_a = true); }));
+        py::cpp_function([wrangler, last]() { wrangler.attr("display_transformation")(last, "push"_a = true); }),
+        "source"_a = last);
 }
 
 }  // namespace frame_keeper

@@ -109,20 +109,16 @@ class _Entry(collections.namedtuple("_Entry", "maker listed number")):
 
 class _Construction:
     """A plug-in form's constructor that runs: widgets are made for ``maker``
-    while ``frame`` runs (and, for the call of a class whose constructors are
-    all compiled, while the caller ``frame`` has not gone past the call at
-    ``at``)."""
+    while ``frame`` runs."""
 
-    __slots__ = ("maker", "number", "frame", "at")
+    __slots__ = ("maker", "number", "frame")
 
-    def __init__(self, maker, frame, at):
-        self.maker, self.frame, self.at = maker, frame, at
+    def __init__(self, maker, frame):
+        self.maker, self.frame = maker, frame
         self.number = next(_sequence)
 
     def runs(self, innermost):
         """Whether it still runs, on a thread whose innermost frame is ``innermost``."""
-        if self.at is not None and self.frame.f_lasti != self.at:
-            return False
         current = innermost
         while current is not None:
             if current is self.frame:
@@ -451,42 +447,59 @@ def view_made(view):
     """A view was made (the constructor of the views' base starts): a view
     of the package made while a plug-in's form makes widgets is a part of
     that form; a plug-in's form makes widgets for itself until its
-    constructor returns, whoever's code made it."""
+    constructor returns, whoever's code made it. (The package's own
+    constructors make theirs for it in any case: see ``making_for``.)"""
     if not is_plug_in(view):
         _made_here(view)
         return
     if _MAKER in view.__dict__:
         return  # the base's constructor called once more
-    frame, at = _constructor_of(view)
-    with _lock:
-        running = _constructions.setdefault(threading.get_ident(), [])
-        # A constructor called again from the same call (a comprehension of
-        # forms): the one before has ended.
-        running[:] = [construction for construction in running
-                      if not (at is not None and construction.frame is frame and construction.at == at)]
-        if not running:
-            del _constructions[threading.get_ident()]
     _made_here(view)  # a form made while another form's code runs is a part of that form
-    with _lock:
-        _constructions.setdefault(threading.get_ident(), []).append(_Construction(_maker_of(view), frame, at))
-        _update_callback()
+    maker = _maker_of(view)
+    frame = _constructor_of(view)
+    if frame is not None:
+        with _lock:
+            _constructions.setdefault(threading.get_ident(), []).append(_Construction(maker, frame))
+            _update_callback()
 
 
 def _constructor_of(view):
-    """How to tell that the constructor of ``view`` runs: (frame, None) for
-    the outermost frame written in Python that runs with ``view`` as its
-    first argument (its ``__init__``, a decorator's wrapper of it, a
-    ``__post_init__``, ...: no frame that began before the view was made can
-    have it as an argument); or, when all its constructors are compiled,
-    (the caller's frame, where it calls)."""
-    caller = sys._getframe(2)  # who called the views' base constructor (view_made's caller)
+    """The outermost frame of a constructor of ``view`` written in Python that
+    runs now, called on it: an ``__init__`` or ``__post_init__`` of its class
+    or of a class it derives from, or what such an attribute wraps (a
+    decorator's wrapper, a partial method, a descriptor's function). None
+    when all its constructors are compiled. Only those frames are looked
+    into, so that no other frame keeps a copy of its variables."""
+    codes = set()
+    for klass in type(view).__mro__:
+        for name in ("__init__", "__post_init__"):
+            if name in vars(klass):
+                codes.update(_codes_of(vars(klass)[name]))
+    if not codes:
+        return None
     outermost = None
-    frame = caller
+    frame = sys._getframe(2)  # who called the views' base constructor (view_made's caller)
     while frame is not None:
-        if _first_argument(frame) is view:
+        if frame.f_code in codes and _first_argument(frame) is view:
             outermost = frame
         frame = frame.f_back
-    return (outermost, None) if outermost is not None else (caller, caller.f_lasti)
+    return outermost
+
+
+def _codes_of(member, depth=0):
+    """The code objects of the functions that a class member is or wraps."""
+    code = getattr(member, "__code__", None)
+    if isinstance(code, types.CodeType):
+        yield code
+    if depth >= 4:
+        return
+    inner = [getattr(member, name, None) for name in ("__wrapped__", "__func__", "func")]
+    attributes = getattr(member, "__dict__", None)
+    if isinstance(attributes, dict) and not isinstance(member, types.FunctionType):
+        inner.extend(value for value in attributes.values() if callable(value))
+    for item in inner:
+        if item is not None and item is not member:
+            yield from _codes_of(item, depth + 1)
 
 
 def _first_argument(frame):

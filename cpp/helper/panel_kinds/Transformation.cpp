@@ -255,7 +255,8 @@ void ipython_display(Self self, py::args, py::kwargs) {
     // A form kept in a variable opens again if its window closed it; where it
     // cannot, or its render fails, the side window says why, as when the form
     // is opened from the list.
-    wrangler.attr("_run_safely")(py::cpp_function([wrangler, self]() { show_kept_form(wrangler, self); }));
+    wrangler.attr("_run_safely")(py::cpp_function([wrangler, self]() { show_kept_form(wrangler, self); }),
+                                 "source"_a = self);
     names::display(section);
 }
 

@@ -5,6 +5,7 @@
 
 #include "helper/panel_kinds/names.hpp"
 #include "pyglue/pyglue.hpp"
+#include "shared/making_for.hpp"
 #include "shared/step_record.hpp"
 
 #include <initializer_list>
@@ -40,30 +41,9 @@ py::object class_object() {
 
 // ------------------------------------------------------------ Python helpers
 
-// For a scope: the widgets made on this thread are made for `view`, a
-// plug-in's form, or for nobody when `view` is None (see
-// morvantis.widgets._ownership.enter_making).
-class MakingFor {
-public:
-    // With `rendering`, a render of `view`: a view of the package shown in
-    // an outlet renders for nobody (see enter_rendering).
-    explicit MakingFor(py::handle view, bool rendering = false) {
-        if (rendering) {
-            names::enter_rendering(view);
-        } else {
-            names::enter_making(view);
-        }
-    }
-    ~MakingFor() {
-        try {
-            names::leave_making();
-        } catch (py::error_already_set &) {
-            // Nothing was entered: nothing to end.
-        }
-    }
-    MakingFor(const MakingFor &) = delete;
-    MakingFor &operator=(const MakingFor &) = delete;
-};
+// For a scope: the widgets made on this thread are made for `view` (see
+// shared/making_for.hpp).
+using MakingFor = making::For;
 
 using pyglue::is_instance;
 using pyglue::not_equal;

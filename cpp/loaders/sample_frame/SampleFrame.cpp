@@ -4,6 +4,7 @@
 #include "loaders/sample_frame/names.hpp"
 
 #include <string>
+#include "shared/making_for.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -37,6 +38,7 @@ py::list data_options() {
 
 void SampleFrame_init(Self self, py::kwargs kwargs) {
     self.super().attr("__init__")(**kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     py::list options = data_options();
     self.attr("dataset") = names::Singleselect("options"_a = options, "value"_a = options[0]["value"], "width"_a = "xl");
 }

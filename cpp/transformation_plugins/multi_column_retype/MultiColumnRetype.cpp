@@ -2,6 +2,7 @@
 // columns, one target datatype with its options and an optional suffix; the
 // code is one loop that converts every chosen column in turn.
 #include "retype.hpp"
+#include "shared/making_for.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -27,6 +28,7 @@ std::string raw_loop_code(const std::string &loop_variable, const std::string &c
 
 void MultiColumnRetype_init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     self.attr(dtype_kit::attrs::dtype_selector_wrapper) = names::VBox();
     self.attr("new_column_name_suffix_input") =
         names::Text("description"_a = "Suffix of new column name - empty for overwriting column(s)", "value"_a = "",

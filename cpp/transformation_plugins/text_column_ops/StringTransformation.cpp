@@ -2,6 +2,7 @@
 // columns of the input DataFrame once, at construction, and builds and shows a
 // plug-in's form only when there is at least one.
 #include "transformation_plugins/text_column_ops/text_column_ops.hpp"
+#include "shared/making_for.hpp"
 
 using namespace pybind11::literals;
 
@@ -26,6 +27,7 @@ void render_string_transformation(Self) {}
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     py::list include;
     include.append(py::str("object"));
     include.append(py::str("string"));

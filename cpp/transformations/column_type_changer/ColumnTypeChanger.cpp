@@ -3,6 +3,7 @@
 // otherwise), the DtypeSelector and the rename group, and writes one pandas
 // assignment of the selector's expression to the new column name.
 #include "column_type_changer.hpp"
+#include "shared/making_for.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -45,6 +46,7 @@ py::object update_column(py::handle view) {
 
 void ColumnTypeChanger_init(Self self, py::args args, py::object column, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     self.attr("column") = column;
     self.attr("focus_dtype_after_init") = py::bool_(truthy(column));
     self.attr("old_dtype_output") = names::HTML();

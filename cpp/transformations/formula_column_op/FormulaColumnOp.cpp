@@ -3,6 +3,7 @@
 #include "transformations/formula_column_op/formula_column_op.hpp"
 
 #include <string>
+#include "shared/making_for.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -32,6 +33,7 @@ void execute_step_if_alive(const py::object &step_ref) {
 
 void __init__(Self self, py::args args, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     py::list css_classes;
     css_classes.append("morvantis-new-column-name");
     self.attr("new_column_input") = names::Text("focus_after_init"_a = true, "description"_a = "New column name",

@@ -3,6 +3,7 @@
 #include "transformations/user_snippet/user_snippet.hpp"
 
 #include <string>
+#include "shared/making_for.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -28,6 +29,7 @@ std::string pandas_help_text() {
 
 void __init__(Self self, py::args args, py::object column, py::kwargs kwargs) {
     self.super().attr("__init__")(*args, **kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     py::object df_name = self.attr("frame_keeper").attr("get_current_df_name")();
     self.attr("_setup")("column"_a = column, "value"_a = df_name, "notification_text"_a = pandas_help_text());
 }

@@ -2,6 +2,7 @@
 // property rows picked in the "Add property:" dropdown; the view shows the
 // rows, the code panel and the result, and changes no DataFrame.
 #include "views/crosstab_panel/crosstab_panel.hpp"
+#include "shared/making_for.hpp"
 
 using namespace pybind11::literals;
 
@@ -27,6 +28,7 @@ void init(Self self, py::args args, py::kwargs kwargs) {
                       "CrosstabPanel only accepts keyword arguments, e.g. CrosstabPanel(df=df)");
     }
     self.super().attr("__init__")(**kwargs);
+    making::For form(self);  // what it makes is a plug-in form's, for one derived from it
     self.attr("symbols") = self.attr("frame_keeper").attr("symbols");
     self.attr("initialize_view")();
 }
