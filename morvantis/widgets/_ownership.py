@@ -17,9 +17,12 @@ interface only).
 
 A plug-in's form (a view whose class the user's code defines) owns what was
 made for it, wherever it keeps it, and nothing else: a widget is made for the
-form while the form's code runs on that thread (its constructor, its render,
-the functions and properties of its class, the messages of its own widgets,
-and the package's background work started from there; see ``making_for``).
+form while the package runs the form's code on that thread (its
+constructor, its render, what Execute asks of it, the messages of its own
+widgets, and the package's background work started from there; see
+``enter_making`` and ``view_made``). A method of the form that the
+notebook's code calls is the notebook's code: the user's classes are never
+changed.
 Each form lists what was made for it, so no attribute of the form, and no
 variable of the notebook, is read to tell it. A widget that existed before
 the form, or that the user's code made, is never the form's, whether the
