@@ -44,14 +44,20 @@ def _pick(lab, output, search, label):
     picker.get_by_role("button", name=label, exact=True).click()
 
 
-def _add_formula_column(lab, output, name, formula):
-    """Pick "Formula column op", type the new column's name and the formula,
-    and submit it with Enter."""
+def _open_formula_column_op(lab, output, new_column):
+    """Open "Formula column op" in the interface shown in ``output``, name
+    its new column; its side window and formula input."""
     _pick(lab, output, "column op", "Formula column op")
     side = output.locator(".morvantis-side-window")
     expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill(name)
-    entry = side.locator("input.morvantis-autocomplete-input")
+    side.locator(".morvantis-new-column-name input").fill(new_column)
+    return side, side.locator("input.morvantis-autocomplete-input")
+
+
+def _add_formula_column(lab, output, name, formula):
+    """Pick "Formula column op", type the new column's name and the formula,
+    and submit it with Enter."""
+    _side, entry = _open_formula_column_op(lab, output, name)
     entry.fill(formula)
     entry.press("Enter")
 
@@ -178,11 +184,7 @@ def test_formula_submits_a_column_typed_case_and_all(lab_notebook, console_error
     # A name typed out in full is complete: Enter submits it as typed instead
     # of taking a name that differs from it only in case.
     lab, output, grid = _open_two_ids(lab_notebook)
-    _pick(lab, output, "column op", "Formula column op")
-    side = output.locator(".morvantis-side-window")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("copy")
-    entry = side.locator("input.morvantis-autocomplete-input")
+    _side, entry = _open_formula_column_op(lab, output, "copy")
     entry.press_sequentially(typed, delay=20)
     entry.press("Enter")
     # Submitted as typed (the form closes once the step ran, so the cell and
@@ -208,11 +210,7 @@ def test_formula_keeps_a_column_typed_in_full(lab_notebook, console_errors, type
     # A longer name that begins with the typed one is offered after it; Enter
     # submits the formula over the column typed.
     lab, output, grid = _open_interface(lab_notebook, NAMES_AND_LONGER, "2 rows × 4 columns")
-    _pick(lab, output, "column op", "Formula column op")
-    side = output.locator(".morvantis-side-window")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("copy")
-    entry = side.locator("input.morvantis-autocomplete-input")
+    side, entry = _open_formula_column_op(lab, output, "copy")
     listing = side.locator(".morvantis-autocomplete-list")
     entry.press_sequentially(typed, delay=20)
     expect(listing.locator("li")).to_have_text(offered)
@@ -228,11 +226,7 @@ def test_formula_takes_a_column_that_begins_with_the_text_as_typed(lab_notebook,
     # before the column that matches the text only with case folded, whatever
     # the order of the columns.
     lab, output, grid = _open_interface(lab_notebook, NAMES_AND_LONGER, "2 rows × 4 columns")
-    _pick(lab, output, "column op", "Formula column op")
-    side = output.locator(".morvantis-side-window")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("copy")
-    entry = side.locator("input.morvantis-autocomplete-input")
+    side, entry = _open_formula_column_op(lab, output, "copy")
     listing = side.locator(".morvantis-autocomplete-list")
     for typed, offered, key in [("ID", ["ID_upper", "id"], "Tab"), (" + i", ["id", "ID_upper"], "Enter")]:
         entry.press_sequentially(typed, delay=20)
@@ -348,11 +342,7 @@ def test_formula_submits_a_name_of_another_script_as_typed(lab_notebook, console
     # "größe" ends in "e": the columns that begin with "e" are no end of it.
     setup = NAMES_AS_PYTHON_READS_THEM + '\ndf["größe"] = [1, 2]'
     lab, output, grid = _open_interface(lab_notebook, setup, "2 rows × 7 columns")
-    _pick(lab, output, "column op", "Formula column op")
-    side = output.locator(".morvantis-side-window")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("copy")
-    entry = side.locator("input.morvantis-autocomplete-input")
+    _side, entry = _open_formula_column_op(lab, output, "copy")
     entry.press_sequentially("größe", delay=20)
     entry.press("Enter")
     _wait_for(lab, lambda: _code_lines(lab, 1) == ["df", "df['copy'] = df['größe']", "df"])
@@ -552,11 +542,7 @@ def test_formula_offers_columns_bare_whatever_they_hold(lab_notebook, console_er
     # The formula's step reads its columns bare as they are, Python names or
     # not: its input offers them all bare.
     lab, output, grid = _open_interface(lab_notebook, BARE_NAMES, "2 rows × 6 columns", display="aw")
-    _pick(lab, output, "column op", "Formula column op")
-    side = output.locator(".morvantis-side-window")
-    expect(side.locator(".morvantis-window-title")).to_have_text("Create new column from formula", timeout=15_000)
-    side.locator(".morvantis-new-column-name input").fill("copy")
-    entry = side.locator("input.morvantis-autocomplete-input")
+    side, entry = _open_formula_column_op(lab, output, "copy")
     listing = side.locator(".morvantis-autocomplete-list")
     for typed, offered, key in [
         ("x", ["x]y"], "Tab"),
