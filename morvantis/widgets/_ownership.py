@@ -106,8 +106,7 @@ _constructions = {}  # thread ident -> [_Construction] of the constructors runni
 _users = 0  # blocks with a Maker that run now, on all threads
 
 
-class _Entry(collections.namedtuple("_Entry", "maker listed number")):
-    __slots__ = ()
+_Entry = collections.namedtuple("_Entry", "maker listed number")
 
 
 class _Construction:
@@ -287,11 +286,8 @@ def _innermost_construction():
         running = _constructions.get(threading.get_ident())
         if not running:
             return None
-        innermost = sys._getframe(1)
-        running[:] = [construction for construction in running if construction.runs(innermost)]
-        if running:
+        if _keep_running(threading.get_ident(), sys._getframe(1)):
             return running[-1]
-        del _constructions[threading.get_ident()]
         _update_callback()
         return None
 
@@ -301,11 +297,18 @@ def _end_constructions():
     if not _constructions:
         return
     frames = sys._current_frames()
-    for ident, running in list(_constructions.items()):
-        innermost = frames.get(ident)  # None: the thread is gone
-        running[:] = [construction for construction in running if construction.runs(innermost)]
-        if not running:
-            del _constructions[ident]
+    for ident in list(_constructions):
+        _keep_running(ident, frames.get(ident))  # None: the thread is gone
+
+
+def _keep_running(ident, innermost):
+    """Keep of the constructors of thread ``ident`` those that still run
+    (its innermost frame is ``innermost``); whether any does (with ``_lock``)."""
+    running = _constructions[ident]
+    running[:] = [construction for construction in running if construction.runs(innermost)]
+    if not running:
+        del _constructions[ident]
+    return bool(running)
 
 
 # --- the construction callback -------------------------------------------------------
