@@ -33,6 +33,7 @@ every transformation plug-in and every transformation class of the package's
 import importlib
 import pkgutil
 import re
+import sys
 import warnings
 
 from morvantis.helper.panel_kinds import Loader as LoaderPlugin
@@ -74,14 +75,61 @@ def get_loader_plugins():
 
 def _plugins_of(base):
     _import_package_plugins()
-    found = []
+    newest = {}  # definition key -> the newest class defined under it
     for cls in _all_subclasses(base):
         # Only a class that names itself is a plug-in: intermediate bases have
         # no name, and a subclass that inherits a name would list it twice.
         name = cls.__dict__.get("name")
         if isinstance(name, str) and name:
-            found.append(cls)
-    return sorted(found, key=lambda cls: cls.name)
+            key = _definition_key(cls)
+            newest[key] = _newer(newest.get(key), cls)
+    return sorted(newest.values(), key=lambda cls: cls.name)
+
+
+def newest_definition(cls):
+    """The class that stands for ``cls`` now: a plug-in class defined again
+    (a notebook cell run once more) is offered as its newest definition,
+    also by an interface that listed an earlier one."""
+    for base in (TransformationPlugin, LoaderPlugin):
+        if isinstance(cls, type) and issubclass(cls, base):
+            key = _definition_key(cls)
+            for plugin in _plugins_of(base):
+                if _definition_key(plugin) == key:
+                    return plugin
+    return cls
+
+
+def _definition_key(cls):
+    """What one definition of a plug-in class is known by: a cell run again
+    defines a new class under the same module and qualified name, which
+    replaces the earlier one. Classes that a function makes (``<locals>`` in
+    their qualified name) are told apart by their ``name`` too, so that one
+    factory can make several plug-ins."""
+    qualname = getattr(cls, "__qualname__", cls.__name__)
+    key = (cls.__module__, qualname)
+    return key + (cls.__dict__.get("name"),) if "<locals>" in qualname else key
+
+
+def _newer(earlier, cls):
+    """The newer of two definitions of one plug-in: the one its module's name
+    refers to now, else the one found later (a base's subclasses are listed
+    in the order they were defined)."""
+    if earlier is None:
+        return cls
+    current = _bound_under_its_name(cls)
+    return earlier if current is earlier else cls
+
+
+def _bound_under_its_name(cls):
+    """What the module of ``cls`` holds under its qualified name now, read
+    without running any code of the module or the classes."""
+    holder = sys.modules.get(cls.__module__)
+    for part in cls.__qualname__.split("."):
+        namespace = getattr(holder, "__dict__", None)
+        if not isinstance(namespace, (dict, type(type.__dict__))):
+            return None
+        holder = namespace.get(part)
+    return holder
 
 
 def _all_subclasses(base):
@@ -100,9 +148,12 @@ def _import_package_plugins():
     global _package_plugins_imported
     if _package_plugins_imported:
         return
-    _package_plugins_imported = True
+    # Callers that ask at once all import every module: the import system
+    # lets each wait for a module that another thread is importing. The flag
+    # is set only once every module is in, so no caller lists half of them.
     for package_name in _PLUGIN_PACKAGES:
         _import_modules_of(package_name)
+    _package_plugins_imported = True
 
 
 def _import_modules_of(package_name):

@@ -28,7 +28,7 @@ from morvantis.helper.gui_outlets import (
 )
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
-from morvantis.plugins import get_main_tab_transformations
+from morvantis.plugins import get_main_tab_transformations, newest_definition
 from morvantis.widgets import Button, CloseButton
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, weakly_owned
 from morvantis.widgets.data_grid import DataGrid
@@ -202,7 +202,8 @@ class TransformationPicker(BrowserWidget):
     def _pick(self, label):
         # Start over with the whole list, so that any entry can be chosen next time.
         self.search = ""
-        self._on_pick(self._offered[label])
+        # A plug-in defined again since the list was made opens as its newest definition.
+        self._on_pick(newest_definition(self._offered[label]))
 
     def test_type(self, text):
         """Act as if the user typed ``text`` into the search input."""

@@ -12,6 +12,7 @@ import pytest
 import morvantis as mvx
 import morvantis.trevik.__modules__ as M
 from morvantis.viz import analysis_view
+from tests.support import assert_export_matches
 
 README = (Path(__file__).resolve().parents[1] / "README.md").read_text()
 
@@ -145,19 +146,34 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     exec(plug_in, namespace)
     fill_missing = namespace["FillMissing"]
     assert fill_missing in get_transformation_plugins()
-    df = pd.DataFrame({"city": ["Rome", None], "n": [1, 2]})
+    df = pd.DataFrame({"city": ["Rome", None], "tip": [1.5, None], "day": pd.to_datetime(["2024-05-01", None])})
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
-    wrangler = root.frame_keeper.wrangler
+    keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
     wrangler.open_transformation(fill_missing)
     form = wrangler.side_window_outlet.displayed_views()[-1]
     executes = [widget for widget in _walk(root) if isinstance(widget, ipywidgets.Button)
                 and widget.description == "Execute"]
     assert executes == [form.execute_button]
+    assert form.code_preview_outlet in list(_walk(root))
     form.execute()  # no column chosen yet: no step
-    assert root.frame_keeper.transformations == []
-    form.column.value, form.value.value = "city", "it's"
-    form.execute()
-    assert root.frame_keeper.get_current_df()["city"].tolist() == ["Rome", "it's"]
+    assert keeper.transformations == []
+    # Each column keeps its type; text that is no value of it is an error, and no step.
+    for column, typed, filled in [("city", "it's", "it's"), ("tip", "0", 0.0),
+                                  ("day", "2024-06-01", pd.Timestamp("2024-06-01"))]:
+        form.column.value, form.value.value = column, typed
+        assert "fillna" in form.code_preview_outlet.value
+        form.execute()
+        current = keeper.get_current_df()
+        assert (current[column].tolist()[1], current[column].dtype) == (filled, df[column].dtype)
+        wrangler.open_transformation(fill_missing)
+        form = wrangler.side_window_outlet.displayed_views()[-1]
+    form.column.value, form.value.value = "tip", "none at all"
+    assert "fillna" not in form.code_preview_outlet.value  # the preview waits for a value of the type
+    steps = len(keeper.transformations)
+    with pytest.raises(ValueError, match="could not convert"):  # shown in the form when not synchronous
+        form.execute()
+    assert len(keeper.transformations) == steps
+    assert_export_matches(keeper, df)
     root.close()
 
     shown = []

@@ -111,20 +111,28 @@ _Entry = collections.namedtuple("_Entry", "maker listed number")
 
 class _Construction:
     """A plug-in form's constructor that runs: widgets are made for ``maker``
-    while ``frame`` runs."""
+    while it runs. It is known by its frame's identity, its code and its
+    form, and holds none of them but the code: a constructor's variables,
+    and its callers', go when it returns, as they would without the package."""
 
-    __slots__ = ("maker", "number", "frame")
+    __slots__ = ("maker", "number", "frame_id", "code", "form")
 
-    def __init__(self, maker, frame):
-        self.maker, self.frame = maker, frame
+    def __init__(self, maker, frame, form):
+        self.maker = maker
+        # A frame that runs keeps its identity: the interpreter holds its
+        # frame object until it returns.
+        self.frame_id, self.code = id(frame), frame.f_code
+        self.form = weakref.ref(form)
         self.number = next(_sequence)
 
     def runs(self, innermost):
         """Whether it still runs, on a thread whose innermost frame is ``innermost``."""
         current = innermost
         while current is not None:
-            if current is self.frame:
-                return True
+            if id(current) == self.frame_id and current.f_code is self.code:
+                # The same frame, not a later one of the same code in its place.
+                form = self.form()
+                return form is not None and _first_argument(current) is form
             current = current.f_back
         return False
 
@@ -297,8 +305,13 @@ def _end_constructions():
     if not _constructions:
         return
     frames = sys._current_frames()
-    for ident in list(_constructions):
-        _keep_running(ident, frames.get(ident))  # None: the thread is gone
+    try:
+        for ident in list(_constructions):
+            _keep_running(ident, frames.get(ident))  # None: the thread is gone
+    finally:
+        # The mapping holds this very frame: emptied, it leaves no cycle that
+        # would keep every thread's frames (and their variables) until a collection.
+        frames.clear()
 
 
 def _keep_running(ident, innermost):
@@ -464,8 +477,10 @@ def view_made(view):
     maker = _maker_of(view)
     frame = _constructor_of(view)
     if frame is not None:
+        construction = _Construction(maker, frame, view)
+        del frame
         with _lock:
-            _constructions.setdefault(threading.get_ident(), []).append(_Construction(maker, frame))
+            _constructions.setdefault(threading.get_ident(), []).append(construction)
             _update_callback()
 
 
@@ -547,11 +562,16 @@ def handed_to_outlet(view):
 
 def shown_by_its_outlet(form, *boxes):
     """``boxes`` hold a form's content for its window: the window closes them
-    when it shows other content, so they are not the form's to keep."""
+    when it shows other content, so they are not the form's to keep. They
+    were made for the form all the same, whether or not the construction
+    callback saw them (another library may have replaced it in the form's
+    render): they close what was made for the form only, never the widgets
+    of the notebook's that the form shows."""
     maker = getattr(form, "__dict__", {}).get(_MAKER)
     if maker is not None:
         for box in boxes:
             maker.discard(box)
+            box.__dict__.setdefault(_MADE, maker)
 
 
 def kept_tree(form):

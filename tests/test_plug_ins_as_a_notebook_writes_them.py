@@ -1,0 +1,220 @@
+"""Plug-ins as a notebook writes them: every interface offers every
+transformation however many are built at once, a class defined again is
+offered once as its newest definition, making a form keeps none of its
+constructor's or its callers' variables, and closing a form never closes a
+widget of the notebook's, whatever another library does with the widget
+construction callback meanwhile."""
+
+import gc
+import subprocess
+import sys
+import textwrap
+import threading
+import weakref
+
+import ipywidgets
+import pandas as pd
+import pytest
+
+from morvantis.plugins import get_main_tab_transformations
+from morvantis.wrangler import create_dataframe_ui
+from tests.support import wait_until_idle
+from tests.test_closing_the_interface import CLICK, PlugInBase, ShowsTheNotebooksSlider, open_plug_in
+
+Widget = ipywidgets.Widget
+
+
+def test_interfaces_built_at_once_at_the_first_use_offer_every_transformation():
+    # A fresh interpreter: the registry imports the package's modules at its first use.
+    script = textwrap.dedent("""
+        import threading
+        from morvantis.plugins import get_main_tab_transformations
+
+        callers = 8
+        barrier = threading.Barrier(callers)
+        offered = [None] * callers
+
+        def ask(index):
+            barrier.wait()
+            offered[index] = [label for label, _cls in get_main_tab_transformations()]
+
+        threads = [threading.Thread(target=ask, args=(index,)) for index in range(callers)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        later = [label for label, _cls in get_main_tab_transformations()]
+        print(sorted({len(labels) for labels in offered}), len(later))
+        assert all(labels == later for labels in offered), [len(labels) for labels in offered]
+        assert {"Capitalize", "Convert to lowercase", "Find and replace text in column"} <= set(later), later
+    """)
+    for _run in range(2):
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+        assert done.returncode == 0, done.stdout + done.stderr
+
+
+# --- a class defined again -----------------------------------------------------------------
+
+CLASS_CELL = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+class Timed(TransformationPlugin):
+    name = "Timed plug-in"
+    version = {version}
+
+    def render(self):
+        self.set_title(self.name)
+        self.set_content(self.execute_button)
+
+    def get_description(self):
+        return "timed"
+
+    def get_code(self):
+        return f"{{DF_NEW}} = {{DF_OLD}}.assign(version={version})"
+"""
+
+
+@pytest.fixture
+def shell():
+    from IPython.core.interactiveshell import InteractiveShell
+
+    return InteractiveShell.instance()
+
+
+def test_a_plug_in_class_defined_again_is_offered_once_as_its_newest_definition(background, shell):
+    df = pd.DataFrame({"a": [1, 2]})
+    roots = []
+    try:
+        for version in (1, 2, 3):
+            assert shell.run_cell(CLASS_CELL.format(version=version)).success
+            root = create_dataframe_ui(df, {"df": df}, df_name="df")
+            roots.append(root)
+            picker = root.frame_keeper.wrangler.transformation_picker
+            offered = [label for label in picker.labels if label.startswith("Timed plug-in")]
+            assert offered == ["Timed plug-in"], offered
+            assert picker._offered["Timed plug-in"].version == version
+        gc.collect()
+        assert [label for label, cls in get_main_tab_transformations() if label.startswith("Timed")] == ["Timed plug-in"]
+        # The first interface listed the first definition: a pick opens the newest.
+        first = roots[0].frame_keeper.wrangler
+        first.transformation_picker.test_pick("Timed plug-in")
+        form = first.side_window_outlet.displayed_views()[-1]
+        assert form.version == 3
+        form.execute()
+        wait_until_idle(roots[0].frame_keeper)
+        assert roots[0].frame_keeper.get_current_df()["version"].tolist() == [3, 3]
+    finally:
+        for root in roots:
+            root.close()
+            wait_until_idle(root.frame_keeper)
+        shell.run_cell("del Timed")
+        gc.collect()
+
+
+# --- what making a form keeps alive --------------------------------------------------------
+
+
+class Big:
+    """A variable that goes once nothing refers to it."""
+
+
+class KeepsATemporary(PlugInBase):
+    """A constructor with a large temporary of its own."""
+
+    temporaries = []
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        temporary = Big()
+        KeepsATemporary.temporaries.append(weakref.ref(temporary))
+        self.rows = ipywidgets.IntText(value=1)
+
+
+def make_a_form(keeper, made):
+    """A function of the notebook's that makes a form beside a variable of its own."""
+    mine = Big()
+    made.append((KeepsATemporary(frame_keeper=keeper), weakref.ref(mine)))
+
+
+def by_code(keeper, made):
+    make_a_form(keeper, made)
+
+
+def on_a_thread(keeper, made):
+    thread = threading.Thread(target=make_a_form, args=(keeper, made))
+    thread.start()
+    thread.join()
+
+
+def by_a_notebook_button(keeper, made):
+    button = ipywidgets.Button(description="Make a form")
+    button.on_click(lambda _button: make_a_form(keeper, made))
+    button._handle_msg(CLICK)  # a click on the page
+    button.close()
+
+
+def in_a_cell(keeper, made):
+    from IPython.core.interactiveshell import InteractiveShell
+
+    shell = InteractiveShell.instance()
+    shell.user_ns.update(make_a_form=make_a_form, keeper=keeper, made=made)
+    # Checked in the cell, right after the call, and once more after the cell.
+    assert shell.run_cell("make_a_form(keeper, made)\nalive = made[-1][1]() is not None").success
+    assert shell.user_ns.pop("alive") is False
+    for name in ("make_a_form", "keeper", "made"):
+        del shell.user_ns[name]
+
+
+@pytest.mark.parametrize("made_by", [by_code, on_a_thread, by_a_notebook_button, in_a_cell],
+                         ids=["code", "a thread", "a notebook button's click", "a cell"])
+def test_making_a_form_keeps_no_variable_of_its_constructor_or_its_callers(background, made_by):
+    df = pd.DataFrame({"a": [1, 2]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    made = []
+    gc.collect()
+    gc.disable()  # freed as plain Python frees them, without a collection
+    try:
+        KeepsATemporary.temporaries.clear()
+        made_by(root.frame_keeper, made)
+        ((form, mine),) = made
+        assert (mine() is None, KeepsATemporary.temporaries[0]() is None) == (True, True)
+    finally:
+        gc.enable()
+    # The form was still told apart: what its constructor made closes with the interface.
+    root.close()
+    wait_until_idle(root.frame_keeper)
+    assert (form.rows.comm, form.act.comm) == (None, None)
+
+
+# --- another library's callback set during a form's render -----------------------------------
+
+
+class PassesNothingOn:
+    def __call__(self, widget):
+        pass
+
+
+@pytest.mark.parametrize("theirs", [PassesNothingOn(), None], ids=["another library's", "None"])
+def test_a_callback_replaced_during_the_render_never_lets_the_form_close_the_notebooks_widget(background, theirs):
+    class SetsACallbackInItsRender(ShowsTheNotebooksSlider):
+        def render(self):
+            Widget.on_widget_constructed(theirs)
+            super().render()
+
+    original = Widget._widget_construction_callback
+    df = pd.DataFrame({"a": [1, 2]})
+    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=5)}
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    try:
+        form = open_plug_in(root, SetsACallbackInItsRender)
+        side = root.frame_keeper.wrangler.side_window_outlet
+        side.close_button.click()
+        assert symbols["slider"].comm is not None and symbols["slider"].layout.comm is not None
+        assert form.execute_button.comm is None  # made in its constructor: closed with the window
+        open_plug_in(root, SetsACallbackInItsRender)
+        root.close()
+        wait_until_idle(root.frame_keeper)
+        assert symbols["slider"].comm is not None
+    finally:
+        Widget.on_widget_constructed(original)
+        symbols["slider"].close()
