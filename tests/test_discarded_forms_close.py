@@ -110,17 +110,27 @@ def test_edit_last_step_on_a_form_already_shown_shows_it_once(interface):
 
 # --- a pivot table reset after a step changed the columns -----------------------------------
 
+RESETS = 4
+NAMES = ["Lee, Ann", "Ivo, Bo"]
 
-def split_the_names(wrangler):
-    """Split the text column "name" through its form, the step running in the background."""
+
+def split_the_names(wrangler, column):
+    """Split the text column ``column`` through its form, the step running in the background."""
     wrangler.transformation_picker.test_pick("Split text column")
     form = wrangler.side_window_outlet.displayed_views()[-1]
-    form.test_set_split_string_input("name", ", ")
+    form.test_set_split_string_input(column, ", ")
     form.execute_button.click()
 
 
-def drop_the_names(wrangler):
-    run_step(wrangler, "df.drop(columns=['name'])", wait=False)
+def drop_the_names(wrangler, column):
+    run_step(wrangler, f"df.drop(columns=[{column!r}])", wait=False)
+
+
+def click(button):
+    """Click ``button`` as the page does, except that an error of a handler
+    reaches the test (a click of the page only prints it)."""
+    for handler in button._click_handlers.callbacks:
+        handler(button)
 
 
 @pytest.mark.parametrize(
@@ -128,20 +138,23 @@ def drop_the_names(wrangler):
     [
         # The view asks for rows: its loading text and its code panel are not shown.
         ([], False, split_the_names, "top_notification_outlet"),
-        (["name"], False, split_the_names, "top_notification_outlet"),  # a table; the code output is not shown
-        (["name"], True, split_the_names, "top_notification_outlet"),
-        (["name"], True, drop_the_names, "pivot_outlet"),  # the evaluation failed: its error output resets
+        (["name0"], False, split_the_names, "top_notification_outlet"),  # a table; the code output is not shown
+        (["name0"], True, split_the_names, "top_notification_outlet"),
+        (["name0"], True, drop_the_names, "pivot_outlet"),  # the evaluation failed: its error output resets
     ],
     ids=["no rows", "a table", "a table and its code", "a failed evaluation"],
 )
 def test_a_pivot_table_reset_after_a_step_closes_what_it_held_before(
     background, monkeypatch, rows, show_code, step, reset_in
 ):
+    """The user resets the view after each of four steps that change the
+    columns: the first time from the case's state, then from what a reset
+    leaves (no rows: the result area shows its note above the spacer)."""
     from morvantis.views import crosstab_panel
     from morvantis.wrangler import TAB_VIEWS
 
     monkeypatch.setattr(crosstab_panel, "SHOW_CODE", show_code)
-    df = pd.DataFrame({"name": ["Lee, Ann", "Ivo, Bo"], "n": [1, 2]})
+    df = pd.DataFrame({**{f"name{number}": NAMES for number in range(RESETS)}, "n": [1, 2]})
     threads, before = set(threading.enumerate()), set(_instances)
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
     wrangler = root.frame_keeper.wrangler
@@ -150,19 +163,34 @@ def test_a_pivot_table_reset_after_a_step_closes_what_it_held_before(
     pivot = window.view
     if rows:
         pivot.test_set_rows(rows)
-    step(wrangler)
-    wait_until_idle(root.frame_keeper)
-    root.activate_tab(window)  # the user goes back to the pivot table
     wait_for_analysis_builds(threads)
-    held = tree_widgets(pivot)
-    (reset,) = [widget for widget in tree_widgets(getattr(pivot, reset_in))
-                if isinstance(widget, ipywidgets.Button) and widget.description == "Reset UI"]
-    reset.click()
-    wait_for_analysis_builds(threads)
-    # Closed at the reset, shown or not, not at the interface's close.
-    kept = {id(widget) for widget in tree_widgets(pivot)}
-    assert [type(widget).__name__ for widget in held if id(widget) not in kept and widget.comm is not None] == []
-    assert pivot.config_items == [] and pivot.code_outlet.children == ()
+    opened_by_steps, counts = 0, []
+    for number in range(RESETS):
+        ahead = len(_instances)
+        step(wrangler, f"name{number}")
+        wait_until_idle(root.frame_keeper)
+        wait_for_analysis_builds(threads)
+        opened_by_steps += len(_instances) - ahead  # the steps and their history entries stay
+        root.activate_tab(window)  # the user goes back to the pivot table
+        wait_for_analysis_builds(threads)
+        held = tree_widgets(pivot)
+        offered_in = getattr(pivot, reset_in if number == 0 else "top_notification_outlet")
+        (reset,) = [widget for widget in tree_widgets(offered_in)
+                    if isinstance(widget, ipywidgets.Button) and widget.description == "Reset UI"]
+        click(reset)
+        wait_for_analysis_builds(threads)
+        # Closed at the reset, shown or not, not at the interface's close;
+        # what the view shows now stays open.
+        shown = tree_widgets(pivot)
+        kept = {id(widget) for widget in shown}
+        assert [type(widget).__name__ for widget in held
+                if id(widget) not in kept and widget.comm is not None] == []
+        assert [type(widget).__name__ for widget in shown if widget.comm is None] == []
+        assert pivot.config_items == [] and pivot.code_outlet.children == ()
+        assert pivot.top_notification_outlet.children == ()
+        assert pivot.pivot_outlet.children == (pivot.no_grouper_note, pivot.big_spacer)
+        counts.append(len(_instances) - opened_by_steps)
+    assert counts == counts[:1] * RESETS
     root.close()
     wait_until_idle(root.frame_keeper)
     assert [type(widget).__name__ for widget in opened_since(before)] == []

@@ -74,7 +74,15 @@ void reset_view(Self self) {
     // and holds no more (its notes and code panel whether shown or not, its
     // rows) close once the new ones are shown.
     py::list before = tree_widgets(self);
+    py::object earlier_result_area = self.attr("pivot_outlet");
     self.attr("initialize_view")();
+    // The earlier result area closes what it shows once it is closed (the
+    // render closes the content it stands in), keeping nothing, and its
+    // spacer box shows the spacer that the new one shows too. So it lets go
+    // of what it shows first: that closes below with the rest, the spacer kept.
+    py::tuple shown = earlier_result_area.attr("children");
+    earlier_result_area.attr("children") = py::tuple();
+    for (py::handle widget : shown) before.append(widget);  // a table shown since `before` was taken
     self.attr("render")();
     py::object kept = tree_ids(self);
     for (py::handle widget : before) close_tree(widget, "keep"_a = kept);
