@@ -34,6 +34,7 @@ import importlib
 import pkgutil
 import re
 import sys
+import types
 import warnings
 
 from morvantis.helper.panel_kinds import Loader as LoaderPlugin
@@ -75,15 +76,15 @@ def get_loader_plugins():
 
 def _plugins_of(base):
     _import_package_plugins()
-    newest = {}  # definition key -> the newest class defined under it
+    definitions = {}  # (module, qualified name) -> the classes defined under it, in the order found
     for cls in _all_subclasses(base):
+        definitions.setdefault(_definition_key(cls), []).append(cls)
+    found = []
+    for classes in definitions.values():
         # Only a class that names itself is a plug-in: intermediate bases have
         # no name, and a subclass that inherits a name would list it twice.
-        name = cls.__dict__.get("name")
-        if isinstance(name, str) and name:
-            key = _definition_key(cls)
-            newest[key] = _newer(newest.get(key), cls)
-    return sorted(newest.values(), key=lambda cls: cls.name)
+        found.extend(cls for cls in _current_definitions(classes) if _own_name(cls))
+    return sorted(found, key=lambda cls: cls.name)
 
 
 def newest_definition(cls):
@@ -93,31 +94,60 @@ def newest_definition(cls):
     for base in (TransformationPlugin, LoaderPlugin):
         if isinstance(cls, type) and issubclass(cls, base):
             key = _definition_key(cls)
-            for plugin in _plugins_of(base):
-                if _definition_key(plugin) == key:
-                    return plugin
+            current = [plugin for plugin in _plugins_of(base) if _definition_key(plugin) == key]
+            if any(plugin is cls for plugin in current):
+                return cls
+            same_name = [plugin for plugin in current if _own_name(plugin) == _own_name(cls)]
+            return (same_name or current or [cls])[-1]
     return cls
 
 
 def _definition_key(cls):
-    """What one definition of a plug-in class is known by: a cell run again
-    defines a new class under the same module and qualified name, which
-    replaces the earlier one. Classes that a function makes (``<locals>`` in
-    their qualified name) are told apart by their ``name`` too, so that one
-    factory can make several plug-ins."""
-    qualname = getattr(cls, "__qualname__", cls.__name__)
-    key = (cls.__module__, qualname)
-    return key + (cls.__dict__.get("name"),) if "<locals>" in qualname else key
+    return (cls.__module__, getattr(cls, "__qualname__", cls.__name__))
 
 
-def _newer(earlier, cls):
-    """The newer of two definitions of one plug-in: the one its module's name
-    refers to now, else the one found later (a base's subclasses are listed
-    in the order they were defined)."""
-    if earlier is None:
-        return cls
-    current = _bound_under_its_name(cls)
-    return earlier if current is earlier else cls
+def _own_name(cls):
+    name = cls.__dict__.get("name")
+    return name if isinstance(name, str) and name else None
+
+
+def _current_definitions(classes):
+    """Of the classes defined under one module and qualified name, those that
+    stand now. A cell run again defines the class anew, which replaces the
+    earlier definition; a loop or a function that makes classes makes
+    several plug-ins under one qualified name, one per ``name``."""
+    newest = classes[-1]  # a base's subclasses are listed in the order they were defined
+    bound = _bound_under_its_name(newest)
+    if any(cls is bound for cls in classes):
+        newest = bound
+    standing = {_own_name(newest): newest}
+    for cls in classes:
+        if cls is not newest and _own_name(cls) not in standing and _made_by_one_definition(cls, newest):
+            standing[_own_name(cls)] = cls
+    return list(standing.values())
+
+
+def _made_by_one_definition(one, other):
+    """Whether two classes come from one ``class`` statement run again (a
+    loop, a function): their functions share their code. Classes with no
+    function of their own cannot tell, and count as such."""
+    codes = [_own_codes(one), _own_codes(other)]
+    return bool(codes[0] & codes[1]) or not (codes[0] or codes[1])
+
+
+def _own_codes(cls):
+    """The ids of the code of the functions a class defines (methods, class
+    and static methods, property getters; the class keeps them alive), read
+    without running any code of the class."""
+    codes = set()
+    for value in vars(cls).values():
+        if isinstance(value, (classmethod, staticmethod)):
+            value = value.__func__
+        elif isinstance(value, property):
+            value = value.fget
+        if isinstance(value, types.FunctionType):
+            codes.add(id(value.__code__))  # by identity: code run again from a cell compares equal
+    return codes
 
 
 def _bound_under_its_name(cls):

@@ -196,6 +196,46 @@ def test_a_pivot_table_reset_after_a_step_closes_what_it_held_before(
     assert [type(widget).__name__ for widget in opened_since(before)] == []
 
 
+def test_a_pivot_table_reset_while_an_evaluation_shows_its_table_waits_for_it(background):
+    """The user clicks Reset UI just as an evaluation in the background puts
+    its table in the result area: the reset comes after it, whole, and the
+    view works on (its spacer open, another reset, new rows)."""
+    from morvantis.wrangler import TAB_VIEWS
+
+    df = pd.DataFrame({"name": NAMES, "n": [1, 2]})
+    threads = set(threading.enumerate())
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    root.frame_keeper.wrangler.open_tab_view(*TAB_VIEWS[0][1:])
+    pivot = root.tab_windows[-1].view
+    wait_for_analysis_builds(threads)
+    showing, go_on = threading.Event(), threading.Event()
+
+    def hold_the_evaluation(change):  # the evaluation's thread has put its table in the result area
+        if threading.current_thread() is not threading.main_thread() and change["new"]:
+            showing.set()
+            assert go_on.wait(60)
+
+    pivot.pivot_outlet.observe(hold_the_evaluation, names="children")
+    pivot.test_set_rows(["name"])
+    assert showing.wait(60)
+    resetting = threading.Thread(target=pivot.reset_view)  # the click, handled meanwhile
+    resetting.start()
+    resetting.join(0.2)  # a reset that does not wait for the evaluation is done by now
+    go_on.set()
+    resetting.join(60)
+    wait_for_analysis_builds(threads)
+    assert not resetting.is_alive()
+    shown = tree_widgets(pivot)
+    assert [type(widget).__name__ for widget in shown if widget.comm is None] == []
+    assert pivot.config_items == [] and pivot.pivot_outlet.children == (pivot.no_grouper_note, pivot.big_spacer)
+    pivot.reset_view()
+    pivot.test_set_rows(["name"])
+    wait_for_analysis_builds(threads)
+    assert "name" in pivot.copy_button.copy_string
+    root.close()
+    wait_until_idle(root.frame_keeper)
+
+
 # --- a form shown again where it is shown ------------------------------------------------
 
 

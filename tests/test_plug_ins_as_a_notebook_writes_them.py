@@ -16,10 +16,12 @@ import ipywidgets
 import pandas as pd
 import pytest
 
-from morvantis.plugins import get_main_tab_transformations
+from morvantis.helper import panel_kinds
+from morvantis.plugins import DF_NEW, LoaderPlugin, get_main_tab_transformations
+from morvantis.setup import user_symbols
 from morvantis.wrangler import create_dataframe_ui
 from tests.support import wait_until_idle
-from tests.test_closing_the_interface import CLICK, PlugInBase, ShowsTheNotebooksSlider, open_plug_in
+from tests.test_closing_the_interface import CLICK, PlugInBase, ShowsTheNotebooksSlider, open_plug_in, wait_until
 
 Widget = ipywidgets.Widget
 
@@ -111,6 +113,54 @@ def test_a_plug_in_class_defined_again_is_offered_once_as_its_newest_definition(
         gc.collect()
 
 
+def plug_in_cell(*names, class_name="Drafted"):
+    """A cell that defines a plug-in class for each of ``names`` (None: a
+    class that is no plug-in), in a loop."""
+    return textwrap.dedent(f"""
+        from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+        made = []
+        for label in {list(names)!r}:
+            class {class_name}(TransformationPlugin):
+                if label is not None:
+                    name = label
+
+                def render(self):
+                    self.set_content(self.execute_button)
+
+                def get_code(self):
+                    return f"{{DF_NEW}} = {{DF_OLD}}"
+
+            made.append({class_name})
+    """)
+
+
+# Cells run one after the other, an interface open meanwhile, and what a new
+# interface offers then.
+@pytest.mark.parametrize("cells, offered", [
+    ([plug_in_cell("Draft"), plug_in_cell("Draft renamed")], ["Draft renamed"]),
+    ([plug_in_cell("Draft"), plug_in_cell(None)], []),
+    ([plug_in_cell("Draft A", "Draft B"), plug_in_cell("Draft A", "Draft B")], ["Draft A", "Draft B"]),
+    ([plug_in_cell("Draft"), plug_in_cell("Draft", class_name="Drafted2")], ["Draft (Drafted)", "Draft (Drafted2)"]),
+], ids=["renamed", "no longer a plug-in", "several made in a loop", "another class"])
+def test_what_a_new_interface_offers_after_a_plug_in_cell_ran_again(background, shell, cells, offered):
+    df = pd.DataFrame({"a": [1, 2]})
+    roots = []
+    try:
+        for cell in cells:
+            assert shell.run_cell(cell).success
+            roots.append(create_dataframe_ui(df, {"df": df}, df_name="df"))
+        gc.collect()
+        labels = roots[-1].frame_keeper.wrangler.transformation_picker.labels
+        assert [label for label in labels if label.startswith("Draft")] == offered
+    finally:
+        for root in roots:
+            root.close()
+            wait_until_idle(root.frame_keeper)
+        shell.run_cell("for name in ('Drafted', 'Drafted2', 'made'):\n    globals().pop(name, None)")
+        gc.collect()
+
+
 # --- what making a form keeps alive --------------------------------------------------------
 
 
@@ -194,27 +244,84 @@ class PassesNothingOn:
         pass
 
 
-@pytest.mark.parametrize("theirs", [PassesNothingOn(), None], ids=["another library's", "None"])
-def test_a_callback_replaced_during_the_render_never_lets_the_form_close_the_notebooks_widget(background, theirs):
-    class SetsACallbackInItsRender(ShowsTheNotebooksSlider):
+def replaces_the_callback(theirs):
+    """What another library does: it sets its own callback, calling nobody else."""
+    Widget.on_widget_constructed(theirs[0])
+
+
+def in_a_transformations_render(symbols, theirs, monkeypatch):
+    class ReplacesItInItsRender(ShowsTheNotebooksSlider):
         def render(self):
-            Widget.on_widget_constructed(theirs)
+            replaces_the_callback(theirs)
             super().render()
 
-    original = Widget._widget_construction_callback
-    df = pd.DataFrame({"a": [1, 2]})
-    symbols = {"df": df, "slider": ipywidgets.IntSlider(value=5)}
+    df = symbols["df"]
     root = create_dataframe_ui(df, symbols, df_name="df")
+    form = open_plug_in(root, ReplacesItInItsRender)
+    side = root.frame_keeper.wrangler.side_window_outlet
+    focus = side.content_of(form)
+    boxes = [focus, *focus.children]  # the content boxes the form's render made
+    side.close_button.click()
+    assert [type(box).__name__ for box in [*boxes, *(box.layout for box in boxes)] if box.comm is not None] == []
+    assert form.execute_button.comm is None  # made by its constructor: closed with the window
+    open_plug_in(root, ReplacesItInItsRender)
+    return root
+
+
+def in_a_loaders_render(symbols, theirs, monkeypatch):
+    class ReplacesItInItsRender(LoaderPlugin):
+        name = "Load numbers"
+
+        def render(self):
+            replaces_the_callback(theirs)
+            self.set_title("Numbers")
+            self.set_content(self.symbols["slider"], self.new_df_name_group, self.execute_button)
+
+        def get_code(self):
+            return f"{DF_NEW} = __import__('pandas').DataFrame({{'n': [1, 2]}})"
+
+    monkeypatch.setattr(user_symbols, "get_user_symbols", lambda: symbols)
+    monkeypatch.setattr(panel_kinds, "display", lambda *args, **kwargs: None)
+    loader = ReplacesItInItsRender()
+    loader._ipython_display_()  # the loader alone in a cell
+    loader.execute()
+    wait_until(lambda: getattr(loader.frame_keeper, "tab_section", None) is not None)
+    wait_until_idle(loader.frame_keeper)
+    assert symbols["slider"].comm is not None
+    return loader.frame_keeper.tab_section
+
+
+def in_a_transformations_insight(symbols, theirs, monkeypatch):
+    class ReplacesItInItsInsight(ShowsTheNotebooksSlider):
+        def get_transformation_insight(self):
+            replaces_the_callback(theirs)
+            self.runs = getattr(self, "runs", 0) + 1
+            return ipywidgets.VBox([self.slider] if self.runs == 1 else [ipywidgets.Label("done")])
+
+    df = symbols["df"]
+    root = create_dataframe_ui(df, symbols, df_name="df")
+    form = open_plug_in(root, ReplacesItInItsInsight)
+    for _run in range(2):  # the run after shows another insight in its place
+        form.execute_button.click()
+        wait_until_idle(root.frame_keeper)
+    assert form.runs == 2
+    return root
+
+
+@pytest.mark.parametrize("theirs", [PassesNothingOn(), None], ids=["another library's", "None"])
+@pytest.mark.parametrize("replaced", [in_a_transformations_render, in_a_loaders_render, in_a_transformations_insight],
+                         ids=["a transformation's render", "a loader's render", "a transformation's insight"])
+def test_a_callback_replaced_while_a_forms_code_runs_never_lets_the_form_close_the_notebooks_widget(
+    background, monkeypatch, theirs, replaced
+):
+    original = Widget._widget_construction_callback
+    symbols = {"df": pd.DataFrame({"a": [1, 2]}), "slider": ipywidgets.IntSlider(value=5)}
     try:
-        form = open_plug_in(root, SetsACallbackInItsRender)
-        side = root.frame_keeper.wrangler.side_window_outlet
-        side.close_button.click()
-        assert symbols["slider"].comm is not None and symbols["slider"].layout.comm is not None
-        assert form.execute_button.comm is None  # made in its constructor: closed with the window
-        open_plug_in(root, SetsACallbackInItsRender)
+        root = replaced(symbols, [theirs], monkeypatch)
+        assert symbols["slider"].comm is not None
         root.close()
         wait_until_idle(root.frame_keeper)
-        assert symbols["slider"].comm is not None
+        assert symbols["slider"].comm is not None and symbols["slider"].layout.comm is not None
     finally:
         Widget.on_widget_constructed(original)
         symbols["slider"].close()

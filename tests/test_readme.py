@@ -146,7 +146,9 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     exec(plug_in, namespace)
     fill_missing = namespace["FillMissing"]
     assert fill_missing in get_transformation_plugins()
-    df = pd.DataFrame({"city": ["Rome", None], "tip": [1.5, None], "day": pd.to_datetime(["2024-05-01", None])})
+    day = pd.to_datetime(["2024-05-01", None])
+    df = pd.DataFrame({"city": ["Rome", None], "tip": [1.5, None], "day": day,
+                       "zoned": day.tz_localize("Europe/Rome"), "kind": pd.Categorical(["a", None])})
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
     keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
     wrangler.open_transformation(fill_missing)
@@ -159,7 +161,9 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     assert keeper.transformations == []
     # Each column keeps its type; text that is no value of it is an error, and no step.
     for column, typed, filled in [("city", "it's", "it's"), ("tip", "0", 0.0),
-                                  ("day", "2024-06-01", pd.Timestamp("2024-06-01"))]:
+                                  ("day", "2024-06-01", pd.Timestamp("2024-06-01")),
+                                  ("zoned", "2024-06-01", pd.Timestamp("2024-06-01", tz="Europe/Rome")),
+                                  ("kind", "a", "a")]:
         form.column.value, form.value.value = column, typed
         assert "fillna" in form.code_preview_outlet.value
         form.execute()
@@ -167,12 +171,15 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
         assert (current[column].tolist()[1], current[column].dtype) == (filled, df[column].dtype)
         wrangler.open_transformation(fill_missing)
         form = wrangler.side_window_outlet.displayed_views()[-1]
-    form.column.value, form.value.value = "tip", "none at all"
-    assert "fillna" not in form.code_preview_outlet.value  # the preview waits for a value of the type
     steps = len(keeper.transformations)
-    with pytest.raises(ValueError, match="could not convert"):  # shown in the form when not synchronous
-        form.execute()
-    assert len(keeper.transformations) == steps
+    for column, typed in [("tip", "none at all"), ("day", ""), ("kind", "b")]:
+        form.column.value, form.value.value = column, typed
+        assert "fillna" not in form.code_preview_outlet.value  # the preview waits for a value of the type
+        with pytest.raises(ValueError):  # shown in the form when not synchronous
+            form.execute()
+        assert len(keeper.transformations) == steps
+        wrangler.open_transformation(fill_missing)
+        form = wrangler.side_window_outlet.displayed_views()[-1]
     assert_export_matches(keeper, df)
     root.close()
 

@@ -88,6 +88,11 @@ def _special_value_to_code(value):
         if type_.__name__ == "NaTType":
             return "pd.NaT"
         if type_.__name__ in ("Timestamp", "Timedelta"):
+            # A named time zone is written by its name: the text alone would
+            # give a fixed offset, which a column of that zone does not hold.
+            zone = getattr(getattr(value, "tz", None), "zone", None)
+            if isinstance(zone, str) and zone:
+                return f"pd.Timestamp({string_to_code(value.isoformat())}, tz={string_to_code(zone)})"
             return f"pd.{type_.__name__}({string_to_code(value.isoformat())})"
     # Last resort: a repr that is a plain literal of an equal value is safe.
     text = repr(value)

@@ -571,7 +571,24 @@ def shown_by_its_outlet(form, *boxes):
     if maker is not None:
         for box in boxes:
             maker.discard(box)
-            box.__dict__.setdefault(_MADE, maker)
+            if box.__dict__.setdefault(_MADE, maker) is maker:
+                # Its layout was made with it, and closes with it.
+                layout = box._trait_values.get("layout")
+                if layout is not None:
+                    layout.__dict__.setdefault(_MADE, maker)
+
+
+def close_shown_no_more(view, widget, keep=frozenset()):
+    """Close ``widget``, which ``view`` showed and shows no more, with what
+    it owns (see ``close_tree``), if it is the view's: a plug-in's form
+    closes only a widget made for it, never one it was handed (a widget of
+    the notebook's) nor one made while another library's construction
+    callback stood in for the package's."""
+    if is_plug_in(view):
+        maker = view.__dict__.get(_MAKER)
+        if maker is None or getattr(widget, "__dict__", {}).get(_MADE) is not maker:
+            return
+    close_tree(widget, keep=keep)
 
 
 def kept_tree(form):

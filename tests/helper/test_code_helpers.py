@@ -101,12 +101,15 @@ def test_string_to_code_selects_a_column_in_generated_code():
         (np.bool_(True), True),
         (np.str_("text"), "text"),
         (pd.Timestamp("2021-03-04 05:06:07"), pd.Timestamp("2021-03-04 05:06:07")),
+        (pd.Timestamp("2021-07-04 05:06:07", tz="Europe/Rome"), pd.Timestamp("2021-07-04 05:06:07", tz="Europe/Rome")),
         (pd.Timedelta("1 days 2 hours"), pd.Timedelta("1 days 2 hours")),
     ],
     ids=repr,
 )
 def test_string_to_code_numpy_and_pandas_scalars(value, expected):
-    assert eval(string_to_code(value), {"pd": pd}) == expected
+    written = eval(string_to_code(value), {"pd": pd})
+    assert written == expected
+    assert str(getattr(written, "tz", None)) == str(getattr(expected, "tz", None))  # the zone, not just the offset
 
 
 def test_string_to_code_refuses_objects_without_a_literal():

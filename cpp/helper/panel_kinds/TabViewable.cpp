@@ -41,6 +41,7 @@ void render_in(Self self, py::object outlet) {
 void set_content(Self self, py::args embeddables, py::kwargs) {
     py::object box = names::VBox(names::builtin_list(embeddables));
     box.attr("add_class")("morvantis-min-height-for-tab-viewables");
+    names::shown_by_its_outlet(self, box);
     self.attr("outlet").attr("set_content")(box);
 }
 

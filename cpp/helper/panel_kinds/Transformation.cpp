@@ -11,7 +11,7 @@ namespace panel_kinds::transformation {
 using Self = pyglue::Self<Transformation>;
 namespace key = step_record;
 
-constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
+constexpr pyglue::AtUse close_shown_no_more{"morvantis.widgets._ownership", "close_shown_no_more"};
 constexpr pyglue::AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
 
 py::object old_df_name_of(py::handle self) { return self.attr("_get_old_df_name")(); }
@@ -157,11 +157,12 @@ py::object execute_internal(Self self, py::args, py::kwargs) {
     }
     insight_outlet.attr("children") = list_of({insight});
     // The insight of the run before is shown no more (an edit runs the step
-    // again); what the step still holds stays open.
+    // again); what the step still holds stays open, and so does what the
+    // form handed over without making it (a widget of the notebook's).
     if (py::len(replaced) > 0) {
         py::object keep = tree_ids(insight, self);
         for (py::handle old : replaced) {
-            if (!old.is(insight)) close_tree(old, "keep"_a = keep);
+            if (!old.is(insight)) close_shown_no_more(self, old, "keep"_a = keep);
         }
     }
     return py::bool_(true);

@@ -2,6 +2,7 @@
 // property rows picked in the "Add property:" dropdown; the view shows the
 // rows, the code panel and the result, and changes no DataFrame.
 #include "views/crosstab_panel/crosstab_panel.hpp"
+#include "shared/held_lock.hpp"
 #include "shared/making_for.hpp"
 
 using namespace pybind11::literals;
@@ -21,6 +22,7 @@ constexpr pyglue::AtUse close_tree{"morvantis.widgets._ownership", "close_tree"}
 constexpr pyglue::AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
 constexpr pyglue::AtUse tree_widgets{"morvantis.widgets._ownership", "tree_widgets"};
 constexpr pyglue::AtUse closes_what_it_shows{"morvantis.trevik.base", "closes_what_it_shows"};
+constexpr pyglue::AtUse RLock{"threading", "RLock"};
 
 void init(Self self, py::args args, py::kwargs kwargs) {
     if (py::len(args) > 0) {
@@ -29,6 +31,10 @@ void init(Self self, py::args args, py::kwargs kwargs) {
     }
     self.super().attr("__init__")(**kwargs);
     making::For form(self);  // what it makes is a plug-in form's, for one derived from it
+    // A reset and an evaluation that ends in the background take turns: the
+    // evaluation shows its table in the parts of the view it was made for,
+    // never halfway into those a reset makes anew.
+    self.attr("_result_lock") = RLock();
     self.attr("symbols") = self.attr("frame_keeper").attr("symbols");
     self.attr("initialize_view")();
 }
@@ -73,6 +79,8 @@ void reset_view(Self self) {
     // The view's state is made anew, its widgets too: those it held before
     // and holds no more (its notes and code panel whether shown or not, its
     // rows) close once the new ones are shown.
+    held_lock::ViewsLock window(self.attr("outlet"));  // taken before the view's own, as a render takes them
+    held_lock::HeldLock results(self.attr("_result_lock"));
     py::list before = tree_widgets(self);
     py::object earlier_result_area = self.attr("pivot_outlet");
     self.attr("initialize_view")();

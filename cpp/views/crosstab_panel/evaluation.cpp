@@ -3,6 +3,7 @@
 // only the latest request may show its result. A table or error output is
 // closed once a later result has taken its place; the loading text, the
 // notice and the spacer are the view's own and shown again.
+#include "shared/held_lock.hpp"
 #include "views/crosstab_panel/crosstab_panel.hpp"
 
 using namespace pybind11::literals;
@@ -138,8 +139,9 @@ void evaluate_and_update(py::object self, long render_id) {
         result = self.attr("_get_error_output")(exception);
         names::log_error("catched error", self, "show error output", "error"_a = exception);
     }
+    held_lock::HeldLock results(self.attr("_result_lock"));  // no reset while it is shown
     if (current_render_id(self) != render_id) {
-        close_tree(result);  // overtaken while it was made: never shown
+        close_tree(result);  // overtaken while it was made (by a reset, say): never shown
         return;
     }
     py::list children;
@@ -216,6 +218,7 @@ void refresh_output(ViewSelf self, py::args, py::kwargs) {
         pyglue::contains(rendered, pyglue::Own("Columns").get()) || pyglue::contains(rendered, pyglue::Own("Rows").get());
     // Every update takes a number, a refused one too, so that no task
     // scheduled before it can put its table over the notice.
+    held_lock::HeldLock results(self.attr("_result_lock"));
     long render_id = take_render_id(self);
     if (!has_grouper) {
         show_in_pivot_outlet(self, two(self.attr("no_grouper_note"), self.attr("big_spacer")));
