@@ -16,7 +16,12 @@ import itertools
 import threading
 
 from morvantis import _environment
-from morvantis.helper.utils import between_messages, report_background_exception, start_background_thread
+from morvantis.helper.utils import (
+    BackgroundThreadStopped,
+    between_messages,
+    report_background_exception,
+    start_background_thread,
+)
 
 _QUEUE_ATTRIBUTE = "_mvx_action_queue"
 _queues_lock = threading.Lock()
@@ -125,6 +130,8 @@ class ActionQueue:
             try:
                 with between_messages():
                     action(*args, **kwargs)
+            except BackgroundThreadStopped:
+                raise  # the interpreter ends: the actions left do not run
             except BaseException as exception:  # noqa: B036 - reported, not swallowed
                 report_background_exception(action, exception)
             finally:

@@ -4,6 +4,7 @@ execution, background calls, small widgets and the usage log."""
 import ast
 import collections
 import contextlib
+import ctypes
 import dataclasses
 import functools
 import html
@@ -344,11 +345,14 @@ def _hold_the_kernel():
 def start_background_thread(target, name, args=()):
     """Start ``target(*args)`` on a new daemon thread called ``name`` and
     return the thread. In a kernel, the thread sends no widget message once
-    the kernel has been asked to end (see ``kernel_is_ending``)."""
+    the kernel has been asked to end (see ``kernel_is_ending``). When the
+    interpreter ends, the thread is stopped before it finalizes (see
+    ``BackgroundThreadStopped``)."""
     if _kernel_loop() is not None:
         _quiet_background_threads_once_the_kernel_ends()
-    thread = threading.Thread(target=target, args=args, name=name, daemon=True)
-    _background_threads.add(thread)
+    thread = threading.Thread(target=_run_until_stopped, args=(target, args), name=name, daemon=True)
+    with _stop_lock:
+        _background_threads.add(thread)
     thread.start()
     return thread
 
@@ -404,10 +408,108 @@ def _quiet_background_threads_once_the_kernel_ends():
         BaseComm.publish_msg = publish_msg
 
 
+# --- The interpreter's end --------------------------------------------------------
+#
+# A script may end while a view builds in the background, its thread inside
+# the compiled core. Once the interpreter finalizes, CPython ends such a
+# daemon thread where it next takes the interpreter lock, with pthread_exit:
+# the unwinding runs the destructors of its C++ frames, which release Python
+# objects without the lock while the main thread collects garbage (a
+# segmentation fault), or meets a frame that must not throw (an abort). So
+# the threading module's exit hooks, which run before the interpreter
+# finalizes, stop the package's background threads first:
+# BackgroundThreadStopped is raised in each at its next Python bytecode,
+# again every STOP_REPEAT seconds while it runs on (the core catches the
+# errors of some calls and goes on; an error in a ``__del__`` only reaches
+# sys.unraisablehook), and the exit waits for them STOP_DEADLINE seconds at
+# most. The stop comes from outside the thread (PyThreadState_SetAsyncExc):
+# a build spends its time in pandas, plotly and ppscore, called from C++,
+# with no place of its own to look for a stop between (a score view may run
+# for minutes). A thread that has not started its work by then does not
+# start it.
+
+STOP_REPEAT = 0.1
+STOP_DEADLINE = 5.0
+
+
+class BackgroundThreadStopped(SystemExit):
+    """Raised in a background thread of the package when the interpreter
+    ends. The thread ends quietly, as on ``sys.exit()`` inside it; the stop is
+    no error to report."""
+
+
+_stop_lock = threading.Lock()
+_working = set()  # the threads inside their target: those a stop may be raised in
+_stopping = False
+
+
+def _raise_in(thread, exception_type):
+    """Raise ``exception_type`` in ``thread`` at its next bytecode; with None,
+    take back the one asked for and not raised yet."""
+    exception = ctypes.py_object(exception_type) if exception_type is not None else None
+    ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(thread.ident), exception)
+
+
+def _run_until_stopped(target, args):
+    thread = threading.current_thread()
+    try:
+        with _stop_lock:
+            if _stopping:
+                return
+            _working.add(thread)
+        try:
+            target(*args)
+        finally:
+            # Once out of the target, no stop is raised in the thread any more.
+            with _stop_lock:
+                _working.discard(thread)
+                _raise_in(thread, None)
+    except BackgroundThreadStopped:
+        pass
+
+
+def _without_stops(report):
+    def unraisablehook(unraisable):
+        if not isinstance(unraisable.exc_value, BackgroundThreadStopped):
+            report(unraisable)
+
+    return unraisablehook
+
+
+def _stop_background_threads():
+    global _stopping
+    with _stop_lock:
+        _stopping = True
+        threads = [thread for thread in _background_threads if thread.is_alive()]
+    if not threads:
+        return
+    sys.unraisablehook = _without_stops(sys.unraisablehook)
+    deadline = time.monotonic() + STOP_DEADLINE
+    while threads and time.monotonic() < deadline:
+        with _stop_lock:
+            for thread in threads:
+                if thread in _working:
+                    _raise_in(thread, BackgroundThreadStopped)
+        until = min(deadline, time.monotonic() + STOP_REPEAT)
+        for thread in threads:
+            thread.join(max(0.0, until - time.monotonic()))
+        threads = [thread for thread in threads if thread.is_alive()]
+
+
+try:
+    threading._register_atexit(_stop_background_threads)
+except AttributeError:  # pragma: no cover - the hook runs at exit, before finalization, all the same
+    import atexit
+
+    atexit.register(_stop_background_threads)
+
+
 def report_background_exception(source, exception):
     """Record an exception that no caller can receive and print its traceback.
     Never raises: whatever the exception does while it is described, the
     report is made with what can be read of it."""
+    if isinstance(exception, BackgroundThreadStopped):
+        return  # the interpreter ends: no error
     described = describe_exception(exception)
     try:
         log_error("background", source, described.headline(), error=exception)
