@@ -76,30 +76,30 @@ def get_loader_plugins():
 
 def _plugins_of(base):
     _import_package_plugins()
-    definitions = {}  # (module, qualified name) -> the classes defined under it, in the order found
+    definitions = {}  # (module, qualified name) -> the classes defined under it
     for cls in _all_subclasses(base):
         definitions.setdefault(_definition_key(cls), []).append(cls)
     found = []
     for classes in definitions.values():
         # Only a class that names itself is a plug-in: intermediate bases have
         # no name, and a subclass that inherits a name would list it twice.
-        found.extend(cls for cls in _current_definitions(classes) if _own_name(cls))
+        found.extend(cls for cls in _standing(classes) if _own_name(cls))
     return sorted(found, key=lambda cls: cls.name)
 
 
 def newest_definition(cls):
     """The class that stands for ``cls`` now: a plug-in class defined again
-    (a notebook cell run once more) is offered as its newest definition,
-    also by an interface that listed an earlier one."""
-    for base in (TransformationPlugin, LoaderPlugin):
-        if isinstance(cls, type) and issubclass(cls, base):
-            key = _definition_key(cls)
-            current = [plugin for plugin in _plugins_of(base) if _definition_key(plugin) == key]
-            if any(plugin is cls for plugin in current):
-                return cls
-            same_name = [plugin for plugin in current if _own_name(plugin) == _own_name(cls)]
-            return (same_name or current or [cls])[-1]
-    return cls
+    (a notebook cell run once more) under the same label opens as its
+    newest definition, also from an interface that listed an earlier one."""
+    current = _bound_under_its_name(cls)
+    if (_is_plug_in_class(current) and _definition_key(current) == _definition_key(cls)
+            and _own_name(current) and _own_name(current) == _own_name(cls)):
+        return current
+    return cls  # the newest under that name is another plug-in, or none: the earlier one opens
+
+
+def _is_plug_in_class(obj):
+    return issubclass(type(obj), type) and issubclass(obj, (TransformationPlugin, LoaderPlugin))
 
 
 def _definition_key(cls):
@@ -108,45 +108,52 @@ def _definition_key(cls):
 
 def _own_name(cls):
     name = cls.__dict__.get("name")
-    return name if isinstance(name, str) and name else None
+    return name if type(name) is str and name else None
 
 
-def _current_definitions(classes):
+def _standing(classes):
     """Of the classes defined under one module and qualified name, those that
-    stand now. A cell run again defines the class anew, which replaces the
-    earlier definition; a loop or a function that makes classes makes
-    several plug-ins under one qualified name, one per ``name``."""
-    newest = classes[-1]  # a base's subclasses are listed in the order they were defined
-    bound = _bound_under_its_name(newest)
-    if any(cls is bound for cls in classes):
-        newest = bound
-    standing = {_own_name(newest): newest}
-    for cls in classes:
-        if cls is not newest and _own_name(cls) not in standing and _made_by_one_definition(cls, newest):
-            standing[_own_name(cls)] = cls
-    return list(standing.values())
+    stand now. The module's name refers to the newest definition: a cell run
+    again defines the class anew, which replaces the earlier ones. A loop or
+    a function may make several plug-ins under one qualified name (one per
+    ``name``): they all stand. Where the module's name tells nothing (a
+    function's classes, a class deleted), one class stands for each label:
+    the last found (a base's subclasses are listed in the order they were
+    defined)."""
+    bound = _bound_under_its_name(classes[0])
+    if not any(cls is bound for cls in classes):
+        return list({_own_name(cls): cls for cls in classes}.values())
+    if not _own_name(bound):
+        return [bound]  # no plug-in any more: nothing of it is offered
+    return [cls for cls in classes if cls is bound or not _replaced_by(cls, bound)]
 
 
-def _made_by_one_definition(one, other):
-    """Whether two classes come from one ``class`` statement run again (a
-    loop, a function): their functions share their code. Classes with no
-    function of their own cannot tell, and count as such."""
-    codes = [_own_codes(one), _own_codes(other)]
-    return bool(codes[0] & codes[1]) or not (codes[0] or codes[1])
+def _replaced_by(earlier, current):
+    """Whether ``earlier`` is an earlier definition of the class ``current``:
+    it has the same label, or both write functions in their class body and
+    share none of them (one ``class`` statement run again by a loop shares
+    its functions' code; a cell run again compiles them anew)."""
+    if _own_name(earlier) == _own_name(current):
+        return True
+    mine, theirs = _body_codes(earlier), _body_codes(current)
+    return bool(mine and theirs) and not mine & theirs
 
 
-def _own_codes(cls):
-    """The ids of the code of the functions a class defines (methods, class
-    and static methods, property getters; the class keeps them alive), read
-    without running any code of the class."""
+def _body_codes(cls):
+    """The ids of the code of the functions written in the class body of
+    ``cls`` (methods, class and static methods, property getters; the class
+    keeps them alive), read without running any code of the class or of
+    what it holds."""
     codes = set()
-    for value in vars(cls).values():
-        if isinstance(value, (classmethod, staticmethod)):
+    prefix = cls.__qualname__ + "."
+    for value in cls.__dict__.values():
+        kind = type(value)
+        if kind in (classmethod, staticmethod):
             value = value.__func__
-        elif isinstance(value, property):
+        elif kind is property:
             value = value.fget
-        if isinstance(value, types.FunctionType):
-            codes.add(id(value.__code__))  # by identity: code run again from a cell compares equal
+        if type(value) is types.FunctionType and value.__code__.co_qualname.startswith(prefix):
+            codes.add(id(value.__code__))
     return codes
 
 
@@ -156,22 +163,23 @@ def _bound_under_its_name(cls):
     holder = sys.modules.get(cls.__module__)
     for part in cls.__qualname__.split("."):
         namespace = getattr(holder, "__dict__", None)
-        if not isinstance(namespace, (dict, type(type.__dict__))):
+        if type(namespace) not in (dict, type(type.__dict__)):
             return None
         holder = namespace.get(part)
     return holder
 
 
 def _all_subclasses(base):
-    seen = []
+    seen, found = set(), []
     pending = list(base.__subclasses__())
     while pending:
         cls = pending.pop(0)
-        if cls in seen:  # a class with two plug-in bases is reached twice
+        if id(cls) in seen:  # a class with two plug-in bases is reached twice
             continue
-        seen.append(cls)
+        seen.add(id(cls))
+        found.append(cls)
         pending.extend(cls.__subclasses__())
-    return seen
+    return found
 
 
 def _import_package_plugins():
