@@ -135,6 +135,43 @@ def plug_in_cell(*names, class_name="Drafted"):
     """)
 
 
+# Plug-ins made in a loop, each given a function written outside its class.
+GIVEN_THEIR_CODE = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+def upper(self):
+    return f"{DF_NEW} = {DF_OLD}"
+
+def lower(self):
+    return f"{DF_NEW} = {DF_OLD}"
+
+made = []
+for label, code in {"Draft upper": upper, "Draft lower": lower}.items():
+    class Drafted(TransformationPlugin):
+        name = label
+        get_code = code
+
+    made.append(Drafted)
+"""
+
+# A plug-in that holds an object whose code raises when anything asks its class.
+HOLDS_A_LAZY_SETTING = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+class Lazy:
+    @property
+    def __class__(self):
+        raise RuntimeError("not configured yet")
+
+class Drafted(TransformationPlugin):
+    name = {name!r}
+    setting = Lazy()
+
+    def get_code(self):
+        return f"{{DF_NEW}} = {{DF_OLD}}"
+"""
+
+
 # Cells run one after the other, an interface open meanwhile, and what a new
 # interface offers then.
 @pytest.mark.parametrize("cells, offered", [
@@ -142,8 +179,12 @@ def plug_in_cell(*names, class_name="Drafted"):
     ([plug_in_cell("Draft"), plug_in_cell(None)], []),
     ([plug_in_cell("Draft A", "Draft B"), plug_in_cell("Draft A", "Draft B")], ["Draft A", "Draft B"]),
     ([plug_in_cell("Draft"), plug_in_cell("Draft", class_name="Drafted2")], ["Draft (Drafted)", "Draft (Drafted2)"]),
-], ids=["renamed", "no longer a plug-in", "several made in a loop", "another class"])
+    ([GIVEN_THEIR_CODE], ["Draft lower", "Draft upper"]),
+    ([HOLDS_A_LAZY_SETTING.format(name="Draft"), HOLDS_A_LAZY_SETTING.format(name="Draft renamed")], ["Draft renamed"]),
+], ids=["renamed", "no longer a plug-in", "several made in a loop", "another class", "several given their code",
+        "an attribute whose code raises"])
 def test_what_a_new_interface_offers_after_a_plug_in_cell_ran_again(background, shell, cells, offered):
+    gc.collect()  # no class of an earlier case is left
     df = pd.DataFrame({"a": [1, 2]})
     roots = []
     try:
