@@ -149,3 +149,45 @@ def test_background_work_is_stopped_quietly_when_a_script_ends(tmp_path, work):
     seconds, running = run.stdout.split()
     assert running == "False"  # the work ended before the interpreter finalized,
     assert float(seconds) < STOP_DEADLINE  # stopped, not waited for until the deadline
+
+
+# Steps of the user's own code queued on an interface; the script ends once
+# the first has started.
+QUEUED_STEPS_SCRIPT = """\
+import threading
+import time
+
+import pandas as pd
+
+from morvantis.transformations.user_snippet import UserSnippet
+from morvantis.wrangler import create_dataframe_ui
+
+started = threading.Event()
+
+
+def work(number, df):
+    print("step", number, "starts", flush=True)
+    started.set()
+    end = time.monotonic() + 600
+    while time.monotonic() < end:
+        sum(range(1_000))
+    return df
+
+
+df = pd.DataFrame({"a": [1, 2, 3]})
+root = create_dataframe_ui(df, {"df": df, "work": work}, df_name="df")
+for number in range(3):
+    step = UserSnippet(frame_keeper=root.frame_keeper)
+    step.input_.value = f"work({number}, df)"
+    step.execute()
+assert started.wait(120)
+"""
+
+
+def test_steps_queued_when_a_script_ends_are_stopped_not_shown_as_errors(tmp_path):
+    script = tmp_path / "steps_then_exit.py"
+    script.write_text(QUEUED_STEPS_SCRIPT)
+    run = _run(script, 0)
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
+    assert run.stdout == "step 0 starts\n"  # no error shown, and the steps waiting never start

@@ -22,7 +22,13 @@ from morvantis import _environment
 from morvantis.helper.actions import next_mark, run_in_order
 from morvantis.helper.busy_forms import form_content_shown, hold_form
 from morvantis.helper.error import MorvantisError
-from morvantis.helper.utils import describe_exception, log_error, notification, report_background_exception
+from morvantis.helper.utils import (
+    BackgroundThreadStopped,
+    describe_exception,
+    log_error,
+    notification,
+    report_background_exception,
+)
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, tree_ids
 
 _PENDING = "_mvx_pending_actions"  # executions queued or running
@@ -419,6 +425,8 @@ def get_error_message(view, exception):
 def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
     try:
         function(view, *args, **kwargs)
+    except BackgroundThreadStopped:
+        raise  # the interpreter ends: no error of the form's, and the queue stops
     except BaseException as exception:  # noqa: B036 - shown in the form, not swallowed
         # Views run the user's code: whatever it raises (SystemExit,
         # KeyboardInterrupt, asyncio.CancelledError, a BaseException of its
