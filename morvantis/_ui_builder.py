@@ -17,7 +17,7 @@ def give_way_to_the_main_thread():
     user's code that runs meanwhile does not wait for the whole build."""
     if threading.current_thread() is threading.main_thread():
         return lambda: None
-    from morvantis.helper.utils import yield_to_main_thread
+    from morvantis.helper.background import yield_to_main_thread
 
     return yield_to_main_thread
 

@@ -192,6 +192,12 @@ py::object attr_now(const char *module, const char *name) {
     return mod.attr(name);
 }
 
+void stopping_point() {
+    static Ref check;
+    if (!check) check.set(py::module_::import("morvantis.helper.background").attr("stopping_point"));
+    check.obj()();
+}
+
 namespace detail {
 
 std::pair<py::object, py::dict> prepare_class(const std::string &name, const py::tuple &bases) {

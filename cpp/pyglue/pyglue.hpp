@@ -43,6 +43,23 @@
 #include <utility>
 #include <vector>
 
+// A module whose body fails raises ImportError from the body's error, as
+// pybind11 does; but an interrupt (KeyboardInterrupt) or an exit
+// (SystemExit) that reached the body passes on as itself: Ctrl-C while a
+// module loads must stop the caller, not turn into a failed import that a
+// view shows and goes on after.
+#undef PYBIND11_CATCH_INIT_EXCEPTIONS
+#define PYBIND11_CATCH_INIT_EXCEPTIONS                                                             \
+    catch (pybind11::error_already_set & e) {                                                      \
+        if (e.matches(PyExc_Exception))                                                            \
+            pybind11::raise_from(e, PyExc_ImportError, "initialization failed");                   \
+        else                                                                                       \
+            e.restore();                                                                           \
+    }                                                                                              \
+    catch (const std::exception &e) {                                                              \
+        ::pybind11::set_error(PyExc_ImportError, e.what());                                        \
+    }
+
 namespace pyglue {
 
 namespace py = pybind11;
@@ -529,6 +546,13 @@ py::object Self<Tag>::super() const {
 // ImportError); used for names that must be read at every call (options,
 // switches, classes imported inside functions).
 py::object attr_now(const char *module, const char *name);
+
+// A place between two steps of a build where it may stop: once the
+// interpreter ends, on a build thread of the package, it raises the
+// package's stop (a SystemExit) as a Python error, so that the build unwinds
+// with the interpreter lock held and its thread ends before the interpreter
+// finalizes. Anywhere else it does nothing (see morvantis.helper.background).
+void stopping_point();
 
 // ---------------------------------------------------------------- tests
 

@@ -8,6 +8,7 @@ itself imports this package's modules when it loads.
 
 import importlib
 
+from morvantis.helper.background import execute_asynchronously
 from morvantis.helper.error import MorvantisError
 from morvantis.helper.utils import (
     DEBUG_CODE,
@@ -15,7 +16,6 @@ from morvantis.helper.utils import (
     DF_OLD,
     VSpace,
     exec_code,
-    execute_asynchronously,
     get_dataframe_variable_names,
     guess_dataframe_name,
     list_to_string,

@@ -9,6 +9,11 @@ Actions run on one worker thread per manager, started when work arrives and
 gone when the queue is empty. With ``DEACTIVATE_ASYNC_CALLS`` an action runs
 on the caller's thread before the call returns, and its exception reaches the
 caller. An action that another action starts (on the worker) runs at once.
+
+An action runs the user's code: once the interpreter ends, the action that
+runs is waited for to its end, untouched, and the actions that wait their
+turn do not start. An action handed over once the end has begun runs on the
+caller's thread (see ``morvantis.helper.background``).
 """
 
 import collections
@@ -16,11 +21,12 @@ import itertools
 import threading
 
 from morvantis import _environment
-from morvantis.helper.utils import (
-    BackgroundThreadStopped,
+from morvantis.helper.background import (
     between_messages,
+    on_a_package_thread,
     report_background_exception,
     start_background_thread,
+    the_end_has_begun,
 )
 
 _QUEUE_ATTRIBUTE = "_mvx_action_queue"
@@ -72,18 +78,42 @@ class ActionQueue:
             ticket._done.set()  # the interface is gone: nothing more runs
             return ticket
         if _environment.DEACTIVATE_ASYNC_CALLS or threading.current_thread() is self._worker:
-            try:
-                action(*args, **kwargs)
-            finally:
-                ticket._done.set()
-            return ticket
+            return self._run_here(action, args, kwargs, ticket)
         with self._lock:
             if self._closed:
                 ticket._done.set()
                 return ticket
-            self._pending.append((action, args, kwargs, ticket, mark))
-            if self._worker is None:
-                self._worker = start_background_thread(self._run, "morvantis-execute")
+            if not the_end_has_begun():
+                self._pending.append((action, args, kwargs, ticket, mark))
+                if self._worker is None:
+                    self._worker = start_background_thread(self._run, "morvantis-execute")
+                    if self._worker is not None:
+                        return ticket
+                    self._pending.pop()  # the end began meanwhile
+                else:
+                    return ticket
+        # The interpreter ends: no thread starts any more. The caller's work
+        # runs on its thread; a thread of the package's starts none.
+        if on_a_package_thread():
+            try:
+                _tell_dropped(action, args, kwargs)
+            finally:
+                ticket._done.set()
+            return ticket
+        try:
+            with between_messages():
+                action(*args, **kwargs)
+        except Exception as exception:  # reported as in the background, not lost
+            report_background_exception(action, exception)
+        finally:
+            ticket._done.set()
+        return ticket
+
+    def _run_here(self, action, args, kwargs, ticket):
+        try:
+            action(*args, **kwargs)
+        finally:
+            ticket._done.set()
         return ticket
 
     def close(self, then=None):
@@ -119,6 +149,13 @@ class ActionQueue:
     def _run(self):
         while True:
             with self._lock:
+                if the_end_has_begun():
+                    # The interpreter ends: the actions that wait do not start.
+                    dropped = list(self._pending)
+                    self._pending.clear()
+                    self._after_close.clear()
+                    self._worker = None
+                    break
                 if not self._pending and not self._after_close:
                     self._worker = None
                     return
@@ -130,12 +167,15 @@ class ActionQueue:
             try:
                 with between_messages():
                     action(*args, **kwargs)
-            except BackgroundThreadStopped:
-                raise  # the interpreter ends: the actions left do not run
             except BaseException as exception:  # noqa: B036 - reported, not swallowed
                 report_background_exception(action, exception)
             finally:
                 self._running_mark = None
+                ticket._done.set()
+        for action, args, kwargs, ticket, _mark in dropped:
+            try:
+                _tell_dropped(action, args, kwargs)
+            finally:
                 ticket._done.set()
 
 

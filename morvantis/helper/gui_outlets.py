@@ -22,13 +22,8 @@ from morvantis import _environment
 from morvantis.helper.actions import next_mark, run_in_order
 from morvantis.helper.busy_forms import form_content_shown, hold_form
 from morvantis.helper.error import MorvantisError
-from morvantis.helper.utils import (
-    BackgroundThreadStopped,
-    describe_exception,
-    log_error,
-    notification,
-    report_background_exception,
-)
+from morvantis.helper.background import BackgroundThreadStopped, on_a_package_thread, report_background_exception
+from morvantis.helper.utils import describe_exception, log_error, notification
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, tree_ids
 
 _PENDING = "_mvx_pending_actions"  # executions queued or running
@@ -426,12 +421,16 @@ def _run_with_loader_and_error_window(function, view, args, kwargs, outlet):
     try:
         function(view, *args, **kwargs)
     except BackgroundThreadStopped:
-        raise  # the interpreter ends: no error of the form's, and the queue stops
+        raise  # the interpreter ends: no error of the form's
     except BaseException as exception:  # noqa: B036 - shown in the form, not swallowed
-        # Views run the user's code: whatever it raises (SystemExit,
-        # KeyboardInterrupt, asyncio.CancelledError, a BaseException of its
-        # own) is an error of that code like any other, shown in the form; it
-        # must not end the queue's worker.
+        # Views run the user's code: whatever it raises in the background
+        # (SystemExit, KeyboardInterrupt, asyncio.CancelledError, a
+        # BaseException of its own) is an error of that code like any other,
+        # shown in the form; it must not end the queue's worker. On the
+        # caller's own thread an interrupt is the user's Ctrl-C: it reaches
+        # the caller, as during plain pandas work.
+        if isinstance(exception, KeyboardInterrupt) and not on_a_package_thread():
+            raise
         _show_execution_error(view, exception, outlet)
     finally:
         outlet.hide_loader()

@@ -47,8 +47,12 @@ from multiprocessing import forkserver as _mp_forkserver
 from multiprocessing import popen_forkserver as _mp_popen_forkserver
 from multiprocessing import spawn as _mp_spawn
 from multiprocessing import util as _mp_util
-from concurrent.futures import ProcessPoolExecutor
-from concurrent.futures.process import BrokenProcessPool
+from concurrent.futures import BrokenExecutor
+
+try:
+    from concurrent.futures import ProcessPoolExecutor
+except RuntimeError:  # pragma: no cover - imported once the interpreter's end began (no exit hook may register): no workers
+    ProcessPoolExecutor = None
 
 import numpy as np
 
@@ -124,28 +128,28 @@ class _Workers:
         (with ``wait``, the caller waits too)."""
         if self.started:
             return
-        context = _fork_server_context()
+        from morvantis.helper.background import start_background_thread, the_end_has_begun
+
+        context = None if ProcessPoolExecutor is None or the_end_has_begun() else _fork_server_context()
         if context is None:
             self.unavailable = True
             return
-        self.executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
-        self._starter = threading.Thread(target=self._start_processes, args=(self.executor,),
-                                         name="morvantis score workers", daemon=True)
-        _starting.add(self._starter)
-        self._starter.start()
+        executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
+        # The package's exit hook waits for the starter: a process half
+        # started when the interpreter ends would fail in its start.
+        starter = start_background_thread(self._start_and_wait, "morvantis score workers", args=(executor,))
+        if starter is None:  # the end began meanwhile
+            executor.shutdown(wait=False)
+            self.unavailable = True
+            return
+        self.executor, self._starter = executor, starter
         if wait:
             self._starter.join()
 
-    def _start_processes(self, executor):
+    def _start_and_wait(self, executor):
         # A no-op per worker: each submit starts a process (the first one
         # waits for the fork server to load), and none is handed a pair
         # before all have answered.
-        try:
-            self._start_and_wait(executor)
-        finally:
-            _starting.discard(threading.current_thread())
-
-    def _start_and_wait(self, executor):
         try:
             for future in [executor.submit(os.getpid) for _ in range(self.count)]:
                 future.result()
@@ -168,7 +172,7 @@ class _Workers:
             return None
         try:
             return self.executor.submit(_score_prepared, *args)
-        except (BrokenProcessPool, RuntimeError):  # a worker died: the pairs are scored here
+        except (BrokenExecutor, RuntimeError):  # a worker died: the pairs are scored here
             self.give_up()
             return None
 
@@ -192,28 +196,24 @@ class _Workers:
             # Still starting: the starter shuts them down once they are up
             # (the kernel does not wait for the fork server to load).
             return
+        from morvantis.helper.background import the_end_has_begun
+
+        if the_end_has_begun():
+            # The interpreter ends: nobody waits for the pairs the workers
+            # score now, and the end need not wait for them either.
+            for process in list(getattr(executor, "_processes", None) or {}.values()):
+                process.terminate()
         executor.shutdown(wait=wait, cancel_futures=True)
 
 
 _shared = threading.local()
 
-# The threads still starting workers. At exit they are waited for before the
-# executors shut down: a process half started when the interpreter ends
-# would fail in its start (on stderr).
-_starting = set()
 
+def _stopping_point():
+    # Imported here: the workers load this module without the package's widgets.
+    from morvantis.helper.background import stopping_point
 
-def _wait_for_starters():
-    for starter in list(_starting):
-        starter.join()
-
-
-try:
-    threading._register_atexit(_wait_for_starters)  # before concurrent.futures' own exit work
-except AttributeError:  # pragma: no cover
-    import atexit
-
-    atexit.register(_wait_for_starters)
+    stopping_point()
 
 
 @contextlib.contextmanager
@@ -254,6 +254,7 @@ def _worth_workers(df, pairs):
 def _one_after_another(df, pairs, keywords, score_one, on_scored):
     results = []
     for index, (feature, target) in enumerate(pairs):
+        _stopping_point()
         results.append(score_one(df, feature, target, keywords))
         if on_scored is not None:
             on_scored(index)
@@ -444,6 +445,7 @@ class _ParallelRun:
         folds = self.keywords.get("cross_validation", 4)
         state = np.random.get_state()  # the global state the next model pair meets
         for index, (feature, target) in enumerate(self.pairs):
+            _stopping_point()
             # ppscore checks the labels before anything else: on no rows, the
             # same checks, the same answer (None for a refused pair).
             probe = self.score_one(empty, feature, target, self.keywords)
@@ -489,6 +491,7 @@ class _ParallelRun:
         in order, and report them."""
         stop = len(self.pairs) if stop is None else stop
         for index in range(self.reported, stop):
+            _stopping_point()
             pair = self.models[index]
             if pair is not None:
                 feature, target = self.pairs[index]
@@ -497,7 +500,7 @@ class _ParallelRun:
                 elif pair.future is not None:
                     try:
                         result, end = pair.future.result()
-                    except BrokenProcessPool:
+                    except BrokenExecutor:
                         # A worker died (killed, out of memory): this pair and
                         # the ones after it are scored here, as before.
                         self.workers.give_up()

@@ -20,8 +20,12 @@ import ipywidgets as widgets
 import pandas as pd
 from pandas.api import types
 
+from morvantis.helper.background import stopping_point
+
 ROW_HEIGHT_PX = 20
 HEADER_HEIGHT_PX = 24
+# The values turned into text at a time (see _column_for_grid).
+_TEXT_CHUNK = 100_000
 
 
 def _unique_texts(labels):
@@ -47,7 +51,14 @@ def _column_for_grid(series):
         types.is_numeric_dtype(series.dtype) and not types.is_complex_dtype(series.dtype)
     ):
         return series
-    return series.map(lambda value: "" if _is_missing(value) else str(value)).astype(object)
+    texts = []
+    for start in range(0, len(series), _TEXT_CHUNK):
+        # A build in the background may stop between two chunks (the
+        # interpreter ends): a long column takes seconds.
+        stopping_point()
+        chunk = series.iloc[start:start + _TEXT_CHUNK]
+        texts.append(chunk.map(lambda value: "" if _is_missing(value) else str(value)).astype(object))
+    return pd.concat(texts) if texts else series.astype(object)
 
 
 def _is_missing(value):

@@ -78,19 +78,19 @@ class _FakeClocks:
 
 @pytest.mark.parametrize("busy", [False, True])
 def test_background_work_pauses_while_the_main_thread_works_and_not_for_good(monkeypatch, busy):
-    from morvantis.helper import utils
+    from morvantis.helper import background
 
     clocks = _FakeClocks(busy)
-    monkeypatch.setattr(utils, "time", clocks)
-    monkeypatch.setattr(utils, "_main_thread_cpu_clock", lambda: 1)
-    monkeypatch.setattr(utils._yield_state, "last", None, raising=False)
+    monkeypatch.setattr(background, "time", clocks)
+    monkeypatch.setattr(background, "_main_thread_cpu_clock", lambda: 1)
+    monkeypatch.setattr(background._yield_state, "last", None, raising=False)
     start = clocks.now
-    utils.yield_to_main_thread(max_wait=0.2)
+    background.yield_to_main_thread(max_wait=0.2)
     waited = clocks.now - start
     if busy:  # paused, and not for good
-        assert 0.2 <= waited < 0.2 + 2 * utils.YIELD_WINDOW
+        assert 0.2 <= waited < 0.2 + 2 * background.YIELD_WINDOW
     else:  # one look, then on
-        assert waited == pytest.approx(utils.YIELD_WINDOW)
+        assert waited == pytest.approx(background.YIELD_WINDOW)
 
 
 def test_background_work_leaves_the_switch_interval_alone():
@@ -105,49 +105,49 @@ def test_background_work_leaves_the_switch_interval_alone():
 def _yield_in_background(max_wait):
     """Starts a thread that gives way to the main thread; the event is set
     when the give-way has returned."""
-    from morvantis.helper import utils
+    from morvantis.helper import background
 
     resumed = threading.Event()
 
-    def background():
-        utils.yield_to_main_thread(max_wait=max_wait)
+    def give_way():
+        background.yield_to_main_thread(max_wait=max_wait)
         resumed.set()
 
-    thread = threading.Thread(target=background)
+    thread = threading.Thread(target=give_way)
     thread.start()
     return thread, resumed
 
 
 def test_background_work_waits_while_the_main_thread_has_priority():
-    from morvantis.helper import utils
+    from morvantis.helper import background
 
-    with utils.main_thread_priority():
-        with utils.main_thread_priority():  # blocks nest
+    with background.main_thread_priority():
+        with background.main_thread_priority():  # blocks nest
             thread, resumed = _yield_in_background(max_wait=10)
-        assert utils.main_thread_has_priority()
+        assert background.main_thread_has_priority()
         assert not resumed.wait(0.1)  # paused while the outer block runs
-    assert not utils.main_thread_has_priority()
+    assert not background.main_thread_has_priority()
     assert resumed.wait(5)  # and on as soon as it ended
     thread.join(5)
 
 
 def test_priority_pause_ends_after_its_longest_wait():
-    from morvantis.helper import utils
+    from morvantis.helper import background
 
-    with utils.main_thread_priority():
+    with background.main_thread_priority():
         thread, resumed = _yield_in_background(max_wait=0.05)
         assert resumed.wait(5)  # while the main thread still has priority
     thread.join(5)
 
 
 def test_priority_off_the_main_thread_changes_nothing():
-    from morvantis.helper import utils
+    from morvantis.helper import background
 
     seen = []
 
     def elsewhere():
-        with utils.main_thread_priority():
-            seen.append(utils.main_thread_has_priority())
+        with background.main_thread_priority():
+            seen.append(background.main_thread_has_priority())
 
     thread = threading.Thread(target=elsewhere)
     thread.start()

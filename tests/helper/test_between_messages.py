@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 from ipywidgets.widgets.widget import _instances
 
-from morvantis.helper import utils
+from morvantis.helper import background
 
 
 def snapshot_of_every_widget(left_by_earlier_tests=frozenset()):
@@ -40,7 +40,7 @@ def kernel_loop(monkeypatch):
     thread.start()
     assert started.wait(5)
     loop = holder["loop"]
-    monkeypatch.setattr(utils, "_kernel_loop", lambda: loop)
+    monkeypatch.setattr(background, "_kernel_loop", lambda: loop)
     yield loop
     loop.add_callback(loop.stop)
     thread.join(5)
@@ -51,8 +51,8 @@ def test_snapshots_never_see_a_build_half_done(kernel_loop, monkeypatch):
 
     # The bounds on waiting and holding have tests of their own; here they
     # must not end a turn on a slow machine.
-    monkeypatch.setattr(utils, "TURN_WAIT", 60.0)
-    monkeypatch.setattr(utils, "TURN_HOLD", 60.0)
+    monkeypatch.setattr(background, "TURN_WAIT", 60.0)
+    monkeypatch.setattr(background, "TURN_HOLD", 60.0)
 
     df = pd.DataFrame({"a": range(50), "t": ["x"] * 50})
 
@@ -61,7 +61,7 @@ def test_snapshots_never_see_a_build_half_done(kernel_loop, monkeypatch):
             create_dataframe_ui(df, {"df": df}, df_name="df").close()
 
     earlier = frozenset(_instances)
-    threads = [utils.execute_asynchronously(build_and_close) for _ in range(3)]
+    threads = [background.execute_asynchronously(build_and_close) for _ in range(3)]
     failures, snapshots, finished = [], [], threading.Event()
 
     def snapshot():  # a message of the page, handled by the kernel's loop
@@ -81,22 +81,22 @@ def test_snapshots_never_see_a_build_half_done(kernel_loop, monkeypatch):
 
 
 def test_work_goes_on_beside_a_kernel_busy_with_a_long_message(kernel_loop, monkeypatch):
-    monkeypatch.setattr(utils, "TURN_WAIT", 0.05)
+    monkeypatch.setattr(background, "TURN_WAIT", 0.05)
     cell_ends = threading.Event()
     kernel_loop.add_callback(cell_ends.wait, 10)  # a cell that runs on
     ran = threading.Event()
-    thread = utils.execute_asynchronously(ran.set)
+    thread = background.execute_asynchronously(ran.set)
     assert ran.wait(5)
     cell_ends.set()
     thread.join(5)
 
 
 def test_the_kernel_waits_for_long_work_only_so_long(kernel_loop, monkeypatch):
-    monkeypatch.setattr(utils, "TURN_HOLD", 0.1)
+    monkeypatch.setattr(background, "TURN_HOLD", 0.1)
     release, handled = threading.Event(), threading.Event()
-    thread = utils.execute_asynchronously(release.wait, 10)
+    thread = background.execute_asynchronously(release.wait, 10)
     deadline = time.monotonic() + 5
-    while not utils._turn_state["holding"]:  # until the work has its turn
+    while not background._turn_state["holding"]:  # until the work has its turn
         assert time.monotonic() < deadline
         time.sleep(0.001)
     started = time.monotonic()
@@ -115,6 +115,6 @@ def test_a_build_in_the_background_patches_no_library_hook():
     hook = ipywidgets.Widget._widget_construction_callback
     df = pd.DataFrame({"a": [1, 2]})
     root = []
-    utils.execute_asynchronously(lambda: root.append(create_dataframe_ui(df, {"df": df}, df_name="df"))).join(30)
+    background.execute_asynchronously(lambda: root.append(create_dataframe_ui(df, {"df": df}, df_name="df"))).join(30)
     assert ipywidgets.Widget._widget_construction_callback is hook
     root[0].close()

@@ -721,7 +721,7 @@ def test_row_constructor_failure_propagates_out_of_the_display(shell, df, handed
 
 @pytest.mark.parametrize("fails", [False, True])
 def test_background_work_gives_way_for_the_whole_display(shell, df, handed_over, builder, monkeypatch, fails):
-    from morvantis.helper.utils import main_thread_has_priority
+    from morvantis.helper.background import main_thread_has_priority
 
     seen = []
     log_jupyter_action = hook.log_jupyter_action

@@ -289,6 +289,8 @@ void load_morvantis_ui(py::object df, py::object toggle_row, py::object symbols,
         // The display was closed while its interface was built (whose widgets
         // were closed under it): nobody waits for it, nothing to report.
         if (is_closed(toggle_row)) return;
+        // An interrupt or the interpreter's end is no failure of the build.
+        if (!e.matches(PyExc_Exception)) throw;
         // The row shows the failure instead of loading for good; the error
         // itself still goes to whoever runs the build.
         toggle_row.attr("_show_build_error")(e.value());

@@ -25,7 +25,7 @@ inline AtUse SHOW_MORVANTIS_UI{"morvantis.config", "SHOW_MORVANTIS_UI"};
 inline AtUse get_user_symbols{"morvantis.setup.user_symbols", "get_user_symbols"};
 inline AtUse create_dataframe_ui{"morvantis.wrangler", "create_dataframe_ui"};
 inline AtUse execute_asynchronously{"morvantis.helper", "execute_asynchronously"};
-inline AtUse main_thread_priority{"morvantis.helper.utils", "main_thread_priority"};
+inline AtUse main_thread_priority{"morvantis.helper.background", "main_thread_priority"};
 inline AtUse notification{"morvantis.helper", "notification"};  // the row's message when the build failed
 inline AtUse close_tree{"morvantis.widgets._ownership", "close_tree"};
 inline AtUse StringIO{"io", "StringIO"};

@@ -40,6 +40,7 @@ void GlimpseTable_init_embeddable(GlimpseSelf self, py::object df, py::object df
         init_df = df.attr("take")(indices);
     }
     for (py::handle column : labels) {
+        pyglue::stopping_point();
         py::object name = py::str(column);
         py::object dtype = py::str(init_df[column].attr("dtype"));
         py::tuple uniques = self.attr("uniques")(init_df, column);
@@ -58,6 +59,7 @@ void GlimpseTable_init_embeddable(GlimpseSelf self, py::object df, py::object df
     if (!asymptotic_loading) return;
     size_t position = 0;
     for (py::handle column : labels) {
+        pyglue::stopping_point();
         py::object row = rows[position++];
         py::tuple uniques = self.attr("uniques")(df, column);
         py::tuple missings = self.attr("missings")(df, column);

@@ -58,6 +58,7 @@ void PredictorsList_init_embeddable(PredictorsListSelf self, py::object df, py::
     result_children.append(names::widgets.attr("HTML")(header));
     self.attr("set_content")(*result_children);
     for (py::handle score : sorted_scores) {
+        pyglue::stopping_point();
         result_children.append(
             names::create_dt_score_focus_row(df, score["x"], score["ppscore"], target, **kwargs));
         self.attr("set_content")(*result_children);

@@ -54,6 +54,7 @@ py::list scores_for_pp_scores_heatmap(py::object df, py::object df_column_indice
     size_t count = py::len(df_column_indices);
     size_t index = 0;
     for (py::handle target : df_column_indices) {
+        pyglue::stopping_point();
         py::list scores = names::pp_score_features(df, target, **kwargs);
         py::list summary_scores;
         for (py::handle column : df_column_indices) {

@@ -170,6 +170,7 @@ py::object numeric_to_cat2_ppplot(py::object df, py::object numeric, py::object 
     py::object opacity = names::BAR_OPACITY;
     py::list data;
     for (py::handle cls : classes) {
+        pyglue::stopping_point();
         py::object share = class_values.attr("eq")(cls).attr("astype")("int64") * py::int_(100);
         data.append(names::go.attr("Histogram")("histfunc"_a = "avg", "x"_a = values, "y"_a = share,
                                                 "name"_a = figure_text(py::reinterpret_borrow<py::object>(cls)), "xbins"_a = bins,
@@ -232,6 +233,7 @@ py::object box_or_violin_plot(py::object df, py::object x, py::object y, py::obj
     py::object x_counts = names::value_counts(x_series);
     py::list data;
     for (py::handle cls : x_counts.attr("index")) {
+        pyglue::stopping_point();
         py::object mask = x_series.attr("eq")(cls);
         py::object class_values = x_series[mask];
         // Every x of the box is its class: a text is escaped once, not per row.
@@ -299,15 +301,18 @@ py::object stacked_histogram(py::object df, py::object col_a, py::object col_b, 
     std::vector<ClassValue> cat_classes;
     try {
         cat_classes = sorted_classes(class_column);
-    } catch (py::error_already_set &) {
+    } catch (py::error_already_set &e) {
+        if (!e.matches(PyExc_Exception)) throw;
         // Classes that do not sort together keep the order of their first appearance.
         cat_classes = classes_in_appearance_order(class_column);
     }
     py::list cat_class_histograms;
-    for (const ClassValue &cls : cat_classes)
+    for (const ClassValue &cls : cat_classes) {
+        pyglue::stopping_point();
         cat_class_histograms.append(names::go.attr("Histogram")(
             "x"_a = df.attr("loc")[py::make_tuple(class_mask(class_column, cls), col_a)], "autobinx"_a = false,
             "xbins"_a = bin_settings, "name"_a = column_and_class(col_b, cls.value), "opacity"_a = names::BAR_OPACITY));
+    }
     py::dict layout("barmode"_a = "stack", "xaxis"_a = py::dict("title"_a = figure_text(col_a)),
                     "yaxis"_a = py::dict("title"_a = "Count", "fixedrange"_a = true), "bargap"_a = 0.05);
     py::object figure = names::figure_widget("data"_a = cat_class_histograms,

@@ -1,0 +1,423 @@
+"""The package's background threads: how they start, how their work gives
+way to the main thread and to the kernel's messages, and how they end with
+the interpreter.
+
+At the interpreter's end the package's work behaves as the work of Python's
+own executors (``concurrent.futures``) does:
+
+- work that has not started does not start;
+- work that runs is waited for before the interpreter finalizes. The
+  package's own builds (views, the pivot table's evaluation, figures) stop at
+  their next stopping point (``stopping_point``, which their loops and the
+  compiled core call between steps): the stop is an exception of their own
+  thread, so they unwind normally with the interpreter lock held, and the
+  wait is short. The user's code (a step, a plug-in's methods) is never
+  stopped: it runs to its end, and a step that never ends keeps the script
+  from ending, as an executor's work does;
+- work handed to the package once the end has begun runs on the caller's
+  thread (no thread of the package starts any more), or, when one of the
+  package's own threads hands it over, does not start.
+
+Nothing here changes the interpreter for other code: no tracer, no exception
+raised into another thread.
+"""
+
+import contextlib
+import functools
+import sys
+import threading
+import time
+
+from morvantis import _environment
+from morvantis.helper.utils import describe_exception, log_error
+
+# --- Giving way to the main thread -------------------------------------------------
+
+
+# How background work gives way to the main thread (see yield_to_main_thread).
+YIELD_WINDOW = 0.001
+YIELD_BUSY_SHARE = 0.25
+YIELD_MAX_WAIT = 0.1
+
+
+def _main_thread_cpu_clock():
+    main = threading.main_thread()
+    if main is threading.current_thread() or not main.is_alive():
+        return None
+    try:
+        return time.pthread_getcpuclockid(main.ident)
+    except (AttributeError, OSError, OverflowError):
+        return None  # no per-thread CPU clock here
+
+
+_yield_state = threading.local()
+
+# Work on the main thread that the user waits for (a DataFrame's display)
+# says so: background work then pauses at its next give-way point until that
+# work is done. A background thread that holds the interpreter lock keeps the
+# main thread from using the CPU, so the main thread's CPU share alone cannot
+# tell that it is waiting.
+_priority_changed = threading.Condition()
+_priority_holders = 0
+
+
+def main_thread_has_priority():
+    """Whether the main thread does work now that background work waits for."""
+    return _priority_holders > 0
+
+
+class main_thread_priority:
+    """While the block runs on the main thread, background work pauses at
+    its next give-way point (see ``yield_to_main_thread``). On any other
+    thread the block changes nothing."""
+
+    def __enter__(self):
+        global _priority_holders
+        self._held = threading.current_thread() is threading.main_thread()
+        if self._held:
+            with _priority_changed:
+                _priority_holders += 1
+        return self
+
+    def __exit__(self, *exc_info):
+        global _priority_holders
+        if self._held:
+            with _priority_changed:
+                _priority_holders -= 1
+                if _priority_holders == 0:
+                    _priority_changed.notify_all()
+        return False
+
+
+def _wait_for_main_thread_priority(max_wait):
+    """Wait until the main thread's priority work is done, ``max_wait``
+    seconds at most; whether there was such work."""
+    if not _priority_holders:
+        return False
+    with _priority_changed:
+        _priority_changed.wait_for(lambda: _priority_holders == 0 or _ending, timeout=max_wait)
+    return True
+
+
+def yield_to_main_thread(max_wait=YIELD_MAX_WAIT):
+    """From background work: pause while the main thread is working. It is
+    a stopping point too (see ``stopping_point``).
+
+    While the main thread does priority work (``main_thread_priority``), the
+    pause lasts until that work is done. Otherwise the main thread counts as
+    working while it uses more than
+    ``YIELD_BUSY_SHARE`` of the CPU time (measured since this thread looked
+    last, or over a ``YIELD_WINDOW``); the pause ends when it is idle or waits
+    (for input, a lock, another thread), or after ``max_wait`` seconds, so the
+    background work always goes on. Where a thread's CPU time cannot be read,
+    it only lets other threads run once.
+    """
+    stopping_point()
+    if threading.current_thread() is not threading.main_thread() and _wait_for_main_thread_priority(max_wait):
+        return
+    clock = _main_thread_cpu_clock()
+    if clock is None:
+        time.sleep(0)
+        return
+    now, used = time.perf_counter(), time.clock_gettime(clock)
+    last = getattr(_yield_state, "last", None)
+    _yield_state.last = (now, used)
+    if last is not None and now - last[0] >= YIELD_WINDOW:
+        if used - last[1] < (now - last[0]) * YIELD_BUSY_SHARE:
+            return  # the main thread was mostly idle: no pause
+    deadline = now + max_wait
+    while not _ending:
+        before = time.clock_gettime(clock)
+        time.sleep(YIELD_WINDOW)
+        after = time.clock_gettime(clock)
+        _yield_state.last = (time.perf_counter(), after)
+        if after - before < YIELD_WINDOW * YIELD_BUSY_SHARE or _yield_state.last[0] >= deadline:
+            return
+
+
+# --- Background calls ---------------------------------------------------------------
+
+
+def execute_asynchronously(function, *args, **kwargs):
+    """Call ``function(*args, **kwargs)``, a build of the package's own, on a
+    background thread. Returns at once. Once the interpreter ends, the build
+    stops at its next stopping point (see ``stopping_point``).
+
+    When ``DEACTIVATE_ASYNC_CALLS`` is set the call runs right away on the
+    caller's thread and its exceptions reach the caller. In the background an
+    exception is not lost: it is written to the usage log and its traceback
+    to stderr, which the notebook shows. Once the interpreter's end has begun
+    the call runs on the caller's thread too (its errors are reported as in
+    the background; an interrupt reaches the caller), or not at all where
+    the caller is a thread of the package.
+    """
+    if _environment.DEACTIVATE_ASYNC_CALLS:
+        function(*args, **kwargs)
+        return None
+    from morvantis.widgets._ownership import maker_here, making_as
+
+    maker = maker_here()  # what the call makes is for whom the caller makes widgets
+
+    def run():
+        try:
+            with between_messages(), making_as(maker):
+                function(*args, **kwargs)
+        except BackgroundThreadStopped:
+            raise
+        except BaseException as exception:  # noqa: B036 - reported, not swallowed
+            if not on_a_package_thread() and not isinstance(exception, Exception):
+                raise  # Ctrl-C on the caller's thread is the caller's
+            report_background_exception(function, exception)
+
+    thread = start_background_thread(run, "morvantis-background", stoppable=True)
+    if thread is None and not on_a_package_thread():
+        run()
+    return thread
+
+
+# --- Background work between the kernel's messages ---------------------------------
+#
+# A page that (re)connects to a kernel asks for the state of every widget at
+# once; the kernel's main thread answers with one pass over all widgets. Widgets
+# made or closed by another thread during that pass break the answer (the page
+# then falls back to asking widget by widget and loses the models closed
+# meanwhile). So background work that makes or closes widgets takes its turn
+# between the kernel's messages: the main thread waits in a callback of the
+# kernel's loop while the work runs.
+
+# Seconds background work waits for the kernel to finish the message it
+# handles (a long cell); after that it runs beside it, as no other message is
+# handled meanwhile.
+TURN_WAIT = 0.5
+# Seconds the kernel's next message waits for background work at most: longer
+# work (a predictive power score, say) runs on beside the kernel.
+TURN_HOLD = 2.0
+
+_turn = threading.local()
+# Works that run at once share one turn: the main thread waits until the last
+# of them has ended (or TURN_HOLD has passed).
+_turn_changed = threading.Condition()
+_turn_works = 0
+_turn_state = {"asked": False, "holding": False}
+
+
+def _kernel_loop():
+    """The event loop of the running kernel's main thread, or None outside a kernel."""
+    kernelbase = sys.modules.get("ipykernel.kernelbase")
+    if kernelbase is None or not kernelbase.Kernel.initialized():
+        return None
+    return getattr(kernelbase.Kernel.instance(), "io_loop", None)
+
+
+@contextlib.contextmanager
+def between_messages():
+    """Run the block while the kernel's main thread handles no message (see
+    above). On the main thread, outside a kernel and inside another such block
+    the block just runs."""
+    global _turn_works
+    loop = None
+    if threading.current_thread() is not threading.main_thread() and not getattr(_turn, "held", False):
+        loop = _kernel_loop()
+    if loop is None:
+        yield
+        return
+    with _turn_changed:
+        _turn_works += 1
+        if not _turn_state["asked"] and not _turn_state["holding"]:
+            _turn_state["asked"] = True
+            loop.add_callback(_hold_the_kernel)
+        granted = _turn_changed.wait_for(lambda: _turn_state["holding"] or _ending, timeout=TURN_WAIT)
+    if not granted:
+        yield_to_main_thread()
+    _turn.held = True
+    try:
+        yield
+    finally:
+        _turn.held = False
+        with _turn_changed:
+            _turn_works -= 1
+            _turn_changed.notify_all()
+
+
+def _hold_the_kernel():
+    # A callback of the kernel's loop: no message is handled while it waits.
+    with _turn_changed:
+        _turn_state["asked"], _turn_state["holding"] = False, True
+        _turn_changed.notify_all()
+        _turn_changed.wait_for(lambda: _turn_works == 0, timeout=TURN_HOLD)
+        _turn_state["holding"] = False
+
+
+# --- The package's threads -------------------------------------------------------
+
+_threads_lock = threading.Lock()
+_threads = set()  # the package's threads that have not ended yet
+_own = threading.local()  # on a thread of the package: whether its work is a build that stops
+_ending = False
+
+
+class BackgroundThreadStopped(SystemExit):
+    """Raised at a stopping point of a build of the package once the
+    interpreter ends (see ``stopping_point``). Its thread ends quietly, as on
+    ``sys.exit()`` inside it; the stop is no error to report."""
+
+
+def on_a_package_thread():
+    """Whether the calling thread is one that the package started."""
+    return getattr(_own, "package", False)
+
+
+def the_end_has_begun():
+    """Whether the interpreter's end has begun: the package starts no
+    thread any more."""
+    return _ending
+
+
+def stopping_point():
+    """A place between two steps of a build where it may stop: once the
+    interpreter ends, on a thread that runs a build of the package, raise
+    ``BackgroundThreadStopped``. Anywhere else (the main thread, a thread of
+    the user's, a thread that runs the user's steps) do nothing."""
+    if _ending and getattr(_own, "stoppable", False):
+        raise BackgroundThreadStopped()
+
+
+def start_background_thread(target, name, args=(), stoppable=False):
+    """Start ``target(*args)`` on a new daemon thread of the package called
+    ``name`` and return the thread; with ``stoppable`` the work is a build of
+    the package's own, which stops at its next stopping point once the
+    interpreter ends. In a kernel, the thread sends no widget message once
+    the kernel has been asked to end (see ``kernel_is_ending``).
+
+    Once the interpreter's end has begun no thread starts: the call returns
+    None and the caller decides whether the work runs on its own thread."""
+    if _kernel_loop() is not None:
+        _quiet_background_threads_once_the_kernel_ends()
+    with _threads_lock:
+        if _ending:
+            return None
+        thread = threading.Thread(target=_run, args=(target, args, stoppable), name=name, daemon=True)
+        _threads.add(thread)
+        try:
+            # Under the lock, so that the end never meets a thread it cannot join.
+            thread.start()
+        except BaseException:
+            _threads.discard(thread)
+            raise
+    return thread
+
+
+def _run(target, args, stoppable):
+    _own.package, _own.stoppable = True, stoppable
+    try:
+        if not _ending:  # work that has not started when the end begins does not start
+            target(*args)
+    except BackgroundThreadStopped:
+        pass  # the interpreter ends: no error
+    finally:
+        with _threads_lock:
+            _threads.discard(threading.current_thread())
+
+
+def _at_the_end():
+    """The threading module's exit hook: it runs before the interpreter
+    finalizes. Once it returns, no thread of the package runs."""
+    global _ending
+    with _threads_lock:
+        _ending = True
+        threads = list(_threads)
+    for condition in (_turn_changed, _priority_changed):
+        with condition:
+            condition.notify_all()
+    for thread in threads:
+        if thread is not threading.current_thread():
+            thread.join()
+
+
+def _take_part_in_the_end():
+    global _ending
+    # The exit hooks run in the reverse order of their registration: the
+    # executors of concurrent.futures (the score workers' pool) register
+    # theirs when they are first imported, and must shut down after the
+    # package's builds have stopped, not while a build still hands them work.
+    try:
+        import concurrent.futures.process  # noqa: F401
+        import concurrent.futures.thread  # noqa: F401
+
+        threading._register_atexit(_at_the_end)
+    except RuntimeError:
+        # Imported once the end has begun (from a thread of the user's that
+        # runs on after the main thread, or an exit handler): the package
+        # starts no thread, its work runs on the caller's thread.
+        _ending = True
+    except AttributeError:  # pragma: no cover - a threading module without the hook
+        import atexit
+
+        atexit.register(_at_the_end)
+
+
+_take_part_in_the_end()
+
+
+def report_background_exception(source, exception):
+    """Record an exception that no caller can receive and print its traceback.
+    Never raises: whatever the exception does while it is described, the
+    report is made with what can be read of it."""
+    if isinstance(exception, BackgroundThreadStopped):
+        return  # the interpreter ends: no error
+    described = describe_exception(exception)
+    try:
+        log_error("background", source, described.headline(), error=exception)
+        print("Error in a morvantis background task:\n" + described.traceback, file=sys.stderr)
+    except BaseException:  # noqa: B036 - the reporter must outlive what it reports
+        pass
+
+
+# --- The kernel's end -------------------------------------------------------------
+#
+# When the user restarts or shuts down the kernel, the page forgets the
+# kernel's widgets at once, and the kernel, once asked, takes a while to end
+# (it stops its child processes, the score workers finish their last pairs).
+# Background work that builds a view or runs an action meanwhile would go on
+# making, changing and closing widgets: the page reports the close of each
+# widget it no longer knows as an error, and keeps a model for each widget
+# made then that nothing ever closes. So once the kernel has been asked to
+# end, the package's background threads send no widget message: there is no
+# page left for them.
+
+_quieting_lock = threading.Lock()
+
+
+def kernel_is_ending():
+    """Whether the running kernel has been asked to end (a shutdown or a
+    restart, or ``exit()`` in a cell), or the interpreter is ending."""
+    if _ending or sys.is_finalizing():
+        return True
+    kernelbase = sys.modules.get("ipykernel.kernelbase")
+    if kernelbase is None or not kernelbase.Kernel.initialized():
+        return False
+    # The kernel's shutdown handler sets it before it replies.
+    shell = getattr(kernelbase.Kernel.instance(), "shell", None)
+    return bool(getattr(shell, "exit_now", False))
+
+
+def _quiet_background_threads_once_the_kernel_ends():
+    """Let the kernel's comms drop what a background thread of the package
+    publishes once the kernel is ending (installed once per process)."""
+    try:
+        from ipykernel.comm.comm import BaseComm
+    except ImportError:  # pragma: no cover - a kernel without ipykernel's comms
+        return
+    with _quieting_lock:
+        publish = BaseComm.publish_msg
+        if getattr(publish, "_mvx_quiet_at_the_end", False):
+            return
+
+        @functools.wraps(publish)
+        def publish_msg(self, *args, **kwargs):
+            if on_a_package_thread() and kernel_is_ending():
+                return None
+            return publish(self, *args, **kwargs)
+
+        publish_msg._mvx_quiet_at_the_end = True
+        BaseComm.publish_msg = publish_msg
