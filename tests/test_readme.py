@@ -2,12 +2,16 @@
 it again, and its performance table says on what the correlation figure is
 measured."""
 
+import datetime
 import re
+import zoneinfo
 from pathlib import Path
 
+import dateutil.tz
 import numpy as np
 import pandas as pd
 import pytest
+import pytz
 
 import morvantis as mvx
 import morvantis.trevik.__modules__ as M
@@ -134,6 +138,21 @@ def _readme_block_after(heading):
     return re.findall(r"```python\n(.*?)```", section, flags=re.S)
 
 
+# A column of each kind of time zone pandas holds, by its name in the test.
+ZONES = {
+    "pytz zone": "Europe/Rome",
+    "pytz offset": pytz.FixedOffset(90),
+    "utc": "UTC",
+    "zoneinfo zone": zoneinfo.ZoneInfo("Europe/Rome"),
+    "stdlib utc": datetime.timezone.utc,
+    "stdlib offset": datetime.timezone(-datetime.timedelta(hours=5, minutes=30)),
+    "dateutil utc": dateutil.tz.tzutc(),
+    "dateutil offset": dateutil.tz.tzoffset("EST", -5 * 3600),
+    "dateutil local": dateutil.tz.tzlocal(),
+    "dateutil file": dateutil.tz.gettz("Etc/GMT-1"),
+}
+
+
 def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown_again(sync_mode, monkeypatch):
     import ipywidgets
 
@@ -148,7 +167,14 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     assert fill_missing in get_transformation_plugins()
     day = pd.to_datetime(["2024-05-01", None])
     df = pd.DataFrame({"city": ["Rome", None], "tip": [1.5, None], "day": day,
-                       "zoned": day.tz_localize("Europe/Rome"), "kind": pd.Categorical(["a", None])})
+                       **{name: day.tz_localize(zone) for name, zone in ZONES.items()},
+                       "month": pd.array([pd.Period("2024-05", freq="M"), None]),
+                       "wait": pd.to_timedelta(["1 days", None]),
+                       "band": pd.arrays.IntervalArray([pd.Interval(0, 1), None]),
+                       "paid": pd.array([False, None], dtype="boolean"),
+                       "sent": pd.array([True, None], dtype="boolean"),
+                       "kind": pd.Categorical(["a", None]), "grade": pd.Categorical([2, None], categories=[1, 2]),
+                       "opening": pd.Categorical(day, categories=pd.to_datetime(["2024-05-01", "2024-06-01"]))})
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
     keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
     wrangler.open_transformation(fill_missing)
@@ -162,8 +188,13 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
     # Each column keeps its type; text that is no value of it is an error, and no step.
     for column, typed, filled in [("city", "it's", "it's"), ("tip", "0", 0.0),
                                   ("day", "2024-06-01", pd.Timestamp("2024-06-01")),
-                                  ("zoned", "2024-06-01", pd.Timestamp("2024-06-01", tz="Europe/Rome")),
-                                  ("kind", "a", "a")]:
+                                  *((name, "2024-06-01", pd.Timestamp("2024-06-01", tz=zone))
+                                    for name, zone in ZONES.items()),
+                                  ("month", "2024-06", pd.Period("2024-06", freq="M")),
+                                  ("wait", "2 hours", pd.Timedelta(hours=2)),
+                                  ("paid", "True", True), ("sent", "False", False),
+                                  ("kind", "a", "a"), ("grade", "1", 1),
+                                  ("opening", "2024-06-01", pd.Timestamp("2024-06-01"))]:
         form.column.value, form.value.value = column, typed
         assert "fillna" in form.code_preview_outlet.value
         form.execute()
@@ -172,10 +203,16 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
         wrangler.open_transformation(fill_missing)
         form = wrangler.side_window_outlet.displayed_views()[-1]
     steps = len(keeper.transformations)
-    for column, typed in [("tip", "none at all"), ("day", ""), ("kind", "b")]:
+    no_value = "is no value of the column's type"
+    for column, typed, error, says in [("tip", "none at all", ValueError, "could not convert"),
+                                       ("day", "", ValueError, no_value), ("kind", "b", ValueError, no_value),
+                                       ("grade", "3", ValueError, no_value), ("grade", "one", ValueError, "invalid"),
+                                       ("opening", "2024-07-01", ValueError, no_value),
+                                       ("paid", "yes", ValueError, no_value), ("paid", "", ValueError, no_value),
+                                       ("band", "(1, 2]", TypeError, "not an interval")]:
         form.column.value, form.value.value = column, typed
         assert "fillna" not in form.code_preview_outlet.value  # the preview waits for a value of the type
-        with pytest.raises(ValueError):  # shown in the form when not synchronous
+        with pytest.raises(error, match=says):  # shown in the form when not synchronous
             form.execute()
         assert len(keeper.transformations) == steps
         wrangler.open_transformation(fill_missing)

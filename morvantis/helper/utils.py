@@ -40,8 +40,10 @@ def string_to_code(value):
     Texts are written with ``str.__repr__`` (never a subclass's ``__repr__``), so
     no text can turn into code; line breaks appear as escape sequences.
     Supported: None, bool, int, float (also nan and infinities), complex, str,
-    bytes, tuples, lists, sets, dicts of these, numpy scalars and pandas
-    timestamps and timedeltas (written as ``pd.`` calls). Anything else raises
+    bytes, tuples, lists, sets, dicts of these, numpy scalars, and pandas'
+    timestamps, timedeltas, periods, intervals and NaT, written as ``pd.``
+    calls that run where only ``pd`` is imported; a timestamp keeps its time
+    zone, so that a column of that zone holds it. Anything else raises
     TypeError unless its repr is itself a plain literal of the same value.
     """
     if value is None or isinstance(value, bool):
@@ -83,15 +85,18 @@ def _special_value_to_code(value):
     if module.startswith("numpy") and hasattr(value, "item"):
         return string_to_code(value.item())
     if module.startswith("pandas"):
-        if type_.__name__ == "NaTType":
+        name = type_.__name__
+        if name == "NaTType":
             return "pd.NaT"
-        if type_.__name__ in ("Timestamp", "Timedelta"):
-            # A named time zone is written by its name: the text alone would
-            # give a fixed offset, which a column of that zone does not hold.
-            zone = getattr(getattr(value, "tz", None), "zone", None)
-            if isinstance(zone, str) and zone:
-                return f"pd.Timestamp({string_to_code(value.isoformat())}, tz={string_to_code(zone)})"
-            return f"pd.{type_.__name__}({string_to_code(value.isoformat())})"
+        if name == "Timestamp" and value.tz is not None:
+            return _zoned_timestamp_to_code(value)
+        if name in ("Timestamp", "Timedelta"):
+            return f"pd.{name}({string_to_code(value.isoformat())})"
+        if name == "Period":
+            return _period_to_code(value)
+        if name == "Interval":
+            left, right = string_to_code(value.left), string_to_code(value.right)
+            return f"pd.Interval({left}, {right}, closed={string_to_code(value.closed)})"
     # Last resort: a repr that is a plain literal of an equal value is safe.
     text = repr(value)
     try:
@@ -100,6 +105,69 @@ def _special_value_to_code(value):
     except (ValueError, TypeError, SyntaxError, MemoryError, RecursionError):
         pass
     raise TypeError(f"Cannot write a value of type {type_.__name__} as code")
+
+
+def _zoned_timestamp_to_code(value):
+    import datetime
+
+    # The text keeps the offset, so that a wall time a zone passes twice stays
+    # one instant. pandas reads offsets of whole minutes only: a time of
+    # another offset (a zone's local mean time, say) is written in UTC.
+    if value.utcoffset() % datetime.timedelta(minutes=1):
+        text = string_to_code(value.tz_convert("UTC").isoformat())
+    else:
+        text = string_to_code(value.isoformat())
+    zone = _zone_to_code(value.tz)
+    return f"pd.Timestamp({text})" if zone is None else f"pd.Timestamp({text}, tz={zone})"
+
+
+def _zone_to_code(tz):
+    """Code of a time zone that pandas takes as equal to ``tz``, so that a
+    column of ``tz`` keeps its dtype when given the value. None where the
+    offset in the text gives such a zone (pytz's fixed offsets), and for a kind
+    of zone not known here: the value is then one of a fixed offset."""
+    import datetime
+    import zoneinfo
+
+    from dateutil import tz as dateutil_tz
+
+    zone = getattr(tz, "zone", None)  # pytz's named zones and its UTC
+    if isinstance(zone, str) and zone:
+        return string_to_code(zone)
+    if tz is datetime.timezone.utc or isinstance(tz, dateutil_tz.tzutc):
+        return "'UTC'"
+    if isinstance(tz, zoneinfo.ZoneInfo) and tz.key:
+        return f"__import__('zoneinfo').ZoneInfo({string_to_code(tz.key)})"
+    if isinstance(tz, dateutil_tz.tzlocal):
+        return "'tzlocal()'"
+    filename = getattr(tz, "_filename", None)  # what pandas compares dateutil's zones by
+    if isinstance(tz, dateutil_tz.tzfile) and isinstance(filename, str):
+        return string_to_code("dateutil/" + filename)
+    if not isinstance(tz, (datetime.timezone, dateutil_tz.tzoffset)):
+        return None
+    offset = tz.utcoffset(None)
+    seconds = offset.total_seconds()
+    seconds = string_to_code(int(seconds) if seconds.is_integer() else seconds)
+    if isinstance(tz, dateutil_tz.tzoffset):
+        return f"__import__('dateutil.tz').tz.tzoffset({string_to_code(tz.tzname(None))}, {seconds})"
+    if offset % datetime.timedelta(minutes=1):  # pandas reads "+hh:mm" only
+        return f"__import__('datetime').timezone(pd.Timedelta(seconds={seconds}).to_pytimedelta())"
+    minutes = offset // datetime.timedelta(minutes=1)
+    sign = "-" if minutes < 0 else "+"
+    return string_to_code(f"{sign}{abs(minutes) // 60:02d}:{abs(minutes) % 60:02d}")
+
+
+def _period_to_code(value):
+    # A period by its text where pandas reads that text back as the same
+    # period; by its number otherwise (a year before 1, say).
+    freq = string_to_code(value.freqstr)
+    text = str(value)
+    try:
+        if type(value)(text, freq=value.freqstr) == value:
+            return f"pd.Period({string_to_code(text)}, freq={freq})"
+    except ValueError:
+        pass
+    return f"pd.Period(ordinal={string_to_code(value.ordinal)}, freq={freq})"
 
 
 def replace_code_placeholder(code, old_df_name=None, new_df_name=None):

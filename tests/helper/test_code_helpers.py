@@ -1,8 +1,12 @@
+import datetime
 import math
+import zoneinfo
 
+import dateutil.tz
 import numpy as np
 import pandas as pd
 import pytest
+import pytz
 
 from morvantis.helper import (
     DF_NEW,
@@ -110,6 +114,66 @@ def test_string_to_code_numpy_and_pandas_scalars(value, expected):
     written = eval(string_to_code(value), {"pd": pd})
     assert written == expected
     assert str(getattr(written, "tz", None)) == str(getattr(expected, "tz", None))  # the zone, not just the offset
+
+
+# Every kind of time zone pandas holds. The moment is one that Rome's wall
+# clock passes twice (the text must keep the offset) and has nanoseconds.
+_MOMENT = pd.Timestamp("2024-10-27 00:30:00.000000001", tz="UTC")
+_ZONES = [
+    pytz.timezone("Europe/Rome"),
+    pytz.utc,
+    pytz.FixedOffset(-330),
+    zoneinfo.ZoneInfo("Europe/Rome"),
+    zoneinfo.ZoneInfo("UTC"),
+    datetime.timezone.utc,
+    datetime.timezone(datetime.timedelta(hours=5, minutes=45)),
+    datetime.timezone(-datetime.timedelta(hours=3), "it's \"named\""),
+    datetime.timezone(datetime.timedelta(hours=1, seconds=30)),
+    dateutil.tz.tzutc(),
+    dateutil.tz.tzlocal(),
+    dateutil.tz.tzoffset("x'); __import__('os').getcwd(); ('", 3600),  # a name that stays text
+    dateutil.tz.gettz("Etc/GMT-1"),
+]
+PANDAS_VALUES = [
+    *(_MOMENT.tz_convert(zone) for zone in _ZONES),
+    pd.Timestamp("1850-01-01 12:00", tz=zoneinfo.ZoneInfo("Europe/Rome")),  # an offset with seconds
+    pd.Period("2024-02", freq="M"),
+    pd.Period("2024-02", freq="2M"),
+    pd.Period("2024-02-14", freq="W-WED"),
+    pd.Period("2024Q4", freq="Q-MAR"),
+    pd.Period("2024-02-14 13:45:12.345678912", freq="N"),
+    pd.Period(ordinal=-1_000_000, freq="D"),  # a year before 1
+    pd.Interval(0, 1),
+    pd.Interval(0.5, 1.5, closed="both"),
+    pd.Interval(pd.Timestamp("2024-01-01"), pd.Timestamp("2024-02-01"), closed="left"),
+    pd.Interval(_MOMENT.tz_convert(zoneinfo.ZoneInfo("Europe/Rome")),
+                _MOMENT.tz_convert(zoneinfo.ZoneInfo("Europe/Rome")) + pd.Timedelta(hours=1), closed="neither"),
+    pd.Interval(pd.Timedelta(0), pd.Timedelta("1 days"), closed="left"),
+    pd.Timedelta(1),
+    pd.Timedelta("-1 days 2 hours"),
+]
+
+
+def _value_and_zone_kind(value):
+    tz = getattr(value, "tz", None)
+    return repr(value) if tz is None else f"{value!r} of {type(tz).__module__}"
+
+
+@pytest.mark.parametrize("value", PANDAS_VALUES, ids=_value_and_zone_kind)
+def test_string_to_code_writes_a_pandas_value_that_its_column_keeps(value):
+    code = string_to_code(value)
+    assert "\n" not in code
+    written = eval(code, {"pd": pd})  # pandas is the one name the code may use
+    assert written == value and type(written) is type(value)
+    column = pd.DataFrame({"c": [value, None]})["c"]
+    assert column.dtype != object
+    filled = column.to_frame().fillna({"c": written})["c"]
+    assert filled.dtype == column.dtype
+    assert filled[1] == value
+
+
+def test_string_to_code_writes_nat_as_pandas_nat():
+    assert eval(string_to_code(pd.NaT), {"pd": pd}) is pd.NaT
 
 
 def test_string_to_code_refuses_objects_without_a_literal():
