@@ -23,7 +23,9 @@ plug-in derives from ``LoaderPlugin`` and sets ``name`` and, optionally,
 
 The registry finds every plug-in class that is defined, compiled or in Python,
 through the subclasses of the two bases; the plug-in modules of the package
-are imported the first time the registry is asked.
+are imported the first time the registry is asked. It is read anew at each
+call: a class defined again under the same module and qualified name (a
+notebook cell run again) replaces the earlier definition, whatever its label.
 
 ``get_main_tab_transformations`` lists what the main DataFrame tab offers:
 every transformation plug-in and every transformation class of the package's
@@ -34,9 +36,9 @@ import importlib
 import pkgutil
 import re
 import sys
-import types
 import warnings
 
+from morvantis._definition_runs import run_of
 from morvantis.helper.panel_kinds import Loader as LoaderPlugin
 from morvantis.helper.panel_kinds import Transformation as TransformationPlugin
 from morvantis.helper.utils import DF_NEW, DF_OLD, log_error
@@ -65,41 +67,50 @@ _transformation_modules = None
 
 
 def get_transformation_plugins():
-    """Return the transformation plug-in classes, sorted by their ``name``."""
-    return _plugins_of(TransformationPlugin)
+    """Return the transformation plug-in classes as they are defined now,
+    sorted by their ``name``."""
+    return [cls for _label, cls in _labelled_plugins(TransformationPlugin)]
 
 
 def get_loader_plugins():
-    """Return the loader plug-in classes, sorted by their ``name``."""
-    return _plugins_of(LoaderPlugin)
+    """Return the loader plug-in classes as they are defined now, sorted by
+    their ``name``."""
+    return [cls for _label, cls in _labelled_plugins(LoaderPlugin)]
 
 
-def _plugins_of(base):
+def _labelled_plugins(base):
+    """The plug-ins that derive from ``base`` as ``(label, class)`` pairs, sorted by label."""
     _import_package_plugins()
     definitions = {}  # (module, qualified name) -> the classes defined under it
     for cls in _all_subclasses(base):
         definitions.setdefault(_definition_key(cls), []).append(cls)
     found = []
     for classes in definitions.values():
-        # Only a class that names itself is a plug-in: intermediate bases have
-        # no name, and a subclass that inherits a name would list it twice.
-        found.extend(cls for cls in _standing(classes) if _own_name(cls))
-    return sorted(found, key=lambda cls: cls.name)
+        found.extend(_standing(classes))
+    return sorted(found, key=lambda pair: pair[0])
 
 
-def newest_definition(cls):
-    """The class that stands for ``cls`` now: a plug-in class defined again
-    (a notebook cell run once more) under the same label opens as its
-    newest definition, also from an interface that listed an earlier one."""
-    current = _bound_under_its_name(cls)
-    if (_is_plug_in_class(current) and _definition_key(current) == _definition_key(cls)
-            and _own_name(current) and _own_name(current) == _own_name(cls)):
-        return current
-    return cls  # the newest under that name is another plug-in, or none: the earlier one opens
-
-
-def _is_plug_in_class(obj):
-    return issubclass(type(obj), type) and issubclass(obj, (TransformationPlugin, LoaderPlugin))
+def current_definition(cls, offered):
+    """The class that stands for ``cls`` among ``offered`` (the classes
+    offered now): ``cls`` itself while it is offered, else the class offered
+    now under its module and qualified name (a notebook cell run again
+    defines the class anew, under the same or another label): the one with
+    the label of ``cls``, else the one its module's name refers to. None when
+    no class of that name is offered any more."""
+    offered = list(offered)
+    if any(other is cls for other in offered):
+        return cls
+    key = _definition_key(cls)
+    candidates = [other for other in offered if _definition_key(other) == key]
+    label = _label_of(cls)
+    for other in candidates:
+        if label is not None and _label_of(other) == label:
+            return other
+    bound = _bound_under_its_name(cls)
+    for other in candidates:
+        if other is bound:
+            return other
+    return candidates[-1] if candidates else None
 
 
 def _definition_key(cls):
@@ -107,54 +118,56 @@ def _definition_key(cls):
 
 
 def _own_name(cls):
+    """The label that ``cls`` sets itself, as plain text (an ``enum.StrEnum``
+    member gives its value), read without running any code of the label."""
     name = cls.__dict__.get("name")
-    return name if type(name) is str and name else None
+    if issubclass(type(name), str) and str.__len__(name):
+        return str.__str__(name)
+    return None
+
+
+def _label_of(cls):
+    """The label of the plug-in class ``cls``: its own ``name``, else that of
+    the class it was made from under the same module and qualified name (a
+    class decorator that returns a subclass); None for a class that is no
+    plug-in (a base without a name, a subclass that inherits one)."""
+    label = _own_name(cls)
+    if label is not None:
+        return label
+    key = _definition_key(cls)
+    for klass in cls.__mro__[1:]:
+        if _definition_key(klass) != key:
+            return None
+        label = _own_name(klass)
+        if label is not None:
+            return label
+    return None
 
 
 def _standing(classes):
-    """Of the classes defined under one module and qualified name, those that
-    stand now. The module's name refers to the newest definition: a cell run
-    again defines the class anew, which replaces the earlier ones. A loop or
-    a function may make several plug-ins under one qualified name (one per
-    ``name``): they all stand. Where the module's name tells nothing (a
-    function's classes, a class deleted), one class stands for each label:
-    the last found (a base's subclasses are listed in the order they were
-    defined)."""
+    """Of the classes defined under one module and qualified name (in the
+    order they were defined), the plug-ins that stand now, one for each
+    label, as ``(label, class)`` pairs.
+
+    The module's name refers to the newest definition: the cell run last
+    made it, and what that one run of the ``class`` statement made (several
+    plug-ins when it ran in a loop; ``morvantis._definition_runs`` tells)
+    stands; what earlier runs made is replaced, whatever its label. A name that refers to something else now
+    (a class that is no plug-in) leaves none standing. Where the module's
+    name tells nothing (a function's classes, a class deleted), the last
+    class of each label stands."""
     bound = _bound_under_its_name(classes[0])
-    if not any(cls is bound for cls in classes):
-        return list({_own_name(cls): cls for cls in classes}.values())
-    if not _own_name(bound):
-        return [bound]  # no plug-in any more: nothing of it is offered
-    return [cls for cls in classes if cls is bound or not _replaced_by(cls, bound)]
-
-
-def _replaced_by(earlier, current):
-    """Whether ``earlier`` is an earlier definition of the class ``current``:
-    it has the same label, or both write functions in their class body and
-    share none of them (one ``class`` statement run again by a loop shares
-    its functions' code; a cell run again compiles them anew)."""
-    if _own_name(earlier) == _own_name(current):
-        return True
-    mine, theirs = _body_codes(earlier), _body_codes(current)
-    return bool(mine and theirs) and not mine & theirs
-
-
-def _body_codes(cls):
-    """The ids of the code of the functions written in the class body of
-    ``cls`` (methods, class and static methods, property getters; the class
-    keeps them alive), read without running any code of the class or of
-    what it holds."""
-    codes = set()
-    prefix = cls.__qualname__ + "."
-    for value in cls.__dict__.values():
-        kind = type(value)
-        if kind in (classmethod, staticmethod):
-            value = value.__func__
-        elif kind is property:
-            value = value.fget
-        if type(value) is types.FunctionType and value.__code__.co_qualname.startswith(prefix):
-            codes.add(id(value.__code__))
-    return codes
+    if bound is not None:
+        if not any(cls is bound for cls in classes):
+            return []  # the name refers to another object now
+        run = run_of(bound)
+        classes = [cls for cls in classes if cls is bound or (run is not None and run_of(cls) == run)]
+    standing = {}  # label -> the class that stands under it: the bound one, else the last
+    for cls in classes:
+        label = _label_of(cls)
+        if label is not None and (bound is None or standing.get(label) is not bound):
+            standing[label] = cls
+    return list(standing.items())
 
 
 def _bound_under_its_name(cls):
@@ -232,13 +245,15 @@ def get_main_tab_transformations():
     ("UserSnippet" -> "User snippet"). Two classes with the same label are told
     apart by their class names.
     """
-    classes = list(get_transformation_plugins())
+    labelled = [(label.strip() or _transformation_label(cls), cls)
+                for label, cls in _labelled_plugins(TransformationPlugin)]
+    listed = {id(cls) for _label, cls in labelled}
     for module in _package_transformation_modules():
         for cls in vars(module).values():
-            if _is_offered_transformation(cls, module) and cls not in classes:
-                classes.append(cls)
+            if _is_offered_transformation(cls, module) and id(cls) not in listed:
+                listed.add(id(cls))
+                labelled.append((_transformation_label(cls), cls))
 
-    labelled = [(_transformation_label(cls), cls) for cls in classes]
     counts = {}
     for label, _cls in labelled:
         counts[label] = counts.get(label, 0) + 1

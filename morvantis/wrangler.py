@@ -8,8 +8,10 @@ The transformations on offer come from ``morvantis.plugins``, so new ones
 appear here without changes to this module.
 """
 
+import html
 import importlib
 import inspect
+import threading
 
 import ipywidgets as widgets
 from traitlets import Dict, List, Unicode
@@ -28,7 +30,7 @@ from morvantis.helper.gui_outlets import (
 )
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
-from morvantis.plugins import get_main_tab_transformations, newest_definition
+from morvantis.plugins import current_definition, get_main_tab_transformations
 from morvantis.widgets import Button, CloseButton
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, weakly_owned
 from morvantis.widgets.data_grid import DataGrid
@@ -149,6 +151,14 @@ class TransformationPicker(BrowserWidget):
     entry calls ``on_pick`` with the transformation class. Enter in the search
     input picks the first match.
 
+    ``offered`` gives ``(label, class)`` pairs (or a mapping of labels to
+    classes); a function that returns them is called again whenever the list
+    is shown (``refresh``) or searched, so that the list holds the
+    transformations as they are defined then. A pick from a list shown
+    earlier opens what stands now for the class listed then
+    (``current_definition``): a plug-in defined again opens as its newest
+    definition; when none stands, ``on_gone`` is called with the label.
+
     One widget: the entries (label and description, as text) go to the
     browser with its state, and the browser draws them, filters them as the
     user types (as ``matching_labels`` does) and sends the pick as the
@@ -166,16 +176,39 @@ class TransformationPicker(BrowserWidget):
     placeholder = Unicode("Search transformations").tag(sync=True)
     no_match_text = Unicode(NO_MATCH_TEXT).tag(sync=True)
 
-    def __init__(self, offered, on_pick, **kwargs):
-        offered = dict(offered)  # label -> class, in the given order
-        entries = [
-            {"label": str(label), "description": _transformation_description(cls)} for label, cls in offered.items()
-        ]
+    def __init__(self, offered, on_pick, on_gone=None, **kwargs):
+        if callable(offered):
+            self._read_offer = offered
+        else:
+            pairs = list(dict(offered).items())  # label -> class, in the given order
+            self._read_offer = lambda: pairs
+        self._on_pick = on_pick
+        self._on_gone = on_gone
+        self._listed = {}  # every label listed so far -> the class listed last under it
+        self._refresh_lock = threading.RLock()
+        self._offered, entries = self._read()
+        self._listed.update(self._offered)
         super().__init__(entries=entries, **kwargs)
         self.add_class("morvantis-transformation-picker")
-        self._offered = {str(label): cls for label, cls in offered.items()}
-        self._on_pick = on_pick
+        self.observe(self._searched, names="search")
         self.on_msg(self._handle_frontend_msg)
+
+    def _read(self):
+        offered = {str(label): cls for label, cls in self._read_offer()}  # label -> class, in order
+        entries = [{"label": label, "description": _transformation_description(cls)} for label, cls in offered.items()]
+        return offered, entries
+
+    def refresh(self):
+        """Read what is offered now and list it; return the classes offered."""
+        with self._refresh_lock:  # the list and the entries the page draws stay one
+            offered, entries = self._read()
+            self._offered = offered
+            self._listed.update(offered)
+            self.entries = entries  # sent to the page only when they changed
+            return list(offered.values())
+
+    def _searched(self, _change):
+        self.refresh()
 
     @property
     def labels(self):
@@ -195,15 +228,20 @@ class TransformationPicker(BrowserWidget):
     def _handle_frontend_msg(self, _widget, content, _buffers):
         if isinstance(content, dict) and content.get("event") == "pick":
             label = content.get("label")
-            # A label the picker does not offer (a page from before a change) picks nothing.
-            if isinstance(label, str) and label in self._offered:
+            # A label the picker never listed picks nothing; the page may show
+            # a list from before the last refresh.
+            if isinstance(label, str) and label in self._listed:
                 self._pick(label)
 
     def _pick(self, label):
         # Start over with the whole list, so that any entry can be chosen next time.
         self.search = ""
-        # A plug-in defined again since the list was made opens as its newest definition.
-        self._on_pick(newest_definition(self._offered[label]))
+        picked = self._listed[label]
+        current = current_definition(picked, self.refresh())
+        if current is not None:
+            self._on_pick(current)
+        elif self._on_gone is not None:
+            self._on_gone(label)
 
     def test_type(self, text):
         """Act as if the user typed ``text`` into the search input."""
@@ -238,8 +276,9 @@ class Wrangler(TabViewable):
         self.side_window_outlet.view_lives_on = self._step_lives_on
         self.side_window_outlet.layout.observe(self._side_window_toggled, names="display")
         self.full_parent_modal_outlet = FullParentModal()
+        # The list is read anew whenever it is shown or searched.
         self.transformation_picker = TransformationPicker(
-            get_main_tab_transformations(), on_pick=self.open_transformation
+            get_main_tab_transformations, on_pick=self.open_transformation, on_gone=self._picked_plug_in_is_gone
         )
         self.undo_button = Button(description="Undo", icon="undo", on_click=self._undo_clicked)
         self.undo_button.tooltip = "Undo the last step"
@@ -299,7 +338,10 @@ class Wrangler(TabViewable):
                     side.close_views()
 
     def tab_got_selected(self):
-        pass  # the tab follows every change at once
+        # The tab follows every change of the DataFrame at once; the list of
+        # transformations shows again, as they are defined now.
+        if not self.side_window_outlet.is_visible():
+            self.transformation_picker.refresh()
 
     def _show_current_state(self):
         """Bring grid, title, steps and buttons up to date; return whether
@@ -393,6 +435,17 @@ class Wrangler(TabViewable):
 
         self._run_safely(create_and_show)
 
+    def _picked_plug_in_is_gone(self, label):
+        # A list shown before the class was defined again offered it; the
+        # class of that name is no plug-in now.
+        log_action("general", "Wrangler", "pick a plug-in that is gone", name=label)
+        if interface_is_closed(self):
+            return
+        self.side_window_outlet.show_error(
+            f"“{html.escape(label)}” is no plug-in any more: its class was defined again as no plug-in. "
+            "The list shows the transformations as they are defined now."
+        )
+
     def display_transformation(self, transformation, push=False):
         """Show the form of ``transformation`` in the side window: in place of
         what it shows, or with ``push`` on top of it. Raises MorvantisError
@@ -410,6 +463,7 @@ class Wrangler(TabViewable):
             self.transformation_picker.add_class("morvantis-hidden")
             self._body.add_class(FORM_OPEN_CLASS)
         else:
+            self.transformation_picker.refresh()  # the list shows again: as defined now
             self.transformation_picker.remove_class("morvantis-hidden")
             self._body.remove_class(FORM_OPEN_CLASS)
 

@@ -1,16 +1,21 @@
 """Plug-ins as a notebook writes them: every interface offers every
 transformation however many are built at once, a class defined again is
-offered once as its newest definition, making a form keeps none of its
+offered once as its newest definition, also by an interface opened before
+(its list read anew when shown or searched, a pick from its older list
+opening the class as defined now), making a form keeps none of its
 constructor's or its callers' variables, and closing a form never closes a
 widget of the notebook's, whatever another library does with the widget
 construction callback meanwhile."""
 
 import gc
+import html
+import re
 import subprocess
 import sys
 import textwrap
 import threading
 import weakref
+from pathlib import Path
 
 import ipywidgets
 import pandas as pd
@@ -169,36 +174,244 @@ class Drafted(TransformationPlugin):
 
     def get_code(self):
         return f"{{DF_NEW}} = {{DF_OLD}}"
+
+made = [Drafted]
+"""
+
+# A label that is a str subclass.
+LABEL_OF_A_STR_ENUM = """
+import enum
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+class Label(enum.StrEnum):
+    DRAFT = "Draft"
+
+class Drafted(TransformationPlugin):
+    name = Label.DRAFT
+
+    def render(self):
+        self.set_content(self.execute_button)
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}"
+
+made = [Drafted]
+"""
+
+# A class decorator that returns a subclass under the same name.
+DECORATED_CLASS = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+def checked(cls):
+    class Checked(cls):
+        def get_code(self):
+            return super().get_code()
+
+    Checked.__name__, Checked.__qualname__ = cls.__name__, cls.__qualname__
+    return Checked
+
+@checked
+class Drafted(TransformationPlugin):
+    name = "Draft"
+
+    def render(self):
+        self.set_content(self.execute_button)
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}"
+
+made = [Drafted]
+"""
+
+# Plug-ins with no function of their own: a base of the notebook's writes them.
+NOTEBOOK_BASE = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+class Base(TransformationPlugin):
+    def render(self):
+        self.set_content(self.execute_button)
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}"
 """
 
 
-# Cells run one after the other, an interface open meanwhile, and what a new
-# interface offers then.
-@pytest.mark.parametrize("cells, offered", [
-    ([plug_in_cell("Draft"), plug_in_cell("Draft renamed")], ["Draft renamed"]),
-    ([plug_in_cell("Draft"), plug_in_cell(None)], []),
-    ([plug_in_cell("Draft A", "Draft B"), plug_in_cell("Draft A", "Draft B")], ["Draft A", "Draft B"]),
-    ([plug_in_cell("Draft"), plug_in_cell("Draft", class_name="Drafted2")], ["Draft (Drafted)", "Draft (Drafted2)"]),
-    ([GIVEN_THEIR_CODE], ["Draft lower", "Draft upper"]),
-    ([HOLDS_A_LAZY_SETTING.format(name="Draft"), HOLDS_A_LAZY_SETTING.format(name="Draft renamed")], ["Draft renamed"]),
+def without_functions(name):
+    return NOTEBOOK_BASE + textwrap.dedent(f"""
+        class Drafted(Base):
+            name = {name!r}
+            description = "A step"
+
+        made = [Drafted]
+    """)
+
+
+LOOP_WITHOUT_FUNCTIONS = NOTEBOOK_BASE + """
+made = []
+for label in ["Draft A", "Draft B"]:
+    class Drafted(Base):
+        name = label
+
+    made.append(Drafted)
+"""
+
+# Every method decorated by a function that wraps it.
+EVERY_METHOD_DECORATED = """
+import functools
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+def logged(method):
+    @functools.wraps(method)
+    def wrapper(*args, **kwargs):
+        return method(*args, **kwargs)
+    return wrapper
+
+class Drafted(TransformationPlugin):
+    name = {name!r}
+
+    @logged
+    def render(self):
+        self.set_content(self.execute_button)
+
+    @logged
+    def get_code(self):
+        return f"{{DF_NEW}} = {{DF_OLD}}"
+
+made = [Drafted]
+"""
+
+# The plug-in's cell run again as a plain class.
+PLAIN_CLASS = """
+class Drafted:
+    name = "Draft"
+
+made = []
+"""
+
+
+# Cells run one after the other, an interface open after each. Then: what
+# each label offered now stands for (the cell that made it, the index in its
+# `made`), and what a pick of each label that the first interface listed
+# opens there now (the label under which it is offered now; None: nothing).
+@pytest.mark.parametrize("cells, offered, picks", [
+    ([plug_in_cell("Draft"), plug_in_cell("Draft renamed")], {"Draft renamed": (1, 0)}, {"Draft": "Draft renamed"}),
+    ([plug_in_cell("Draft <v1>"), plug_in_cell(None)], {}, {"Draft <v1>": None}),
+    ([plug_in_cell("Draft A", "Draft B"), plug_in_cell("Draft A", "Draft B")],
+     {"Draft A": (1, 0), "Draft B": (1, 1)}, {"Draft A": "Draft A", "Draft B": "Draft B"}),
+    ([plug_in_cell("Draft"), plug_in_cell("Draft", class_name="Drafted2")],
+     {"Draft (Drafted)": (0, 0), "Draft (Drafted2)": (1, 0)}, {"Draft": "Draft (Drafted)"}),
+    ([GIVEN_THEIR_CODE], {"Draft lower": (0, 1), "Draft upper": (0, 0)},
+     {"Draft lower": "Draft lower", "Draft upper": "Draft upper"}),
+    ([HOLDS_A_LAZY_SETTING.format(name="Draft"), HOLDS_A_LAZY_SETTING.format(name="Draft renamed")],
+     {"Draft renamed": (1, 0)}, {"Draft": "Draft renamed"}),
+    ([LABEL_OF_A_STR_ENUM] * 2, {"Draft": (1, 0)}, {"Draft": "Draft"}),
+    ([DECORATED_CLASS] * 2, {"Draft": (1, 0)}, {"Draft": "Draft"}),
+    ([without_functions("Draft"), without_functions("Draft edited")],
+     {"Draft edited": (1, 0)}, {"Draft": "Draft edited"}),
+    ([EVERY_METHOD_DECORATED.format(name="Draft"), EVERY_METHOD_DECORATED.format(name="Draft edited")],
+     {"Draft edited": (1, 0)}, {"Draft": "Draft edited"}),
+    ([LOOP_WITHOUT_FUNCTIONS] * 2, {"Draft A": (1, 0), "Draft B": (1, 1)},
+     {"Draft A": "Draft A", "Draft B": "Draft B"}),
+    ([plug_in_cell("Draft"), PLAIN_CLASS], {}, {"Draft": None}),
 ], ids=["renamed", "no longer a plug-in", "several made in a loop", "another class", "several given their code",
-        "an attribute whose code raises"])
-def test_what_a_new_interface_offers_after_a_plug_in_cell_ran_again(background, shell, cells, offered):
+        "an attribute whose code raises", "a label of a str enum", "a class decorator's subclass",
+        "no functions of its own, label edited", "every method decorated, label edited",
+        "made in a loop with no functions of their own", "run again as a plain class"])
+def test_what_interfaces_offer_and_open_after_a_plug_in_cell_ran_again(background, shell, cells, offered, picks):
     gc.collect()  # no class of an earlier case is left
     df = pd.DataFrame({"a": [1, 2]})
-    roots = []
+    roots, made = [], []
     try:
         for cell in cells:
             assert shell.run_cell(cell).success
+            made.append(list(shell.user_ns.get("made", [])))
             roots.append(create_dataframe_ui(df, {"df": df}, df_name="df"))
+        first = roots[0].frame_keeper.wrangler
+        listed_first = [label for label in first.transformation_picker.labels if label.startswith("Draft")]
         gc.collect()
-        labels = roots[-1].frame_keeper.wrangler.transformation_picker.labels
-        assert [label for label in labels if label.startswith("Draft")] == offered
+        # A new interface offers each plug-in once, as its newest definition.
+        newest = roots[-1].frame_keeper.wrangler.transformation_picker
+        now = {label: cls for label, cls in newest._offered.items() if label.startswith("Draft")}
+        assert list(now) == list(offered)
+        assert all(now[label] is made[cell][index] for label, (cell, index) in offered.items())
+        # A pick in the first interface, from the list it showed first.
+        side = first.side_window_outlet
+        for label in listed_first:
+            first.transformation_picker.test_pick(label)
+            if picks[label] is None:
+                assert side.displayed_views() == []
+                assert side.is_visible() and f"“{html.escape(label)}”" in side.error_outlet.children[0].value
+            else:
+                assert [type(view) for view in side.displayed_views()] == [now[picks[label]]]
+            side.close_button.click()
+        # Its list shows again: the plug-ins as they are defined now.
+        assert [label for label in first.transformation_picker.labels if label.startswith("Draft")] == list(offered)
     finally:
         for root in roots:
             root.close()
             wait_until_idle(root.frame_keeper)
-        shell.run_cell("for name in ('Drafted', 'Drafted2', 'made'):\n    globals().pop(name, None)")
+        shell.run_cell("for name in ('Drafted', 'Drafted2', 'Base', 'made'):\n    globals().pop(name, None)")
+        gc.collect()
+
+
+def readme_plug_in():
+    """The README's plug-in, as a notebook cell."""
+    readme = (Path(__file__).resolve().parents[1] / "README.md").read_text()
+    return re.findall(r"```python\n(.*?)```", readme.split("## Write a plug-in", 1)[1], flags=re.S)[0]
+
+
+def test_the_readmes_plug_in_edited_in_its_cell_is_offered_and_opened_as_defined_now(background, shell):
+    v1 = readme_plug_in()
+    v2 = v1.replace('description = "Replace', 'description = "Fill in')  # its cell edited, its label kept
+    v3 = v2.replace('name = "Fill missing values"', 'name = "Fill gaps"')
+    v4 = v3.replace('    name = "Fill gaps"\n', "")
+    assert v4 not in (v1, v2, v3) and "name =" not in v4.split("class FillMissing", 1)[1].split("def ", 1)[0]
+    df = pd.DataFrame({"city": ["Rome", None]})
+    roots = []
+
+    def interface():
+        roots.append(create_dataframe_ui(df, {"df": df}, df_name="df"))
+        return roots[-1].frame_keeper.wrangler
+
+    def fills(wrangler):
+        return [label for label in wrangler.transformation_picker.labels if label.startswith("Fill")]
+
+    def pick(wrangler, label):
+        wrangler.transformation_picker.test_pick(label)
+        side = wrangler.side_window_outlet
+        opened = [type(view) for view in side.displayed_views()]
+        message = side.error_outlet.children[0].value if side.has_error() else None
+        side.close_button.click()  # the list shows again
+        return opened, message
+
+    try:
+        assert shell.run_cell(v1).success
+        a = interface()
+        assert shell.run_cell(v2).success
+        b, c = interface(), interface()
+        assert pick(a, "Fill missing values") == ([shell.user_ns["FillMissing"]], None)
+
+        assert shell.run_cell(v3).success
+        # Picked from the list that A showed before: the class as it is defined now.
+        assert pick(a, "Fill missing values") == ([shell.user_ns["FillMissing"]], None)
+        assert fills(a) == ["Fill gaps"]
+        b.transformation_picker.test_type("fill")  # a search reads the list anew
+        assert b.transformation_picker.matching_labels() == ["Fill gaps"] and fills(b) == ["Fill gaps"]
+        assert fills(c) == ["Fill missing values"]
+        roots[-1].activate_tab(roots[-1].tab_windows[0])  # its main tab selected again
+        assert fills(c) == ["Fill gaps"]
+
+        assert shell.run_cell(v4).success
+        for wrangler, label in [(a, "Fill gaps"), (b, "Fill gaps"), (b, "Fill missing values")]:
+            opened, message = pick(wrangler, label)
+            assert opened == [] and f"“{label}” is no plug-in any more" in message
+            assert fills(wrangler) == []
+        assert fills(interface()) == []
+    finally:
+        for root in roots:
+            root.close()
+            wait_until_idle(root.frame_keeper)
+        shell.run_cell("globals().pop('FillMissing', None)")
         gc.collect()
 
 

@@ -9,6 +9,13 @@ namespace panel_kinds::loader {
 
 using Self = pyglue::Self<Loader>;
 
+// Each subclass (a plug-in) is marked with the run of the statement that made
+// it: the registry tells a cell run again from one class statement run in a loop.
+void init_subclass(Self cls, py::kwargs kwargs) {
+    cls.super().attr("__init_subclass__")(**kwargs);
+    names::mark_definition(cls);
+}
+
 // Loading code may bind anything under the new name; only a DataFrame (or a
 // Series, which the FrameKeeper turns into one) can be worked on.
 void raise_if_not_a_dataframe(py::handle loaded, py::handle df_name) {
@@ -131,6 +138,8 @@ void define_Loader(pyglue::Module &mod) {
                           "The base class of the views whose code produces the first DataFrame, and of loader\n"
                           "plug-ins.  A subclass implements render and get_code (binding DF_NEW); Execute runs\n"
                           "the code in the namespace symbols and opens the new DataFrame's interface.")
+        .class_method("__init_subclass__", &init_subclass,
+                      "Mark each subclass with the run of the statement that made it, for the plug-in registry.")
         .attr("new_df_name_placeholder", py::str("data"))
         .method("__init__", &init,
                 "Create the loader's form.  symbols: the namespace the code runs in; parent_outlet: the widget\n"

@@ -14,6 +14,13 @@ namespace key = step_record;
 constexpr pyglue::AtUse close_shown_no_more{"morvantis.widgets._ownership", "close_shown_no_more"};
 constexpr pyglue::AtUse tree_ids{"morvantis.widgets._ownership", "tree_ids"};
 
+// Each subclass (a plug-in) is marked with the run of the statement that made
+// it: the registry tells a cell run again from one class statement run in a loop.
+void init_subclass(Self cls, py::kwargs kwargs) {
+    cls.super().attr("__init_subclass__")(**kwargs);
+    names::mark_definition(cls);
+}
+
 py::object old_df_name_of(py::handle self) { return self.attr("_get_old_df_name")(); }
 py::object new_df_name_of(py::handle self) { return self.attr("_get_new_df_name")(); }
 
@@ -272,6 +279,8 @@ void define_Transformation(pyglue::Module &mod) {
                                   "A subclass implements render (calling set_title and set_content), get_description\n"
                                   "and get_code.  Execute runs the code on a copy of the current DataFrame and adds\n"
                                   "the result to the DataFrame's history as a new step.")
+        .class_method("__init_subclass__", &init_subclass,
+                      "Mark each subclass with the run of the statement that made it, for the plug-in registry.")
         .static_method("_refresh_code_preview_after_render", &refresh_code_preview_after_render,
                        "Refresh the code preview of a view that just rendered.", py::arg("view"))
         .method("__init__", &init, "Create the form's shared widgets; arguments as for Viewable.")

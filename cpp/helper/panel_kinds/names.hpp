@@ -33,6 +33,8 @@ inline Global TabWindow{"morvantis.helper.gui_outlets", "TabWindow"};
 inline Global WindowToBeOverriden{"morvantis.helper.gui_outlets", "WindowToBeOverriden"};
 inline Global WindowWithLoaderAndErrorModal{"morvantis.helper.gui_outlets", "WindowWithLoaderAndErrorModal"};
 inline Global close_tree{"morvantis.widgets._ownership", "close_tree"};
+// Marks each plug-in class with the run of the statement that made it (the registry reads it).
+inline Global mark_definition{"morvantis._definition_runs", "mark"};
 inline AtUse section_is_closed{"morvantis._ui_builder", "section_is_closed"};
 inline AtUse close_interface{"morvantis._ui_builder", "close_interface"};
 inline AtUse interface_is_closed{"morvantis._ui_builder", "interface_is_closed"};
