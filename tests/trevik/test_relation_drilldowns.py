@@ -2,6 +2,7 @@
 table, selections through a grid, the filter code, keywords, lifetimes."""
 
 import gc
+import html
 import weakref
 
 import ipywidgets
@@ -252,11 +253,15 @@ def test_numeric_drilldown_errors_reach_the_caller(prices):
         M.numeric_to_cat_drilldown(prices, "no such column", "name")
 
 
-def test_bins_get_a_header_without_code_even_with_the_flag(prices, grids, views):
+def test_the_filter_code_of_bins_selects_the_rows_of_the_bins(prices, grids, views):
     binned = prices.assign(bin=pd.cut(prices["price"].replace([np.inf, -np.inf], np.nan), 3))
     view = M.cat_to_cat_uniques_table(binned, "bin", "name")
     grids[0].select([0])
-    assert header_of(view) == "<h3>Selected subset:</h3>"
+    header = html.unescape(header_of(view))
+    code = header.removeprefix("<h3>Selected subset:</h3><br>")
+    assert code.startswith("df[df['bin'].isin([pd.Interval(")
+    selected = eval(code, {"pd": pd, "df": binned})  # noqa: S307 - the view's own code
+    assert list(selected["name"]) == list(binned.loc[binned["bin"] == binned["bin"].cat.categories[0], "name"])
 
 
 def test_a_dropped_numeric_drilldown_frees_its_grid(prices, views):
