@@ -150,6 +150,7 @@ ZONES = {
     "dateutil offset": dateutil.tz.tzoffset("EST", -5 * 3600),
     "dateutil local": dateutil.tz.tzlocal(),
     "dateutil file": dateutil.tz.gettz("Etc/GMT-1"),
+    "dateutil utc file": "dateutil/UTC",
 }
 
 
@@ -174,7 +175,10 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
                        "paid": pd.array([False, None], dtype="boolean"),
                        "sent": pd.array([True, None], dtype="boolean"),
                        "kind": pd.Categorical(["a", None]), "grade": pd.Categorical([2, None], categories=[1, 2]),
-                       "opening": pd.Categorical(day, categories=pd.to_datetime(["2024-05-01", "2024-06-01"]))})
+                       "opening": pd.Categorical(day, categories=pd.to_datetime(["2024-05-01", "2024-06-01"])),
+                       "flag": pd.Categorical([True, None], categories=[False, True]),
+                       "small": pd.array([1, None], dtype="Int8"), "count": pd.array([1, None], dtype="UInt64"),
+                       "ratio": pd.array([0.5, None], dtype="float32")})
     root = create_dataframe_ui(df, {"df": df}, df_name="df")
     keeper, wrangler = root.frame_keeper, root.frame_keeper.wrangler
     wrangler.open_transformation(fill_missing)
@@ -194,7 +198,9 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
                                   ("wait", "2 hours", pd.Timedelta(hours=2)),
                                   ("paid", "True", True), ("sent", "False", False),
                                   ("kind", "a", "a"), ("grade", "1", 1),
-                                  ("opening", "2024-06-01", pd.Timestamp("2024-06-01"))]:
+                                  ("opening", "2024-06-01", pd.Timestamp("2024-06-01")),
+                                  ("flag", "False", False), ("small", "-128", -128),
+                                  ("count", "18446744073709551615", 2**64 - 1), ("ratio", "0.1", np.float32("0.1"))]:
         form.column.value, form.value.value = column, typed
         assert "fillna" in form.code_preview_outlet.value
         form.execute()
@@ -209,7 +215,10 @@ def test_the_readmes_plug_in_works_as_written_and_its_form_can_be_kept_and_shown
                                        ("grade", "3", ValueError, no_value), ("grade", "one", ValueError, "invalid"),
                                        ("opening", "2024-07-01", ValueError, no_value),
                                        ("paid", "yes", ValueError, no_value), ("paid", "", ValueError, no_value),
-                                       ("band", "(1, 2]", TypeError, "not an interval")]:
+                                       ("band", "(1, 2]", TypeError, "not an interval"),
+                                       ("flag", "no", ValueError, no_value), ("flag", "", ValueError, no_value),
+                                       ("small", "300", ValueError, no_value), ("small", "-129", ValueError, no_value),
+                                       ("count", "-1", ValueError, no_value), ("ratio", "1e39", ValueError, no_value)]:
         form.column.value, form.value.value = column, typed
         assert "fillna" not in form.code_preview_outlet.value  # the preview waits for a value of the type
         with pytest.raises(error, match=says):  # shown in the form when not synchronous

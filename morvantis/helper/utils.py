@@ -41,10 +41,12 @@ def string_to_code(value):
     no text can turn into code; line breaks appear as escape sequences.
     Supported: None, bool, int, float (also nan and infinities), complex, str,
     bytes, tuples, lists, sets, dicts of these, numpy scalars, and pandas'
-    timestamps, timedeltas, periods, intervals and NaT, written as ``pd.``
+    timestamps, timedeltas, periods, intervals, NaT and NA, written as ``pd.``
     calls that run where only ``pd`` is imported; a timestamp keeps its time
-    zone, so that a column of that zone holds it. Anything else raises
-    TypeError unless its repr is itself a plain literal of the same value.
+    zone, so that a column of that zone holds it. numpy's dates and durations
+    are written as pandas' equal values, or as numpy's where pandas holds no
+    such value. Anything else raises TypeError unless its repr is itself a
+    plain literal of the same value.
     """
     if value is None or isinstance(value, bool):
         return repr(value)
@@ -82,16 +84,25 @@ def string_to_code(value):
 def _special_value_to_code(value):
     type_ = type(value)
     module = type_.__module__ or ""
-    if module.startswith("numpy") and hasattr(value, "item"):
-        return string_to_code(value.item())
+    if module.startswith("numpy"):
+        import numpy as np
+
+        if isinstance(value, (np.datetime64, np.timedelta64)):
+            return _numpy_time_to_code(value)
+        if hasattr(value, "item"):
+            return string_to_code(value.item())
     if module.startswith("pandas"):
         name = type_.__name__
         if name == "NaTType":
             return "pd.NaT"
+        if name == "NAType":
+            return "pd.NA"
         if name == "Timestamp" and value.tz is not None:
             return _zoned_timestamp_to_code(value)
-        if name in ("Timestamp", "Timedelta"):
-            return f"pd.{name}({string_to_code(value.isoformat())})"
+        if name == "Timestamp":
+            return f"pd.Timestamp({string_to_code(value.isoformat())})"
+        if name == "Timedelta":
+            return _timedelta_to_code(value)
         if name == "Period":
             return _period_to_code(value)
         if name == "Interval":
@@ -140,9 +151,9 @@ def _zone_to_code(tz):
         return f"__import__('zoneinfo').ZoneInfo({string_to_code(tz.key)})"
     if isinstance(tz, dateutil_tz.tzlocal):
         return "'tzlocal()'"
-    filename = getattr(tz, "_filename", None)  # what pandas compares dateutil's zones by
+    filename = getattr(tz, "_filename", None)  # the file a dateutil zone is read from
     if isinstance(tz, dateutil_tz.tzfile) and isinstance(filename, str):
-        return string_to_code("dateutil/" + filename)
+        return string_to_code("dateutil/" + _zone_file_name(tz, filename))
     if not isinstance(tz, (datetime.timezone, dateutil_tz.tzoffset)):
         return None
     offset = tz.utcoffset(None)
@@ -155,6 +166,68 @@ def _zone_to_code(tz):
     minutes = offset // datetime.timedelta(minutes=1)
     sign = "-" if minutes < 0 else "+"
     return string_to_code(f"{sign}{abs(minutes) // 60:02d}:{abs(minutes) % 60:02d}")
+
+
+def _zone_file_name(tz, filename):
+    """The name that pandas reads, after "dateutil/", as a zone equal to the
+    dateutil zone ``tz`` read from ``filename``: the zone's key, or the file's
+    path within the zone database, so that the code runs on another machine
+    too; the file's own path where neither gives an equal zone (a file
+    elsewhere, or a UTC file that is not the one pandas takes as UTC)."""
+    import os
+    import zoneinfo
+
+    import pandas as pd
+
+    names = [getattr(tz, "key", None)]  # the name gettz was given
+    for database in zoneinfo.TZPATH:  # where gettz looks a name up
+        database = os.path.join(database, "")
+        if filename.startswith(database):
+            names.append(filename[len(database):].replace(os.sep, "/"))
+    for name in names:
+        if not isinstance(name, str) or not name or os.pardir in name.split("/"):
+            continue  # gettz refuses a name that leads out of the database
+        try:
+            if pd.DatetimeTZDtype(tz=tz) == pd.DatetimeTZDtype(tz="dateutil/" + name):
+                return name
+        except (TypeError, ValueError, KeyError):  # no zone of that name here
+            pass
+    return filename
+
+
+def _timedelta_to_code(value):
+    # A duration by its text where pandas reads that text back as the same
+    # duration; by its nanoseconds otherwise (pandas cannot read the text of
+    # one below -106751 days).
+    text = value.isoformat()
+    try:
+        if type(value)(text) == value:
+            return f"pd.Timedelta({string_to_code(text)})"
+    except (ValueError, OverflowError):
+        pass
+    return f"pd.Timedelta({string_to_code(value.value)}, unit='ns')"
+
+
+def _numpy_time_to_code(value):
+    import numpy as np
+    import pandas as pd
+
+    if np.isnat(value):
+        return "pd.NaT"
+    unit, count = np.datetime_data(value.dtype)
+    is_date = isinstance(value, np.datetime64)
+    # pandas holds whole nanoseconds within about 292 years of 1970: a value
+    # that is one of them is written as pandas' value. A cast to nanoseconds
+    # wraps round on overflow and drops picoseconds, which the cast back
+    # shows. Years and months of a duration have no length in nanoseconds.
+    if is_date or unit not in ("Y", "M"):
+        nanoseconds = value.astype(f"{value.dtype.kind}8[ns]")
+        if nanoseconds.astype(value.dtype) == value:
+            return string_to_code(pd.Timestamp(nanoseconds) if is_date else pd.Timedelta(nanoseconds))
+    unit = string_to_code(unit if count == 1 else f"{count}{unit}")
+    if is_date:
+        return f"__import__('numpy').datetime64({string_to_code(np.datetime_as_string(value))}, {unit})"
+    return f"__import__('numpy').timedelta64({string_to_code(int(value.astype(np.int64)))}, {unit})"
 
 
 def _period_to_code(value):

@@ -1,5 +1,6 @@
 import datetime
 import math
+import shutil
 import zoneinfo
 
 import dateutil.tz
@@ -133,6 +134,9 @@ _ZONES = [
     dateutil.tz.tzlocal(),
     dateutil.tz.tzoffset("x'); __import__('os').getcwd(); ('", 3600),  # a name that stays text
     dateutil.tz.gettz("Etc/GMT-1"),
+    dateutil.tz.gettz("UTC"),  # the zone pandas makes of "dateutil/UTC", which it takes as UTC
+    dateutil.tz.tzfile(dateutil.tz.gettz("UTC")._filename),  # a UTC file read again: not that one
+    dateutil.tz.tzfile(dateutil.tz.gettz("Etc/GMT-1")._filename),  # a file of the zone database, without a key
 ]
 PANDAS_VALUES = [
     *(_MOMENT.tz_convert(zone) for zone in _ZONES),
@@ -151,6 +155,9 @@ PANDAS_VALUES = [
     pd.Interval(pd.Timedelta(0), pd.Timedelta("1 days"), closed="left"),
     pd.Timedelta(1),
     pd.Timedelta("-1 days 2 hours"),
+    pd.Timedelta.max,
+    pd.Timedelta.min,  # pandas cannot read the text of a duration below -106751 days
+    pd.Timedelta(days=-106752, hours=23),
 ]
 
 
@@ -159,12 +166,7 @@ def _value_and_zone_kind(value):
     return repr(value) if tz is None else f"{value!r} of {type(tz).__module__}"
 
 
-@pytest.mark.parametrize("value", PANDAS_VALUES, ids=_value_and_zone_kind)
-def test_string_to_code_writes_a_pandas_value_that_its_column_keeps(value):
-    code = string_to_code(value)
-    assert "\n" not in code
-    written = eval(code, {"pd": pd})  # pandas is the one name the code may use
-    assert written == value and type(written) is type(value)
+def _assert_its_column_keeps(value, written):
     column = pd.DataFrame({"c": [value, None]})["c"]
     assert column.dtype != object
     filled = column.to_frame().fillna({"c": written})["c"]
@@ -172,8 +174,97 @@ def test_string_to_code_writes_a_pandas_value_that_its_column_keeps(value):
     assert filled[1] == value
 
 
-def test_string_to_code_writes_nat_as_pandas_nat():
-    assert eval(string_to_code(pd.NaT), {"pd": pd}) is pd.NaT
+@pytest.mark.parametrize("value", PANDAS_VALUES, ids=_value_and_zone_kind)
+def test_string_to_code_writes_a_pandas_value_that_its_column_keeps(value):
+    code = string_to_code(value)
+    assert "\n" not in code
+    written = eval(code, {"pd": pd})  # pandas is the one name the code may use
+    assert written == value and type(written) is type(value)
+    _assert_its_column_keeps(value, written)
+
+
+# A dateutil zone read from the zone database is written by its name there, so
+# that the code does not depend on where the machine keeps the database.
+@pytest.mark.parametrize(
+    "zone, name",
+    [
+        (dateutil.tz.gettz("UTC"), "UTC"),
+        (pd.Timestamp(0, tz="dateutil/Etc/GMT-1").tz, "Etc/GMT-1"),
+        (dateutil.tz.tzfile(dateutil.tz.gettz("Etc/GMT+5")._filename), "Etc/GMT+5"),
+    ],
+    ids=repr,
+)
+def test_string_to_code_writes_a_dateutil_zone_by_its_name_in_the_zone_database(zone, name):
+    code = string_to_code(_MOMENT.tz_convert(zone))
+    assert code.endswith(f", tz={string_to_code('dateutil/' + name)})")
+
+
+def test_string_to_code_writes_a_zone_file_outside_the_zone_database_by_its_path(tmp_path):
+    path = tmp_path / "GMT-1"
+    shutil.copy(dateutil.tz.gettz("Etc/GMT-1")._filename, path)
+    value = _MOMENT.tz_convert(dateutil.tz.tzfile(str(path)))
+    code = string_to_code(value)
+    assert code.endswith(f", tz={string_to_code(f'dateutil/{path}')})")
+    _assert_its_column_keeps(value, eval(code, {"pd": pd}))
+
+
+# numpy's dates and durations that pandas holds are written as pandas' values;
+# a column of dates or durations keeps its dtype when given them.
+@pytest.mark.parametrize(
+    "value",
+    [
+        np.datetime64("2024-01-01T00:00:00.000000000"),
+        np.datetime64("2024-01-01T00:00:00.000000001"),
+        np.datetime64("2024-01-01T00:00:00.000001"),
+        np.datetime64("2024-02-14"),
+        np.datetime64("2024", "Y"),
+        np.datetime64(5, "10D"),
+        np.datetime64(1_234_567_000, "ps"),  # whole nanoseconds
+        np.timedelta64(5, "ns"),
+        np.timedelta64(-3, "D"),
+        np.timedelta64(-7, "10D"),
+        np.timedelta64(5),  # no unit: pandas reads nanoseconds
+    ],
+    ids=repr,
+)
+def test_string_to_code_writes_a_numpy_date_or_duration_as_pandas_equal_value(value):
+    written = eval(string_to_code(value), {"pd": pd})
+    assert type(written) is (pd.Timestamp if isinstance(value, np.datetime64) else pd.Timedelta)
+    assert written.to_numpy() == value  # numpy compares its units; pandas 1.5 does not all of them
+    column = pd.Series([value, None])
+    filled = column.to_frame("c").fillna({"c": written})["c"]
+    assert filled.dtype == column.dtype != object
+    assert filled[1].to_numpy() == value
+
+
+# ... and those it does not hold (out of its range, picoseconds, years and
+# months of a duration) as numpy's own.
+@pytest.mark.parametrize(
+    "value",
+    [
+        np.datetime64("3000-01-01"),
+        np.datetime64("1000-01-01T00:00:00.000001"),
+        np.datetime64(1_234_567, "ps"),
+        np.datetime64(30, "10Y"),
+        np.timedelta64(1_000_000, "D"),
+        np.timedelta64(3, "Y"),
+        np.timedelta64(-2, "M"),
+        np.timedelta64(1_234, "ps"),
+    ],
+    ids=repr,
+)
+def test_string_to_code_writes_a_numpy_date_or_duration_pandas_cannot_hold_as_numpy_value(value):
+    written = eval(string_to_code(value), {"pd": pd})
+    assert type(written) is type(value) and written.dtype == value.dtype and written == value
+
+
+@pytest.mark.parametrize(
+    "value, missing",
+    [(pd.NaT, pd.NaT), (pd.NA, pd.NA), (np.datetime64("NaT"), pd.NaT), (np.timedelta64("NaT", "ns"), pd.NaT)],
+    ids=repr,
+)
+def test_string_to_code_writes_missing_values_as_pandas_own(value, missing):
+    assert eval(string_to_code(value), {"pd": pd}) is missing
 
 
 def test_string_to_code_refuses_objects_without_a_literal():
