@@ -25,7 +25,9 @@ The registry finds every plug-in class that is defined, compiled or in Python,
 through the subclasses of the two bases; the plug-in modules of the package
 are imported the first time the registry is asked. It is read anew at each
 call: a class defined again under the same module and qualified name (a
-notebook cell run again) replaces the earlier definition, whatever its label.
+notebook cell run again) replaces the earlier definition, whatever its label,
+and a class whose module no longer holds it under its name is offered no
+more.
 
 ``get_main_tab_transformations`` lists what the main DataFrame tab offers:
 every transformation plug-in and every transformation class of the package's
@@ -37,8 +39,9 @@ import pkgutil
 import re
 import sys
 import warnings
+import weakref
 
-from morvantis._definition_runs import run_of
+from morvantis._definition_runs import mark_of, run_of
 from morvantis.helper.panel_kinds import Loader as LoaderPlugin
 from morvantis.helper.panel_kinds import Transformation as TransformationPlugin
 from morvantis.helper.utils import DF_NEW, DF_OLD, log_error
@@ -81,36 +84,65 @@ def get_loader_plugins():
 def _labelled_plugins(base):
     """The plug-ins that derive from ``base`` as ``(label, class)`` pairs, sorted by label."""
     _import_package_plugins()
-    definitions = {}  # (module, qualified name) -> the classes defined under it
-    for cls in _all_subclasses(base):
-        definitions.setdefault(_definition_key(cls), []).append(cls)
-    found = []
-    for classes in definitions.values():
-        found.extend(_standing(classes))
-    return sorted(found, key=lambda pair: pair[0])
+    for _attempt in range(3):
+        # The subclasses are read first, then what each name refers to: a
+        # cell that another thread runs meanwhile may make a class after the
+        # first and bind its name before the second. Read again then.
+        subclasses = _all_subclasses(base)
+        known = {id(cls) for cls in subclasses}
+        definitions = {}  # (module, qualified name) -> the classes defined under it
+        for cls in subclasses:
+            definitions.setdefault(_definition_key(cls), []).append(cls)
+        found, newer = {}, False
+        for classes in definitions.values():
+            standing = _standing(classes, base, known)
+            if standing is None:
+                newer = True
+                continue
+            for label, cls in standing:  # a decorator's subclass stands for its class: found once
+                found.setdefault(id(cls), (label, cls))
+        if not newer:
+            break
+    return sorted(found.values(), key=lambda pair: pair[0])
 
 
-def current_definition(cls, offered):
-    """The class that stands for ``cls`` among ``offered`` (the classes
-    offered now): ``cls`` itself while it is offered, else the class offered
-    now under its module and qualified name (a notebook cell run again
-    defines the class anew, under the same or another label): the one with
-    the label of ``cls``, else the one its module's name refers to. None when
-    no class of that name is offered any more."""
+class Listed:
+    """What identifies a class that a list offered under a label, holding
+    no class (a class that the notebook replaced can go): its module and
+    qualified name, the label, and its place among the classes that the run
+    of its statement made (the first, the second...)."""
+
+    __slots__ = ("_class", "key", "label", "index")
+
+    def __init__(self, label, cls):
+        self._class = weakref.ref(cls)
+        self.key = _definition_key(cls)
+        self.label = label
+        self.index = _index_in_its_run(cls)
+
+    def listed(self):
+        """The class listed, while it lives."""
+        return self._class()
+
+
+def current_definition(listed, offered):
+    """The class that stands now, among ``offered`` (the ``(label, class)``
+    pairs offered now), for the class that ``listed`` (a ``Listed``)
+    identifies: that class while it is offered, else one offered now under
+    its module and qualified name (a notebook cell run again defines the
+    class anew, under the same or another label): the one under its label,
+    else the one at its place among the classes that its statement made
+    (the newest, if several are). None when no such class is offered."""
     offered = list(offered)
-    if any(other is cls for other in offered):
+    cls = listed.listed()
+    if cls is not None and any(other is cls for _label, other in offered):
         return cls
-    key = _definition_key(cls)
-    candidates = [other for other in offered if _definition_key(other) == key]
-    label = _label_of(cls)
-    for other in candidates:
-        if label is not None and _label_of(other) == label:
+    same_name = [(label, other) for label, other in offered if _definition_key(other) == listed.key]
+    for label, other in same_name:
+        if label == listed.label:
             return other
-    bound = _bound_under_its_name(cls)
-    for other in candidates:
-        if other is bound:
-            return other
-    return candidates[-1] if candidates else None
+    same_place = [other for _label, other in same_name if _index_in_its_run(other) == listed.index]
+    return max(same_place, key=_made_order, default=None)
 
 
 def _definition_key(cls):
@@ -144,42 +176,102 @@ def _label_of(cls):
     return None
 
 
-def _standing(classes):
-    """Of the classes defined under one module and qualified name (in the
-    order they were defined), the plug-ins that stand now, one for each
-    label, as ``(label, class)`` pairs.
+def _made_order(cls):
+    mark = mark_of(cls)
+    return mark.order if mark is not None else -1
+
+
+def _index_in_its_run(cls):
+    mark = mark_of(cls)
+    return mark.index if mark is not None else None
+
+
+def _standing(classes, base, known):
+    """Of the classes defined under one module and qualified name, the
+    plug-ins that stand now, one for each label, as ``(label, class)``
+    pairs; None when the name refers to a subclass of ``base`` made after
+    the subclasses were read (``known``: their ids).
 
     The module's name refers to the newest definition: the cell run last
     made it, and what that one run of the ``class`` statement made (several
     plug-ins when it ran in a loop; ``morvantis._definition_runs`` tells)
-    stands; what earlier runs made is replaced, whatever its label. A name that refers to something else now
-    (a class that is no plug-in) leaves none standing. Where the module's
-    name tells nothing (a function's classes, a class deleted), the last
-    class of each label stands."""
+    stands; what earlier runs made is replaced, whatever its label. A class
+    decorator may return a subclass of another name: the subclasses that
+    its run made of those classes stand in their place. A name that refers
+    to anything else (a class that is no plug-in, None) leaves none
+    standing, and so does a name deleted: a class that a statement of its
+    module made stands only while its module's name refers to it. Where the
+    module's name tells nothing (the classes a function made, code run in a
+    namespace of its own), the newest class of each label stands."""
     bound = _bound_under_its_name(classes[0])
-    if bound is not None:
-        if not any(cls is bound for cls in classes):
-            return []  # the name refers to another object now
+    if bound is _MISSING:
+        classes = [cls for cls in classes if not _made_in_its_module(cls)]
+        bound = _UNKNOWN
+    if bound is _UNKNOWN:
+        return _one_for_each_label([(_label_of(cls), cls) for cls in classes])
+    if len(classes) == 1 and classes[0] is bound:
+        return _one_for_each_label([(_label_of(bound), bound)])
+    if not issubclass(type(bound), type):
+        return []
+    if any(cls is bound for cls in classes):
         run = run_of(bound)
-        classes = [cls for cls in classes if cls is bound or (run is not None and run_of(cls) == run)]
-    standing = {}  # label -> the class that stands under it: the bound one, else the last
+        return _one_for_each_label(
+            [(_label_of(cls), cls) for cls in classes if cls is bound or (run is not None and run_of(cls) == run)],
+            bound)
+    if issubclass(bound, base) and id(bound) not in known:
+        return None
+    maker = next((klass for klass in bound.__mro__[1:] if any(cls is klass for cls in classes)), None)
+    if maker is None:
+        return []  # the name refers to another class now
+    made_with, run = run_of(maker), run_of(bound)
+    made = []
     for cls in classes:
-        label = _label_of(cls)
+        if cls is maker or (made_with is not None and run_of(cls) == made_with):
+            for sub in cls.__subclasses__():
+                if sub is bound or (run is not None and run_of(sub) == run):
+                    made.append((_own_name(sub) or _label_of(cls), sub))
+    return _one_for_each_label(made, bound)
+
+
+def _one_for_each_label(labelled, bound=None):
+    """One class for each label of the ``(label, class)`` pairs
+    ``labelled``: ``bound`` where it is one of them, else the newest."""
+    if len(labelled) > 1:
+        labelled = sorted(labelled, key=lambda pair: _made_order(pair[1]))
+    standing = {}
+    for label, cls in labelled:
         if label is not None and (bound is None or standing.get(label) is not bound):
             standing[label] = cls
     return list(standing.items())
 
 
+# What a class's module holds under its name: nothing, or what cannot be told.
+_MISSING = object()
+_UNKNOWN = object()
+
+
 def _bound_under_its_name(cls):
     """What the module of ``cls`` holds under its qualified name now, read
-    without running any code of the module or the classes."""
+    without running any code of the module or the classes: ``_MISSING``
+    when it holds nothing there, ``_UNKNOWN`` for a class made in a
+    function or of a module not loaded."""
+    path = cls.__qualname__.split(".")
     holder = sys.modules.get(cls.__module__)
-    for part in cls.__qualname__.split("."):
+    if "<locals>" in path or holder is None:
+        return _UNKNOWN
+    for part in path:
         namespace = getattr(holder, "__dict__", None)
         if type(namespace) not in (dict, type(type.__dict__)):
-            return None
-        holder = namespace.get(part)
+            return _UNKNOWN if holder is sys.modules.get(cls.__module__) else _MISSING
+        holder = namespace.get(part, _MISSING)
+        if holder is _MISSING:
+            return _MISSING
     return holder
+
+
+def _made_in_its_module(cls):
+    mark = mark_of(cls)
+    return mark is not None and mark.at_home
 
 
 def _all_subclasses(base):

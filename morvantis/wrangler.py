@@ -30,7 +30,7 @@ from morvantis.helper.gui_outlets import (
 )
 from morvantis.helper.panel_kinds import TabViewable
 from morvantis.helper.utils import log_action, log_error
-from morvantis.plugins import current_definition, get_main_tab_transformations
+from morvantis.plugins import Listed, current_definition, get_main_tab_transformations
 from morvantis.widgets import Button, CloseButton
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, weakly_owned
 from morvantis.widgets.data_grid import DataGrid
@@ -157,7 +157,9 @@ class TransformationPicker(BrowserWidget):
     transformations as they are defined then. A pick from a list shown
     earlier opens what stands now for the class listed then
     (``current_definition``): a plug-in defined again opens as its newest
-    definition; when none stands, ``on_gone`` is called with the label.
+    definition; when none stands, ``on_gone`` is called with the label. The
+    picker keeps what identifies each class it listed, not the class: a
+    class that the notebook replaced or deleted can go.
 
     One widget: the entries (label and description, as text) go to the
     browser with its state, and the browser draws them, filters them as the
@@ -184,10 +186,10 @@ class TransformationPicker(BrowserWidget):
             self._read_offer = lambda: pairs
         self._on_pick = on_pick
         self._on_gone = on_gone
-        self._listed = {}  # every label listed so far -> the class listed last under it
+        self._listed = {}  # every label listed so far -> what identifies the class listed last under it
         self._refresh_lock = threading.RLock()
-        self._offered, entries = self._read()
-        self._listed.update(self._offered)
+        offered, entries = self._read()
+        self._list(offered)
         super().__init__(entries=entries, **kwargs)
         self.add_class("morvantis-transformation-picker")
         self.observe(self._searched, names="search")
@@ -198,14 +200,22 @@ class TransformationPicker(BrowserWidget):
         entries = [{"label": label, "description": _transformation_description(cls)} for label, cls in offered.items()]
         return offered, entries
 
+    def _list(self, offered):
+        listed = {}
+        for label, cls in offered.items():
+            known = self._listed.get(label)
+            listed[label] = known if known is not None and known.listed() is cls else Listed(label, cls)
+        self._offered = listed  # label -> Listed, in the order offered
+        self._listed.update(listed)
+
     def refresh(self):
-        """Read what is offered now and list it; return the classes offered."""
+        """Read what is offered now and list it; return the ``(label,
+        class)`` pairs offered."""
         with self._refresh_lock:  # the list and the entries the page draws stay one
             offered, entries = self._read()
-            self._offered = offered
-            self._listed.update(offered)
+            self._list(offered)
             self.entries = entries  # sent to the page only when they changed
-            return list(offered.values())
+            return list(offered.items())
 
     def _searched(self, _change):
         self.refresh()
@@ -236,8 +246,7 @@ class TransformationPicker(BrowserWidget):
     def _pick(self, label):
         # Start over with the whole list, so that any entry can be chosen next time.
         self.search = ""
-        picked = self._listed[label]
-        current = current_definition(picked, self.refresh())
+        current = current_definition(self._listed[label], self.refresh())
         if current is not None:
             self._on_pick(current)
         elif self._on_gone is not None:
@@ -436,13 +445,13 @@ class Wrangler(TabViewable):
         self._run_safely(create_and_show)
 
     def _picked_plug_in_is_gone(self, label):
-        # A list shown before the class was defined again offered it; the
-        # class of that name is no plug-in now.
+        # A list shown before the class was deleted or defined again offered
+        # it; no class of that name is a plug-in now.
         log_action("general", "Wrangler", "pick a plug-in that is gone", name=label)
         if interface_is_closed(self):
             return
         self.side_window_outlet.show_error(
-            f"“{html.escape(label)}” is no plug-in any more: its class was defined again as no plug-in. "
+            f"“{html.escape(label)}” is no plug-in any more: its class was deleted or defined again as no plug-in. "
             "The list shows the transformations as they are defined now."
         )
 

@@ -99,7 +99,7 @@ def test_a_plug_in_class_defined_again_is_offered_once_as_its_newest_definition(
             picker = root.frame_keeper.wrangler.transformation_picker
             offered = [label for label in picker.labels if label.startswith("Timed plug-in")]
             assert offered == ["Timed plug-in"], offered
-            assert picker._offered["Timed plug-in"].version == version
+            assert dict(get_main_tab_transformations())["Timed plug-in"].version == version
         gc.collect()
         assert [label for label, cls in get_main_tab_transformations() if label.startswith("Timed")] == ["Timed plug-in"]
         # The first interface listed the first definition: a pick opens the newest.
@@ -288,6 +288,51 @@ class Drafted:
 made = []
 """
 
+# A class decorator that returns a subclass of its own name.
+DECORATED_BY_A_SUBCLASS_OF_ITS_OWN = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+def checked(cls):
+    class Checked(cls):
+        pass
+
+    return Checked
+
+@checked
+class Drafted(TransformationPlugin):
+    name = "Draft"
+
+    def render(self):
+        self.set_content(self.execute_button)
+
+    def get_code(self):
+        return f"{DF_NEW} = {DF_OLD}"
+
+made = [Drafted]
+"""
+
+# A plug-in made by a function of the notebook's.
+MADE_BY_A_FUNCTION = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+def make(label):
+    class Made(TransformationPlugin):
+        name = label
+
+        def render(self):
+            self.set_content(self.execute_button)
+
+        def get_code(self):
+            return f"{{DF_NEW}} = {{DF_OLD}}"
+
+    return Made
+
+Q = make({name!r})
+made = [Q]
+"""
+
+LOOP_OF_20 = [f"Draft {index:02d}" for index in range(20)]
+
 
 # Cells run one after the other, an interface open after each. Then: what
 # each label offered now stands for (the cell that made it, the index in its
@@ -313,10 +358,23 @@ made = []
     ([LOOP_WITHOUT_FUNCTIONS] * 2, {"Draft A": (1, 0), "Draft B": (1, 1)},
      {"Draft A": "Draft A", "Draft B": "Draft B"}),
     ([plug_in_cell("Draft"), PLAIN_CLASS], {}, {"Draft": None}),
+    ([plug_in_cell(*LOOP_OF_20)] * 2, {label: (1, index) for index, label in enumerate(LOOP_OF_20)},
+     {label: label for label in LOOP_OF_20}),
+    ([DECORATED_BY_A_SUBCLASS_OF_ITS_OWN] * 2, {"Draft": (1, 0)}, {"Draft": "Draft"}),
+    ([without_functions("Draft"), plug_in_cell("Draft"), "del Drafted"], {}, {"Draft": None}),
+    ([plug_in_cell("Draft"), "Drafted = None"], {}, {"Draft": None}),
+    ([MADE_BY_A_FUNCTION.format(name="Draft"), MADE_BY_A_FUNCTION.format(name="Draft edited")],
+     {"Draft edited": (1, 0)}, {"Draft": "Draft edited"}),
+    ([plug_in_cell("Draft A", "Draft B"), plug_in_cell("Draft A2", "Draft B2")],
+     {"Draft A2": (1, 0), "Draft B2": (1, 1)}, {"Draft A": "Draft A2", "Draft B": "Draft B2"}),
+    ([plug_in_cell("Draft A", "Draft B"), plug_in_cell("Draft A")], {"Draft A": (1, 0)},
+     {"Draft A": "Draft A", "Draft B": None}),
 ], ids=["renamed", "no longer a plug-in", "several made in a loop", "another class", "several given their code",
         "an attribute whose code raises", "a label of a str enum", "a class decorator's subclass",
         "no functions of its own, label edited", "every method decorated, label edited",
-        "made in a loop with no functions of their own", "run again as a plain class"])
+        "made in a loop with no functions of their own", "run again as a plain class", "a loop of 20",
+        "a class decorator's subclass of its own name", "deleted after its base changed", "its name bound to None",
+        "made by a function, label edited", "a loop's labels edited", "a loop made fewer"])
 def test_what_interfaces_offer_and_open_after_a_plug_in_cell_ran_again(background, shell, cells, offered, picks):
     gc.collect()  # no class of an earlier case is left
     df = pd.DataFrame({"a": [1, 2]})
@@ -324,16 +382,18 @@ def test_what_interfaces_offer_and_open_after_a_plug_in_cell_ran_again(backgroun
     try:
         for cell in cells:
             assert shell.run_cell(cell).success
-            made.append(list(shell.user_ns.get("made", [])))
+            # Held weakly: only the notebook keeps its classes.
+            made.append([weakref.ref(cls) for cls in shell.user_ns.get("made", [])])
             roots.append(create_dataframe_ui(df, {"df": df}, df_name="df"))
         first = roots[0].frame_keeper.wrangler
         listed_first = [label for label in first.transformation_picker.labels if label.startswith("Draft")]
         gc.collect()
         # A new interface offers each plug-in once, as its newest definition.
+        roots.append(create_dataframe_ui(df, {"df": df}, df_name="df"))
         newest = roots[-1].frame_keeper.wrangler.transformation_picker
-        now = {label: cls for label, cls in newest._offered.items() if label.startswith("Draft")}
-        assert list(now) == list(offered)
-        assert all(now[label] is made[cell][index] for label, (cell, index) in offered.items())
+        now = {label: cls for label, cls in get_main_tab_transformations() if label.startswith("Draft")}
+        assert [label for label in newest.labels if label.startswith("Draft")] == list(now) == list(offered)
+        assert all(now[label] is made[cell][index]() for label, (cell, index) in offered.items())
         # A pick in the first interface, from the list it showed first.
         side = first.side_window_outlet
         for label in listed_first:
@@ -350,8 +410,84 @@ def test_what_interfaces_offer_and_open_after_a_plug_in_cell_ran_again(backgroun
         for root in roots:
             root.close()
             wait_until_idle(root.frame_keeper)
-        shell.run_cell("for name in ('Drafted', 'Drafted2', 'Base', 'made'):\n    globals().pop(name, None)")
+        shell.run_cell("for name in ('Drafted', 'Drafted2', 'Base', 'made', 'make', 'Q'):\n    globals().pop(name, None)")
         gc.collect()
+
+
+def test_an_open_interface_keeps_no_class_that_the_notebook_replaced(background, shell):
+    df = pd.DataFrame({"a": [1, 2]})
+    root = create_dataframe_ui(df, {"df": df}, df_name="df")
+    wrangler = root.frame_keeper.wrangler
+    picker, side = wrangler.transformation_picker, wrangler.side_window_outlet
+    defined = []
+    try:
+        for version in range(5):
+            assert shell.run_cell(plug_in_cell(f"Draft v{version}")).success
+            defined.append(weakref.ref(shell.user_ns["Drafted"]))
+            picker.test_type("draft")  # searched: the list read anew
+            picker.test_pick(f"Draft v{version}")  # a form opened and closed: the list shows again
+            side.close_button.click()
+        gc.collect()
+        assert [ref() is not None for ref in defined] == [False] * 4 + [True]
+        picker.test_pick("Draft v0")  # listed first: opens the class as defined now
+        assert [type(view) for view in side.displayed_views()] == [defined[-1]()]
+    finally:
+        root.close()
+        wait_until_idle(root.frame_keeper)
+        shell.run_cell("for name in ('Drafted', 'made'):\n    globals().pop(name, None)")
+        gc.collect()
+
+
+def test_a_list_read_while_a_cell_defines_the_plug_in_again_offers_it_once(shell, monkeypatch):
+    from morvantis import plugins
+
+    assert shell.run_cell(plug_in_cell("Draft")).success
+    subclasses = plugins._all_subclasses
+    meanwhile = [plug_in_cell("Draft")]  # run by another thread as the list is read
+
+    def subclasses_then_the_cell(base):
+        found = subclasses(base)
+        if meanwhile and base is plugins.TransformationPlugin:
+            assert shell.run_cell(meanwhile.pop()).success
+        return found
+
+    monkeypatch.setattr(plugins, "_all_subclasses", subclasses_then_the_cell)
+    try:
+        offered = [(label, cls) for label, cls in get_main_tab_transformations() if label.startswith("Draft")]
+        assert meanwhile == [] and offered == [("Draft", shell.user_ns["Drafted"])]
+    finally:
+        shell.run_cell("for name in ('Drafted', 'made'):\n    globals().pop(name, None)")
+
+
+def test_one_class_statement_run_in_a_loop_offers_every_class_it_made_in_a_script_and_a_module(tmp_path):
+    loops = textwrap.dedent("""
+        from morvantis.plugins import TransformationPlugin
+
+        made = []
+        for count in (8, 20, 100):
+            for index in range(count):
+                class Looped(TransformationPlugin):
+                    name = f"{__name__} {count}: {index}"
+
+                made.append(Looped)
+    """)
+    (tmp_path / "looped.py").write_text(loops)
+    script = loops + textwrap.dedent("""
+        import importlib
+        import looped
+        from morvantis.plugins import get_transformation_plugins
+
+        def offered(module):
+            return sorted(cls.name for cls in get_transformation_plugins() if cls.__module__ == module)
+
+        expected = sorted(f"{{}} {count}: {index}" for count in (8, 20, 100) for index in range(count))
+        assert offered("__main__") == [label.format("__main__") for label in expected]
+        assert offered("looped") == [label.format("looped") for label in expected]
+        importlib.reload(looped)  # defined again: offered once
+        assert offered("looped") == [label.format("looped") for label in expected]
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300, cwd=tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr
 
 
 def readme_plug_in():
