@@ -257,6 +257,54 @@ def test_the_users_step_runs_to_its_end_untouched_and_waiting_steps_never_start(
     assert run.stdout.splitlines() == ["step 0 starts", "step 0 ends", "step 0 finally ran whole"]
 
 
+# Ctrl-C while the end waits for a step of the user's (and for builds): the
+# step's thread runs C++ code of the core, so the end goes on waiting for it
+# rather than finalizing under it.
+CTRL_C_DURING_THE_END = """\
+import os
+import signal
+import threading
+import time
+
+from morvantis.transformations.user_snippet import UserSnippet
+from morvantis.wrangler import create_dataframe_ui
+
+started, interrupted = threading.Event(), threading.Event()
+
+def work(df):
+    started.set()
+    interrupted.wait(120)  # the step outlives the interrupts, however slow the machine
+    time.sleep(0.5)
+    print("step ends", flush=True)
+    return df
+
+df = make_frame(100)
+root = create_dataframe_ui(df, {"df": df, "work": work}, df_name="df")
+views = open_every_view(make_frame(200_000))
+step = UserSnippet(frame_keeper=root.frame_keeper)
+step.input_.value = "work(df)"
+step.execute()
+assert started.wait(120)
+# Runs before the package's exit hook: the interrupts come while the end waits.
+def interrupt_twice():
+    time.sleep(0.5)
+    for _ in range(2):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(0.5)
+    interrupted.set()
+
+threading._register_atexit(lambda: threading.Thread(target=interrupt_twice, daemon=True).start())
+"""
+
+
+def test_ctrl_c_while_the_end_waits_for_a_step_does_not_crash(tmp_path):
+    run = _run(_script(tmp_path, "ctrl_c_at_the_end.py", CTRL_C_DURING_THE_END))
+    assert run.returncode == 0, run.stderr[-3000:]
+    assert run.stdout.splitlines()[-1] == "step ends"
+    assert not [text for text in NOT_CLEAN if text in run.stderr], run.stderr[-3000:]
+    assert "the interpreter ends once the package's work" in run.stderr
+
+
 # --- Nothing changes the interpreter for other code ---------------------------------------
 
 # Traced calls (as a debugger, a profiler or coverage make them) after the

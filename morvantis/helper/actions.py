@@ -67,6 +67,7 @@ class ActionQueue:
         self._closed = False
         self._running_mark = None
         self._after_close = []  # run once the action running at the close has ended
+        self._at_the_end = threading.Lock()  # the actions handed over once the interpreter's end has begun
 
     def submit(self, action, *args, **kwargs):
         """Run ``action(*args, **kwargs)`` after every action submitted before
@@ -92,6 +93,7 @@ class ActionQueue:
                     self._pending.pop()  # the end began meanwhile
                 else:
                     return ticket
+            worker = self._worker
         # The interpreter ends: no thread starts any more. The caller's work
         # runs on its thread; a thread of the package's starts none.
         if on_a_package_thread():
@@ -101,7 +103,10 @@ class ActionQueue:
                 ticket._done.set()
             return ticket
         try:
-            with between_messages():
+            # Still one at a time, in order: after the action that runs now.
+            if worker is not None:
+                worker.join()
+            with self._at_the_end, between_messages():
                 action(*args, **kwargs)
         except Exception as exception:  # reported as in the background, not lost
             report_background_exception(action, exception)

@@ -331,7 +331,24 @@ def _at_the_end():
             condition.notify_all()
     for thread in threads:
         if thread is not threading.current_thread():
+            _join_whatever_comes(thread)
+
+
+def _join_whatever_comes(thread):
+    # A thread of the package runs C++ code of the core: left running when
+    # the interpreter finalizes, it crashes the process. So Ctrl-C does not
+    # cut this wait short; it says what the end waits for, once.
+    told = False
+    while True:
+        try:
             thread.join()
+            return
+        except KeyboardInterrupt:
+            if not told:
+                told = True
+                print(f"morvantis: the interpreter ends once the package's work on {thread.name} has ended "
+                      "(a step of your code runs to its end); end the process to stop it at once.",
+                      file=sys.stderr, flush=True)
 
 
 def _take_part_in_the_end():

@@ -23,6 +23,7 @@ from morvantis.helper import (
     replace_code_placeholder,
     string_to_code,
 )
+from morvantis.helper.background import stopping_point
 from morvantis.widgets._ownership import building, close_tree, is_building, own, replace_children
 
 # ``warnings.catch_warnings`` changes process-wide state: every view that
@@ -36,6 +37,8 @@ def silenced_warnings(category=Warning, message=""):
     ``message`` while the block runs (for a library's noise inside a view's
     own work)."""
     with _WARNINGS_LOCK, warnings.catch_warnings():
+        # A build that waited for the lock may meet the interpreter's end here.
+        stopping_point()
         warnings.filterwarnings("ignore", message=message, category=category)
         yield
 
