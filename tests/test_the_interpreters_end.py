@@ -429,3 +429,51 @@ def test_the_package_imports_and_works_once_the_end_has_begun(tmp_path, case):
     results = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
     assert len(results) == 1, run.stdout
     assert results[0]["step ran"] and results[0]["view built"], results
+
+
+# A step handed over by a thread of the user's once the end has begun runs on
+# that thread, after the step that runs then: steps still run one at a time,
+# each on the result of the one before.
+STEP_HANDED_OVER_DURING_THE_END = """\
+import threading
+import time
+
+from morvantis.helper.background import the_end_has_begun
+from morvantis.transformations.user_snippet import UserSnippet
+from morvantis.wrangler import create_dataframe_ui
+
+started = threading.Event()
+
+def slow(df, name):
+    print(name, "starts", flush=True)
+    started.set()
+    time.sleep(1.0)
+    print(name, "ends", flush=True)
+    return df.assign(**{name: 1})
+
+df = make_frame(100)[["a"]]
+root = create_dataframe_ui(df, {"df": df, "slow": slow}, df_name="df")
+keeper = root.frame_keeper
+
+def step(name):
+    form = UserSnippet(frame_keeper=keeper)
+    form.input_.value = f"slow(df, {name!r})"
+    form.execute()
+
+def late():
+    while not the_end_has_begun():
+        time.sleep(0.01)
+    step("B")
+    print("columns", list(keeper.get_current_df().columns), flush=True)
+
+step("A")
+assert started.wait(120)
+threading.Thread(target=late).start()  # not a daemon: the end waits for it
+"""
+
+
+def test_a_step_handed_over_during_the_end_runs_after_the_one_that_runs(tmp_path):
+    run = _run(_script(tmp_path, "late_step.py", STEP_HANDED_OVER_DURING_THE_END))
+    _assert_clean(run)
+    assert run.stdout.splitlines() == ["A starts", "A ends", "B starts", "B ends", "columns ['a', 'A', 'B']"]
+
