@@ -97,10 +97,7 @@ class ActionQueue:
         # The interpreter ends: no thread starts any more. The caller's work
         # runs on its thread; a thread of the package's starts none.
         if on_a_package_thread():
-            try:
-                _tell_dropped(action, args, kwargs)
-            finally:
-                ticket._done.set()
+            _drop(action, args, kwargs, ticket)
             return ticket
         try:
             # Still one at a time, in order: after the action that runs now.
@@ -133,10 +130,7 @@ class ActionQueue:
             if running and then is not None:
                 self._after_close.append(then)
         for action, args, kwargs, ticket, _mark in dropped:
-            try:
-                _tell_dropped(action, args, kwargs)
-            finally:
-                ticket._done.set()
+            _drop(action, args, kwargs, ticket)
 
     def running_mark(self):
         """On the queue's worker: the mark (``next_mark``) taken when the
@@ -178,22 +172,21 @@ class ActionQueue:
                 self._running_mark = None
                 ticket._done.set()
         for action, args, kwargs, ticket, _mark in dropped:
-            try:
-                _tell_dropped(action, args, kwargs)
-            finally:
-                ticket._done.set()
+            _drop(action, args, kwargs, ticket)
 
 
-def _tell_dropped(action, args, kwargs):
+def _drop(action, args, kwargs, ticket):
     """An action dropped unrun lets go of what it holds: its
-    ``when_dropped``, if it has one, gets the action's arguments."""
-    when_dropped = getattr(action, "when_dropped", None)
-    if when_dropped is None:
-        return
+    ``when_dropped``, if it has one, gets the action's arguments. Its ticket
+    counts as done."""
     try:
-        when_dropped(*args, **kwargs)
+        when_dropped = getattr(action, "when_dropped", None)
+        if when_dropped is not None:
+            when_dropped(*args, **kwargs)
     except BaseException as exception:  # noqa: B036 - reported, not swallowed
         report_background_exception(action, exception)
+    finally:
+        ticket._done.set()
 
 
 def queue_of(frame_keeper):

@@ -201,7 +201,7 @@ class _Workers:
         if the_end_has_begun():
             # The interpreter ends: nobody waits for the pairs the workers
             # score now, and the end need not wait for them either.
-            for process in list(getattr(executor, "_processes", None) or {}.values()):
+            for process in list((getattr(executor, "_processes", None) or {}).values()):
                 process.terminate()
         executor.shutdown(wait=wait, cancel_futures=True)
 
