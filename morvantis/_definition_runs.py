@@ -10,41 +10,87 @@ specialises the instructions as a loop runs on). The classes that one run of
 one statement makes (one class statement in a loop, say) share their run; a
 class made by a cell run again has another. The mark also tells the order of
 the classes a run made (the first, the second...), the order in which all
-marked classes were made, and whether the statement ran in the namespace of
+marked classes were made, whether the statement ran in the namespace of
 the class's own module (a notebook cell or a module's code, not code run
-into a namespace of its own).
+into a namespace of its own), and whether that statement is a ``class``
+statement (it binds the class's name) or another (``type(...)`` called
+directly, in a comprehension or in a function that the statement calls).
 
-This module imports nothing of the package: the compiled bases load it.
+This module imports nothing of the package but ``_after_fork`` (which
+imports nothing): the compiled bases load it.
 """
 
 import collections
 import itertools
+import opcode
 import sys
 import threading
 import weakref
 
+from morvantis._after_fork import renewed_in_a_child
+
 # run: (token, place) or None for a class made by no module-level code (a
 # thread's function); index: its place among the classes its run made;
 # order: the order in which marked classes were made; at_home: whether the
-# statement ran in the namespace of the class's module.
-Mark = collections.namedtuple("Mark", "run index order at_home")
+# statement ran in the namespace of the class's module; by_class_statement:
+# whether that statement is a class statement (its decorators' calls count).
+Mark = collections.namedtuple("Mark", "run index order at_home by_class_statement")
 
 _runs_of_code = {}  # id(code) -> (weak reference to the code, _CodeRuns)
 _marks = {}  # id(class) -> (weak reference to the class, its Mark)
-_lock = threading.Lock()
+_lock = renewed_in_a_child(threading.Lock())
 _order = itertools.count()
+_LOAD_BUILD_CLASS, _CALL, _PRECALL, _CACHE = (
+    opcode.opmap[name] for name in ("LOAD_BUILD_CLASS", "CALL", "PRECALL", "CACHE"))
+# The calls that build a class statement's class: its bases listed, or unpacked (*bases).
+_BUILDING_CALLS = (_CALL, opcode.opmap["CALL_FUNCTION_EX"])
 
 
 class _CodeRuns:
-    """The token of one code object, the places of its instructions and how
-    many classes each of its places made."""
+    """The token of one code object, the places of its instructions, which
+    of its two-byte units run class statements and how many classes each of
+    its places made."""
 
-    __slots__ = ("token", "places", "made")
+    __slots__ = ("token", "places", "class_statement_units", "made")
 
     def __init__(self, code):
         self.token = object()
         self.places = list(code.co_positions())  # one for each two bytes of the code
+        self.class_statement_units = _class_statement_units(code, self.places)
         self.made = {}
+
+
+def _class_statement_units(code, places):
+    """The indices of the two-byte units of ``code`` (instructions with
+    their inline caches) that call what makes the class of a ``class``
+    statement: the call that builds it and the calls of its decorators
+    (``places``: the place of each unit).
+
+    A class statement compiles to LOAD_BUILD_CLASS, its bases, the call
+    that builds the class (at the statement's place: no call among its
+    bases spans the statement), a call with no argument for each decorator,
+    then the store of its name. While a Python function that such a call
+    runs makes a class, the frame stands at the call's last cache unit,
+    hence whole units. Read from the code's bytes, which hold no
+    specialised instruction."""
+    raw = code.co_code
+    ops, args = raw[0::2], raw[1::2]
+    units = set()
+    statement = ops.find(_LOAD_BUILD_CLASS)
+    while statement != -1:
+        build = next((at for at in range(statement + 1, len(ops))
+                      if ops[at] in _BUILDING_CALLS and places[at] == places[statement]), None)
+        at = build
+        while at is not None:
+            end = at + 1
+            while end < len(ops) and ops[end] == _CACHE:
+                end += 1
+            if ops[at] != _PRECALL:
+                units.update(range(at, end))
+            # Next: a decorator's call (its argument, the class, is on the stack).
+            at = end if end < len(ops) and ops[end] in (_PRECALL, _CALL) and args[end] == 0 else None
+        statement = ops.find(_LOAD_BUILD_CLASS, statement + 1)
+    return units
 
 
 def mark(cls):
@@ -55,7 +101,7 @@ def mark(cls):
     while frame is not None and frame.f_code.co_name != "<module>":
         frame = frame.f_back
     if frame is None:  # made outside any module-level code (by a thread's function)
-        _kept_while_alive(_marks, cls, Mark(None, None, order, False))
+        _kept_while_alive(_marks, cls, Mark(None, None, order, False, False))
         return
     code, at = frame.f_code, frame.f_lasti
     with _lock:
@@ -66,9 +112,10 @@ def mark(cls):
         place = runs.places[at // 2] if 0 <= at // 2 < len(runs.places) else frame.f_lineno
         index = runs.made.get(place, 0)
         runs.made[place] = index + 1
+        by_class_statement = at // 2 in runs.class_statement_units
     module = sys.modules.get(cls.__module__)
     at_home = getattr(module, "__dict__", None) is frame.f_globals
-    _kept_while_alive(_marks, cls, Mark((runs.token, place), index, order, at_home))
+    _kept_while_alive(_marks, cls, Mark((runs.token, place), index, order, at_home, by_class_statement))
 
 
 def mark_of(cls):

@@ -26,8 +26,10 @@ through the subclasses of the two bases; the plug-in modules of the package
 are imported the first time the registry is asked. It is read anew at each
 call: a class defined again under the same module and qualified name (a
 notebook cell run again) replaces the earlier definition, whatever its label,
-and a class whose module no longer holds it under its name is offered no
-more.
+and a class that a ``class`` statement of its module made is offered no more
+once the module no longer holds it under its name. A plug-in that
+``type(...)`` made under a name that no statement binds (in a list, say) is
+offered while it lives.
 
 ``get_main_tab_transformations`` lists what the main DataFrame tab offers:
 every transformation plug-in and every transformation class of the package's
@@ -199,13 +201,15 @@ def _standing(classes, base, known):
     decorator may return a subclass of another name: the subclasses that
     its run made of those classes stand in their place. A name that refers
     to anything else (a class that is no plug-in, None) leaves none
-    standing, and so does a name deleted: a class that a statement of its
-    module made stands only while its module's name refers to it. Where the
-    module's name tells nothing (the classes a function made, code run in a
-    namespace of its own), the newest class of each label stands."""
+    standing, and so does a name deleted: a class that a ``class``
+    statement of its module made (its decorators too) stands only while its
+    module's name refers to it. Where the module's name tells nothing (the
+    classes a function made, code run in a namespace of its own, a class
+    that ``type(...)`` made under a name no statement binds), the newest
+    class of each label stands."""
     bound = _bound_under_its_name(classes[0])
     if bound is _MISSING:
-        classes = [cls for cls in classes if not _made_in_its_module(cls)]
+        classes = [cls for cls in classes if not _made_by_a_class_statement_at_home(cls)]
         bound = _UNKNOWN
     if bound is _UNKNOWN:
         return _one_for_each_label([(_label_of(cls), cls) for cls in classes])
@@ -269,9 +273,9 @@ def _bound_under_its_name(cls):
     return holder
 
 
-def _made_in_its_module(cls):
+def _made_by_a_class_statement_at_home(cls):
     mark = mark_of(cls)
-    return mark is not None and mark.at_home
+    return mark is not None and mark.at_home and mark.by_class_statement
 
 
 def _all_subclasses(base):

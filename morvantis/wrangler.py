@@ -34,6 +34,7 @@ from morvantis.plugins import Listed, current_definition, get_main_tab_transform
 from morvantis.widgets import Button, CloseButton
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, weakly_owned
 from morvantis.widgets.data_grid import DataGrid
+from morvantis._after_fork import renewed_in_a_child
 
 NO_MATCH_TEXT = "No transformation matches your search."
 FORM_OPEN_CLASS = "morvantis-wrangler-form-open"
@@ -187,7 +188,7 @@ class TransformationPicker(BrowserWidget):
         self._on_pick = on_pick
         self._on_gone = on_gone
         self._listed = {}  # every label listed so far -> what identifies the class listed last under it
-        self._refresh_lock = threading.RLock()
+        self._refresh_lock = renewed_in_a_child(threading.RLock())
         offered, entries = self._read()
         self._list(offered)
         super().__init__(entries=entries, **kwargs)

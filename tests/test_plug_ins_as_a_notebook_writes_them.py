@@ -22,7 +22,7 @@ import pandas as pd
 import pytest
 
 from morvantis.helper import panel_kinds
-from morvantis.plugins import DF_NEW, LoaderPlugin, get_main_tab_transformations
+from morvantis.plugins import DF_NEW, LoaderPlugin, get_main_tab_transformations, get_transformation_plugins
 from morvantis.setup import user_symbols
 from morvantis.wrangler import create_dataframe_ui
 from tests.support import wait_until_idle
@@ -412,6 +412,106 @@ def test_what_interfaces_offer_and_open_after_a_plug_in_cell_ran_again(backgroun
             wait_until_idle(root.frame_keeper)
         shell.run_cell("for name in ('Drafted', 'Drafted2', 'Base', 'made', 'make', 'Q'):\n    globals().pop(name, None)")
         gc.collect()
+
+
+# Plug-ins made without a class statement of their own name: by type(), under
+# another name, in comprehensions, by a function of the notebook's.
+THEIR_CODE = """
+from morvantis.plugins import DF_NEW, DF_OLD, TransformationPlugin
+
+def get_code(self):
+    return f"{DF_NEW} = {DF_OLD}"
+"""
+
+MADE_BY_TYPE = THEIR_CODE + """
+Upper = type("UpperCase", (TransformationPlugin,), {"name": "Made upper", "get_code": get_code})
+made = [Upper]
+"""
+
+MADE_IN_A_LIST = THEIR_CODE + """
+made = [type("Gen", (TransformationPlugin,), {"name": f"Made {i}", "get_code": get_code}) for i in range(3)]
+"""
+
+MADE_IN_A_DICT = THEIR_CODE + """
+made_by = {l: type(f"Gen_{l}", (TransformationPlugin,), {"name": f"Made {l}", "get_code": get_code}) for l in "xyz"}
+made = list(made_by.values())
+"""
+
+MADE_BY_A_FUNCTION_CALLING_TYPE = THEIR_CODE + """
+def make(label):
+    return type("Gen", (TransformationPlugin,), {"name": label, "get_code": get_code})
+
+made = [make("Made by make")]
+"""
+
+# A class statement beside plug-ins that type() made: its name is what says
+# whether it stands, theirs is not.
+A_STATEMENT_AND_A_LIST = MADE_IN_A_LIST + """
+class Drafted(TransformationPlugin):
+    name = "Made by a statement"
+    get_code = get_code
+
+made.append(Drafted)
+"""
+
+# A class decorator that returns a subclass that type() makes: made by the
+# class statement, which binds the name.
+DECORATED_BY_TYPE = THEIR_CODE + """
+def checked(cls):
+    return type("Checked", (cls,), {"name": cls.name + " checked"})
+
+@checked
+class Drafted(TransformationPlugin):
+    name = "Made"
+    get_code = get_code
+
+made = [Drafted]
+"""
+
+MADE_LIST = {"Made 0": 0, "Made 1": 1, "Made 2": 2}
+
+
+# Cells run in order, each plug-in cell twice; what each label offered then
+# stands for (its index in the `made` of the cell run last), read before any
+# garbage collection and after one.
+@pytest.mark.parametrize("cells, offered", [
+    ([MADE_BY_TYPE] * 2, {"Made upper": 0}),
+    ([MADE_IN_A_LIST] * 2, MADE_LIST),
+    ([MADE_IN_A_DICT] * 2, {"Made x": 0, "Made y": 1, "Made z": 2}),
+    ([MADE_BY_A_FUNCTION_CALLING_TYPE] * 2, {"Made by make": 0}),
+    ([A_STATEMENT_AND_A_LIST] * 2, {**MADE_LIST, "Made by a statement": 3}),
+    ([A_STATEMENT_AND_A_LIST] * 2 + ["del Drafted"], MADE_LIST),
+    ([A_STATEMENT_AND_A_LIST] * 2 + ["Drafted = 'a text'"], MADE_LIST),
+    ([DECORATED_BY_TYPE] * 2, {"Made checked": 0}),
+    ([DECORATED_BY_TYPE] * 2 + ["del Drafted"], {}),
+], ids=["type() under another name", "type() in a list comprehension", "type() in a dict comprehension",
+        "type() in a function of the notebook's", "beside a class statement", "the class statement's name deleted",
+        "the class statement's name bound to a text", "a decorator's subclass made by type()",
+        "a decorated class statement's name deleted"])
+def test_plug_ins_made_without_a_class_statement_of_their_name_are_offered_while_they_live(shell, cells, offered):
+    def offered_now():
+        return [(cls.name, cls) for cls in get_transformation_plugins() if cls.name.startswith("Made")]
+
+    gc.collect()  # no class of an earlier case is left
+    gc.disable()  # the classes of the first runs live on until the first read
+    try:
+        for cell in cells:
+            assert shell.run_cell(cell).success
+        # Held weakly: only the notebook keeps its classes.
+        made = [weakref.ref(cls) for cls in shell.user_ns.get("made", [])]
+        for read in ("before a garbage collection", "after one"):
+            now = offered_now()
+            assert [label for label, _cls in now] == sorted(offered), read
+            assert all(cls is made[offered[label]]() for label, cls in now), read
+            del now
+            gc.enable()
+            gc.collect()
+    finally:
+        gc.enable()
+        shell.run_cell("for name in ('Upper', 'made', 'made_by', 'make', 'Drafted', 'checked', 'get_code'):\n"
+                       "    globals().pop(name, None)")
+        gc.collect()
+    assert offered_now() == []  # gone with the notebook's last reference
 
 
 def test_an_open_interface_keeps_no_class_that_the_notebook_replaced(background, shell):

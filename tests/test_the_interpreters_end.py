@@ -10,8 +10,10 @@ once the end has begun runs on the caller's thread."""
 
 import json
 import os
+import signal
 import subprocess
 import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -257,52 +259,89 @@ def test_the_users_step_runs_to_its_end_untouched_and_waiting_steps_never_start(
     assert run.stdout.splitlines() == ["step 0 starts", "step 0 ends", "step 0 finally ran whole"]
 
 
-# Ctrl-C while the end waits for a step of the user's (and for builds): the
-# step's thread runs C++ code of the core, so the end goes on waiting for it
-# rather than finalizing under it.
+# Ctrl-C while the end waits for a step of the user's and for builds. A
+# thread of the package may run C++ code of the core, so the first Ctrl-C
+# keeps the wait (and says what it waits for); the second ends the process at
+# once with the status of an interrupted program, never with a crash.
 CTRL_C_DURING_THE_END = """\
-import os
 import signal
+import sys
 import threading
 import time
 
 from morvantis.transformations.user_snippet import UserSnippet
 from morvantis.wrangler import create_dataframe_ui
 
-started, interrupted = threading.Event(), threading.Event()
+def the_end_waits():
+    # The end counts Ctrl-C itself while it waits: then it has begun.
+    while signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+        time.sleep(0.001)
+    print("the end waits", flush=True)
 
 def work(df):
-    started.set()
-    interrupted.wait(120)  # the step outlives the interrupts, however slow the machine
-    time.sleep(0.5)
+    the_end_waits()
+    deadline = time.monotonic() + 4
+    while time.monotonic() < deadline:  # busy in Python: an interrupt of its thread would show
+        pass
     print("step ends", flush=True)
     return df
 
 df = make_frame(100)
 root = create_dataframe_ui(df, {"df": df, "work": work}, df_name="df")
-views = open_every_view(make_frame(200_000))
-step = UserSnippet(frame_keeper=root.frame_keeper)
-step.input_.value = "work(df)"
-step.execute()
-assert started.wait(120)
-# Runs before the package's exit hook: the interrupts come while the end waits.
-def interrupt_twice():
-    time.sleep(0.5)
-    for _ in range(2):
-        os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(0.5)
-    interrupted.set()
-
-threading._register_atexit(lambda: threading.Thread(target=interrupt_twice, daemon=True).start())
+if sys.argv[1] == "step":
+    step = UserSnippet(frame_keeper=root.frame_keeper)
+    step.input_.value = "work(df)"
+    step.execute()
+else:
+    threading.Thread(target=the_end_waits, daemon=True).start()
+views = open_every_view(make_frame(200_000 if sys.argv[1] == "step" else 2_000_000))
 """
 
 
-def test_ctrl_c_while_the_end_waits_for_a_step_does_not_crash(tmp_path):
-    run = _run(_script(tmp_path, "ctrl_c_at_the_end.py", CTRL_C_DURING_THE_END))
-    assert run.returncode == 0, run.stderr[-3000:]
-    assert run.stdout.splitlines()[-1] == "step ends"
-    assert not [text for text in NOT_CLEAN if text in run.stderr], run.stderr[-3000:]
-    assert "the interpreter ends once the package's work" in run.stderr
+def _interrupted_at_the_end(script, waits_for, after, interrupts, cores):
+    path = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT)]))
+    process = subprocess.Popen(
+        [sys.executable, str(script), waits_for], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        cwd=script.parent, env={**os.environ, "PYTHONPATH": path}, preexec_fn=lambda: os.sched_setaffinity(0, cores))
+    try:
+        seen = ""
+        while "the end waits" not in seen and process.poll() is None:
+            seen += process.stdout.readline()
+        time.sleep(after)
+        for count in range(interrupts):
+            if count:
+                time.sleep(0.2)
+            process.send_signal(signal.SIGINT)
+        last = time.monotonic()
+        process.wait(RUN_TIMEOUT)
+        took = time.monotonic() - last
+        out, err = process.communicate()
+        return seen + out, err, process.returncode, took
+    finally:
+        process.kill()
+        process.wait()
+
+
+@pytest.mark.parametrize("waits_for", ["step", "builds"])
+def test_ctrl_c_while_the_end_waits(tmp_path, two_busy_cores, waits_for):
+    script = _script(tmp_path, "ctrl_c_at_the_end.py", CTRL_C_DURING_THE_END)
+    cases = [(after, interrupts) for after in (0.0, 0.3, 1.0) for interrupts in (1, 2)]
+    with ThreadPoolExecutor(2) as pool:
+        runs = list(pool.map(lambda case: _interrupted_at_the_end(script, waits_for, *case, two_busy_cores), cases))
+    for (after, interrupts), (out, err, status, took) in zip(cases, runs):
+        case = f"{interrupts} Ctrl-C {after} s into the end: status {status}\n{out}\n{err[-3000:]}"
+        assert "the end waits" in out.splitlines(), case
+        assert not [text for text in NOT_CLEAN if text in err], case
+        if status == 130:  # ended by the second Ctrl-C: at once, whatever it waited for
+            assert interrupts == 2 and took < 1.0 and "step ends" not in out, case
+            assert "Press Ctrl-C again to quit at once" in err, case
+        else:
+            assert status == 0, case
+            if waits_for == "step":  # one Ctrl-C (or two after the step): the step runs to its end
+                assert out.splitlines()[-1] == "step ends", case
+    if waits_for == "step":  # the step outlives the interrupts: each run tried what it is meant to
+        assert [status for _, _, status, _ in runs] == [0, 130] * 3, runs
+        assert all("the interpreter's end waits for your code on morvantis-execute" in err for _, err, _, _ in runs)
 
 
 # --- Nothing changes the interpreter for other code ---------------------------------------

@@ -19,8 +19,10 @@ caller's thread (see ``morvantis.helper.background``).
 import collections
 import itertools
 import threading
+import weakref
 
 from morvantis import _environment
+from morvantis._after_fork import on_fork_in_child, renewed_in_a_child
 from morvantis.helper.background import (
     between_messages,
     on_a_package_thread,
@@ -30,7 +32,8 @@ from morvantis.helper.background import (
 )
 
 _QUEUE_ATTRIBUTE = "_mvx_action_queue"
-_queues_lock = threading.Lock()
+_queues_lock = renewed_in_a_child(threading.Lock())
+_all_queues = weakref.WeakSet()
 
 # Marks in time, one increasing count for every queue: an action gets one
 # when it is submitted (clicked), a window's view when it is shown, so that
@@ -61,13 +64,14 @@ class ActionQueue:
     """The actions of one manager, run one after another."""
 
     def __init__(self):
-        self._lock = threading.Lock()
+        self._lock = renewed_in_a_child(threading.Lock())
         self._pending = collections.deque()
         self._worker = None
         self._closed = False
         self._running_mark = None
         self._after_close = []  # run once the action running at the close has ended
-        self._at_the_end = threading.Lock()  # the actions handed over once the interpreter's end has begun
+        self._at_the_end = renewed_in_a_child(threading.Lock())  # the actions handed over once the interpreter's end has begun
+        _all_queues.add(self)
 
     def submit(self, action, *args, **kwargs):
         """Run ``action(*args, **kwargs)`` after every action submitted before
@@ -173,6 +177,18 @@ class ActionQueue:
                 ticket._done.set()
         for action, args, kwargs, ticket, _mark in dropped:
             _drop(action, args, kwargs, ticket)
+
+
+@on_fork_in_child
+def _forget_the_parents_workers():
+    # A forked child has none of its parent's threads: the actions that
+    # they were to run are the parent's, and the next action starts a worker.
+    for queue in list(_all_queues):
+        if queue._worker is threading.current_thread():
+            continue  # the worker forked: it goes on in the child
+        queue._worker, queue._running_mark = None, None
+        queue._pending.clear()
+        queue._after_close.clear()
 
 
 def _drop(action, args, kwargs, ticket):

@@ -22,13 +22,17 @@ Nothing here changes the interpreter for other code: no tracer, no exception
 raised into another thread.
 """
 
+import _thread
 import contextlib
 import functools
+import os
+import signal
 import sys
 import threading
 import time
 
 from morvantis import _environment
+from morvantis._after_fork import on_fork_in_child, renewed_in_a_child
 from morvantis.helper.utils import describe_exception, log_error
 
 # --- Giving way to the main thread -------------------------------------------------
@@ -57,8 +61,9 @@ _yield_state = threading.local()
 # work is done. A background thread that holds the interpreter lock keeps the
 # main thread from using the CPU, so the main thread's CPU share alone cannot
 # tell that it is waiting.
-_priority_changed = threading.Condition()
+_priority_changed = renewed_in_a_child(threading.Condition())
 _priority_holders = 0
+_priority_held_here = threading.local()  # how many blocks this thread holds (a forked child keeps its own)
 
 
 def main_thread_has_priority():
@@ -77,6 +82,7 @@ class main_thread_priority:
         if self._held:
             with _priority_changed:
                 _priority_holders += 1
+                _priority_held_here.count = getattr(_priority_held_here, "count", 0) + 1
         return self
 
     def __exit__(self, *exc_info):
@@ -84,6 +90,7 @@ class main_thread_priority:
         if self._held:
             with _priority_changed:
                 _priority_holders -= 1
+                _priority_held_here.count -= 1
                 if _priority_holders == 0:
                     _priority_changed.notify_all()
         return False
@@ -196,7 +203,7 @@ TURN_HOLD = 2.0
 _turn = threading.local()
 # Works that run at once share one turn: the main thread waits until the last
 # of them has ended (or TURN_HOLD has passed).
-_turn_changed = threading.Condition()
+_turn_changed = renewed_in_a_child(threading.Condition())
 _turn_works = 0
 _turn_state = {"asked": False, "holding": False}
 
@@ -250,8 +257,8 @@ def _hold_the_kernel():
 
 # --- The package's threads -------------------------------------------------------
 
-_threads_lock = threading.Lock()
-_threads = set()  # the package's threads that have not ended yet
+_threads_lock = renewed_in_a_child(threading.Lock())
+_threads = {}  # the package's threads that have not ended yet: thread -> its _Ending
 _own = threading.local()  # on a thread of the package: whether its work is a build that stops
 _ending = False
 
@@ -260,6 +267,35 @@ class BackgroundThreadStopped(SystemExit):
     """Raised at a stopping point of a build of the package once the
     interpreter ends (see ``stopping_point``). Its thread ends quietly, as on
     ``sys.exit()`` inside it; the stop is no error to report."""
+
+
+class _Ending:
+    """Tells when a thread of the package has ended its work: its lock is
+    held until then. The interpreter's end waits on it, not on
+    ``Thread.join``: a join that Ctrl-C interrupts counts the thread as
+    ended while it still runs."""
+
+    __slots__ = ("name", "stoppable", "ended", "_lock")
+
+    def __init__(self, name, stoppable):
+        self.name, self.stoppable, self.ended = name, stoppable, False
+        self._lock = _thread.allocate_lock()
+        self._lock.acquire()
+
+    def done(self):
+        if not self.ended:
+            self.ended = True
+            self._lock.release()
+
+    def wait(self):
+        """Wait until the work has ended. An interrupt (whatever it raises)
+        ends the wait only once the work has ended too."""
+        while not self.ended:
+            try:
+                if self._lock.acquire():
+                    self._lock.release()
+            except KeyboardInterrupt:
+                _interrupted_at_the_end()
 
 
 def on_a_package_thread():
@@ -293,62 +329,169 @@ def start_background_thread(target, name, args=(), stoppable=False):
     None and the caller decides whether the work runs on its own thread."""
     if _kernel_loop() is not None:
         _quiet_background_threads_once_the_kernel_ends()
+    ending = _Ending(name, stoppable)
+    thread = threading.Thread(target=_run, args=(target, args, ending), name=name, daemon=True)
     with _threads_lock:
         if _ending:
             return None
-        thread = threading.Thread(target=_run, args=(target, args, stoppable), name=name, daemon=True)
-        _threads.add(thread)
-        try:
-            # Under the lock, so that the end never meets a thread it cannot join.
-            thread.start()
-        except BaseException:
-            _threads.discard(thread)
-            raise
+        # Known before it starts, so that the end never misses it; no lock is
+        # held while it starts (a child forked meanwhile would keep it held).
+        _threads[thread] = ending
+    try:
+        thread.start()
+    except BaseException:
+        if thread not in threading._limbo and not thread._started.is_set():
+            _ended(thread, ending)  # no thread was started: nothing to wait for
+        raise
     return thread
 
 
-def _run(target, args, stoppable):
-    _own.package, _own.stoppable = True, stoppable
+def _run(target, args, ending):
+    _own.package, _own.stoppable = True, ending.stoppable
     try:
         if not _ending:  # work that has not started when the end begins does not start
             target(*args)
     except BackgroundThreadStopped:
         pass  # the interpreter ends: no error
     finally:
-        with _threads_lock:
-            _threads.discard(threading.current_thread())
+        _ended(threading.current_thread(), ending)
+
+
+def _ended(thread, ending):
+    with _threads_lock:
+        if _threads.get(thread) is ending:
+            del _threads[thread]
+    ending.done()
+
+
+@on_fork_in_child
+def _forget_the_parents_threads():
+    # In a child that a fork made only the forking thread runs: nothing of
+    # the parent's threads is waited for, and the forking thread holds what
+    # it held (its priority blocks, its turn).
+    global _priority_holders, _turn_works
+    _threads.clear()
+    _priority_holders = getattr(_priority_held_here, "count", 0)
+    _turn_works = 1 if getattr(_turn, "held", False) else 0
+    _turn_state["asked"] = _turn_state["holding"] = False
+    _own.package = _own.stoppable = False  # the forking thread is the child's main thread
+
+
+# --- The interpreter's end --------------------------------------------------------
+
+_once_the_threads_end = []  # what the modules end once the package's threads have ended
+_interrupts_at_the_end = 0
+_waited_for = ""
+
+
+def run_once_the_threads_end(function):
+    """Call ``function()`` at the interpreter's end once every thread of the
+    package has ended (the builds have stopped, the user's steps have run to
+    their end), before the interpreter finalizes; in the order of
+    registration. An exception of it is reported, not raised. Returns
+    ``function``, so that it can decorate."""
+    _once_the_threads_end.append(function)
+    return function
 
 
 def _at_the_end():
     """The threading module's exit hook: it runs before the interpreter
-    finalizes. Once it returns, no thread of the package runs."""
-    global _ending
-    with _threads_lock:
-        _ending = True
-        threads = list(_threads)
-    for condition in (_turn_changed, _priority_changed):
-        with condition:
-            condition.notify_all()
-    for thread in threads:
-        if thread is not threading.current_thread():
-            _join_whatever_comes(thread)
+    finalizes. Once it returns, no thread of the package runs.
+
+    A thread of the package may run C++ code of the core: left running when
+    the interpreter finalizes, it would crash the process. So Ctrl-C does not
+    cut the wait short: the first says on stderr what the end waits for, the
+    second ends the process at once (status 130), as an interrupted program."""
+    previous = _count_interrupts_at_the_end()
+    try:
+        _end_the_threads()
+        for function in _once_the_threads_end:
+            _call_at_the_end(function)
+    finally:
+        if previous is not None:
+            with contextlib.suppress(ValueError, TypeError):
+                signal.signal(signal.SIGINT, previous)
 
 
-def _join_whatever_comes(thread):
-    # A thread of the package runs C++ code of the core: left running when
-    # the interpreter finalizes, it crashes the process. So Ctrl-C does not
-    # cut this wait short; it says what the end waits for, once.
-    told = False
+def _end_the_threads():
+    global _ending, _waited_for
     while True:
         try:
-            thread.join()
+            with _threads_lock:
+                _ending = True
+                waits = [ending for thread, ending in _threads.items() if thread is not threading.current_thread()]
+            for condition in (_turn_changed, _priority_changed):
+                with condition:
+                    condition.notify_all()
+            _waited_for = _what_the_end_waits_for(waits)
+            for ending in waits:
+                ending.wait()
             return
         except KeyboardInterrupt:
-            if not told:
-                told = True
-                print(f"morvantis: the interpreter ends once the package's work on {thread.name} has ended "
-                      "(a step of your code runs to its end); end the process to stop it at once.",
-                      file=sys.stderr, flush=True)
+            _interrupted_at_the_end()
+
+
+def _call_at_the_end(function):
+    while True:
+        try:
+            function()
+            return
+        except KeyboardInterrupt:
+            _interrupted_at_the_end()
+        except Exception as exception:  # noqa: BLE001 - reported, the end goes on
+            report_background_exception(function, exception)
+            return
+
+
+def _what_the_end_waits_for(waits):
+    names = sorted({ending.name for ending in waits if not ending.stoppable})
+    builds = any(ending.stoppable for ending in waits)
+    parts = ([f"your code on {', '.join(names)} (it runs to its end)"] if names else []) + (
+        ["the package's builds (they stop at their next stopping point)"] if builds else [])
+    return " and ".join(parts) or "the package's work"
+
+
+def _count_interrupts_at_the_end():
+    """Where Python's own handler would raise KeyboardInterrupt, count the
+    interrupts during the end instead (see ``_interrupted_at_the_end``), so
+    that no wait of the end is cut short. Returns the handler it replaced,
+    or None."""
+    try:
+        if signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+            return signal.signal(signal.SIGINT, _on_interrupt_at_the_end)
+    except (ValueError, TypeError, AttributeError):  # not the main thread of the main interpreter
+        pass
+    return None
+
+
+def _on_interrupt_at_the_end(_signum, _frame):
+    _interrupted_at_the_end()
+
+
+def _interrupted_at_the_end():
+    """Ctrl-C during the end: the first says what the end waits for; the
+    second ends the process at once, the standard streams flushed, with the
+    status of an interrupted program. That skips the rest of the work the
+    end waited for and the exit handlers not yet run."""
+    global _interrupts_at_the_end
+    _interrupts_at_the_end += 1
+    if _interrupts_at_the_end == 1:
+        _write_to_stderr(f"morvantis: the interpreter's end waits for {_waited_for}. "
+                         "Press Ctrl-C again to quit at once.\n")
+        return
+    for stream in (sys.stdout, sys.stderr):
+        with contextlib.suppress(Exception):
+            stream.flush()
+    os._exit(130)
+
+
+def _write_to_stderr(text):
+    try:
+        sys.stderr.write(text)
+        sys.stderr.flush()
+    except Exception:  # noqa: BLE001 - no stream to write to (or one that writes now): the descriptor
+        with contextlib.suppress(OSError):
+            os.write(2, text.encode(errors="replace"))
 
 
 def _take_part_in_the_end():
@@ -402,7 +545,7 @@ def report_background_exception(source, exception):
 # end, the package's background threads send no widget message: there is no
 # page left for them.
 
-_quieting_lock = threading.Lock()
+_quieting_lock = renewed_in_a_child(threading.Lock())
 
 
 def kernel_is_ending():

@@ -20,6 +20,7 @@ import threading
 import weakref
 
 from morvantis.widgets._ownership import tree_widgets
+from morvantis._after_fork import renewed_in_a_child
 
 BUSY_CLASS = "morvantis-busy"
 
@@ -27,7 +28,7 @@ _HOLDS = "_mvx_holds"  # in a widget's __dict__: the holds of forms it belongs t
 _REFUSED = "_mvx_refused_state"  # in a widget's __dict__: the names the page tried to change
 
 # Clicks hold forms on the kernel's thread, executions end on a worker.
-_lock = threading.RLock()
+_lock = renewed_in_a_child(threading.RLock())
 # The held forms by the id of their view (a Hold keeps the view alive). Kept
 # apart from the view: what a view holds it owns, and its content is the
 # window's to close.

@@ -25,11 +25,12 @@ from morvantis.helper.error import MorvantisError
 from morvantis.helper.background import BackgroundThreadStopped, on_a_package_thread, report_background_exception
 from morvantis.helper.utils import describe_exception, log_error, notification
 from morvantis.widgets._ownership import close_tree, making_for, replace_children, tree_ids
+from morvantis._after_fork import renewed_in_a_child
 
 _PENDING = "_mvx_pending_actions"  # executions queued or running
 _WAITING = "_mvx_waiting_actions"  # executions queued, not started
 # Clicks count executions up on the kernel's thread, workers count them down.
-_counts_lock = threading.Lock()
+_counts_lock = renewed_in_a_child(threading.Lock())
 
 
 def _count(view, name, step):
@@ -63,11 +64,11 @@ class Window(widgets.VBox):
         # form is never closed halfway through its render, and a close waits
         # to see the form just opened. Taken before ``_feedback_lock``, never
         # after it.
-        self.views_lock = threading.RLock()
+        self.views_lock = renewed_in_a_child(threading.RLock())
         # Executions started and not ended yet, and the errors shown: entries
         # [reference to the source, notification, close button], oldest first.
         # Clicks come on the kernel's thread, executions end on a worker.
-        self._feedback_lock = threading.RLock()
+        self._feedback_lock = renewed_in_a_child(threading.RLock())
         self._loading = 0
         self._errors = []
         self.title_outlet = widgets.HTML()

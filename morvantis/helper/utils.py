@@ -18,6 +18,7 @@ import weakref
 import ipywidgets as widgets
 
 from morvantis.helper.error import MorvantisError
+from morvantis._after_fork import renewed_in_a_child
 
 # Show the final code of a transformation before it runs.
 DEBUG_CODE = False
@@ -45,8 +46,9 @@ def string_to_code(value):
     calls that run where only ``pd`` is imported; a timestamp keeps its time
     zone, so that a column of that zone holds it. numpy's dates and durations
     are written as pandas' equal values, or as numpy's where pandas holds no
-    such value. Anything else raises TypeError unless its repr is itself a
-    plain literal of the same value.
+    such value; numpy's long doubles (and their complex numbers) as floats
+    where floats hold them, else as numpy's own. Anything else raises
+    TypeError unless its repr is itself a plain literal of the same value.
     """
     if value is None or isinstance(value, bool):
         return repr(value)
@@ -89,8 +91,12 @@ def _special_value_to_code(value):
 
         if isinstance(value, (np.datetime64, np.timedelta64)):
             return _numpy_time_to_code(value)
+        if isinstance(value, (np.longdouble, np.clongdouble)):
+            return _long_double_to_code(value)
         if hasattr(value, "item"):
-            return string_to_code(value.item())
+            item = value.item()
+            if not isinstance(item, np.generic):  # a numpy scalar again would never end
+                return string_to_code(item)
     if module.startswith("pandas"):
         name = type_.__name__
         if name == "NaTType":
@@ -116,6 +122,45 @@ def _special_value_to_code(value):
     except (ValueError, TypeError, SyntaxError, MemoryError, RecursionError):
         pass
     raise TypeError(f"Cannot write a value of type {type_.__name__} as code")
+
+
+def _long_double_to_code(value):
+    # Written as a float (a complex) where that holds the same number, nan
+    # too; else by numpy's shortest text of each part that reads back as it
+    # (numpy reads a long double's text in full precision), checked as the
+    # code reads it. The item of a long double is a long double again.
+    import numpy as np
+
+    is_complex = isinstance(value, np.clongdouble)
+    parts = (value.real, value.imag) if is_complex else (value,)
+    floats = [float(part) for part in parts]
+    if all(number == part or math.isnan(number) for number, part in zip(floats, parts)):
+        return string_to_code(complex(*floats) if is_complex else floats[0])
+    texts = [_shortest_text(part) for part in parts]
+    try:
+        if is_complex:
+            written = ", ".join(string_to_code(text) for text in texts)
+            code = f"__import__('numpy').array([{written}], dtype='longdouble').view('clongdouble')[0]"
+            read = np.array(texts, dtype=np.longdouble).view(np.clongdouble)[0]
+            read = (read.real, read.imag)
+        else:
+            code = f"__import__('numpy').longdouble({string_to_code(texts[0])})"
+            read = (np.longdouble(texts[0]),)
+    except ValueError:
+        read = ()
+    if len(read) != len(parts) or not all(
+        back == part or (np.isnan(back) and np.isnan(part)) for back, part in zip(read, parts)
+    ):
+        raise TypeError(f"Cannot write the long double {value} as code")
+    return code
+
+
+def _shortest_text(value):
+    import numpy as np
+
+    if value == 0 or 1e-4 <= abs(value) < 1e16:
+        return np.format_float_positional(value, unique=True, trim="-")
+    return np.format_float_scientific(value, unique=True, trim="-")
 
 
 def _zoned_timestamp_to_code(value):
@@ -330,7 +375,7 @@ def describe_exception(exception):
 
 # warnings.catch_warnings changes process-wide state: every view that silences
 # warnings takes this one lock, so two views never interleave their filters.
-WARNINGS_LOCK = threading.RLock()
+WARNINGS_LOCK = renewed_in_a_child(threading.RLock())
 
 
 @contextlib.contextmanager

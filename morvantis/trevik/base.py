@@ -24,11 +24,10 @@ from morvantis.helper import (
     string_to_code,
 )
 from morvantis.helper.background import stopping_point
+from morvantis.helper.utils import WARNINGS_LOCK
 from morvantis.widgets._ownership import building, close_tree, is_building, own, replace_children
+from morvantis._after_fork import renewed_in_a_child
 
-# ``warnings.catch_warnings`` changes process-wide state: every view that
-# silences a library's warnings takes this one lock, so two never interleave.
-_WARNINGS_LOCK = threading.RLock()
 
 
 @contextlib.contextmanager
@@ -36,7 +35,9 @@ def silenced_warnings(category=Warning, message=""):
     """Ignore the warnings of ``category`` whose text starts with the pattern
     ``message`` while the block runs (for a library's noise inside a view's
     own work)."""
-    with _WARNINGS_LOCK, warnings.catch_warnings():
+    # The one lock of every block that changes the warning filters (see
+    # quiet_warnings): two such blocks never interleave.
+    with WARNINGS_LOCK, warnings.catch_warnings():
         # A build that waited for the lock may meet the interpreter's end here.
         stopping_point()
         warnings.filterwarnings("ignore", message=message, category=category)
@@ -152,7 +153,7 @@ def _shown(result):
 # whatever the build gives it to show later: nothing of a closed view stays
 # open. One lock, so that the build's thread and the closing thread never
 # close the same widget at once.
-_CLOSING_LOCK = threading.RLock()
+_CLOSING_LOCK = renewed_in_a_child(threading.RLock())
 
 
 def closes_what_it_shows(box):

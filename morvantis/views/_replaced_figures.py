@@ -33,6 +33,7 @@ it. ``VIEW_COUNT`` is ipywidgets' count of a widget's views in the page
 import threading
 
 from morvantis.widgets._ownership import close_tree
+from morvantis._after_fork import renewed_in_a_child
 
 DRAWN_REPORT = "_js2py_layoutDelta"
 VIEW_COUNT = "_view_count"
@@ -44,7 +45,7 @@ _VIEWS_COUNTED = "_mvx_views_counted"
 # Whether the page is done showing the figure.
 _DROPPED = "_mvx_dropped"
 
-_lock = threading.RLock()
+_lock = renewed_in_a_child(threading.RLock())
 
 
 class ReplacedFigures:

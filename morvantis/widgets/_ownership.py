@@ -55,6 +55,8 @@ import ipywidgets
 import traitlets
 from ipywidgets.widgets import widget_style
 
+from morvantis._after_fork import renewed_in_a_child
+
 _OWNED = "_mvx_owned"
 _WEAKLY_OWNED = "_mvx_views"
 _CLOSED = "_mvx_closed"  # in the __dict__ of a view or part that close_tree closed
@@ -101,7 +103,7 @@ _MAKER = "_mvx_maker"  # in a plug-in form's __dict__: its Maker
 # innermost of the two kinds is the newer.
 _making = threading.local()
 _sequence = itertools.count()
-_lock = threading.RLock()  # over _constructions, _users and the callback in place
+_lock = renewed_in_a_child(threading.RLock())  # over _constructions, _users and the callback in place
 _constructions = {}  # thread ident -> [_Construction] of the constructors running on that thread
 _users = 0  # blocks with a Maker that run now, on all threads
 
@@ -145,7 +147,7 @@ class Maker:
 
     def __init__(self):
         self._made = {}  # id -> weak reference
-        self._lock = threading.Lock()
+        self._lock = renewed_in_a_child(threading.Lock())
 
     def add(self, part):
         with self._lock:
@@ -669,7 +671,7 @@ def _cell_is_set(cell):
 # Held while a close decides whether a view's build still runs, and while a
 # build that ends sees whether its view was closed: one of the two closes
 # what the view owns, never neither.
-_BUILD_LOCK = threading.RLock()
+_BUILD_LOCK = renewed_in_a_child(threading.RLock())
 _BUILDS = "_mvx_builds"
 
 

@@ -98,6 +98,27 @@ def test_string_to_code_selects_a_column_in_generated_code():
     assert namespace["df"][column].tolist() == [2, 4]
 
 
+def _complex_long_double(real, imag):
+    """A complex long double of two long double parts, each kept whole."""
+    return np.array([real, imag], dtype=np.longdouble).view(np.clongdouble)[0]
+
+
+_THIRD = np.longdouble(1) / 3  # more digits than a float holds where long doubles have them
+_HOLDS_1E4000 = pytest.mark.skipif(np.finfo(np.longdouble).maxexp <= 1024, reason="long double is a float here")
+
+
+def _equal(written, expected):
+    """``written == expected``, where a nan equals a nan and -0.0 is not 0.0;
+    complex numbers part by part."""
+    if isinstance(expected, (complex, np.complexfloating)):
+        return all(_equal(part(written), part(expected)) for part in (np.real, np.imag))
+    if isinstance(expected, (float, np.floating)):
+        if np.isnan(expected):
+            return bool(np.isnan(written))
+        return bool(written == expected) and np.signbit(written) == np.signbit(expected)
+    return written == expected
+
+
 @pytest.mark.parametrize(
     "value, expected",
     [
@@ -108,12 +129,26 @@ def test_string_to_code_selects_a_column_in_generated_code():
         (pd.Timestamp("2021-03-04 05:06:07"), pd.Timestamp("2021-03-04 05:06:07")),
         (pd.Timestamp("2021-07-04 05:06:07", tz="Europe/Rome"), pd.Timestamp("2021-07-04 05:06:07", tz="Europe/Rome")),
         (pd.Timedelta("1 days 2 hours"), pd.Timedelta("1 days 2 hours")),
+        # numpy's long doubles: their item is a long double again.
+        (np.longdouble(1.5), 1.5),
+        (np.longdouble("-0.0"), -0.0),
+        (np.longdouble("nan"), math.nan),
+        (np.longdouble("-inf"), -math.inf),
+        (_THIRD, _THIRD),
+        (-_THIRD * np.longdouble(1e20), -_THIRD * np.longdouble(1e20)),
+        pytest.param(np.longdouble("1e4000"), np.longdouble("1e4000"), marks=_HOLDS_1E4000),
+        pytest.param(np.longdouble("-1e-4000"), np.longdouble("-1e-4000"), marks=_HOLDS_1E4000),
+        (np.clongdouble(2 - 0.5j), 2 - 0.5j),
+        (_complex_long_double("nan", "inf"), complex(math.nan, math.inf)),
+        (_complex_long_double(_THIRD, 2), _complex_long_double(_THIRD, 2)),
+        (_complex_long_double("-0.0", _THIRD), _complex_long_double("-0.0", _THIRD)),
+        pytest.param(_complex_long_double("1e4000", "nan"), _complex_long_double("1e4000", "nan"), marks=_HOLDS_1E4000),
     ],
     ids=repr,
 )
 def test_string_to_code_numpy_and_pandas_scalars(value, expected):
     written = eval(string_to_code(value), {"pd": pd})
-    assert written == expected
+    assert _equal(written, expected)
     assert str(getattr(written, "tz", None)) == str(getattr(expected, "tz", None))  # the zone, not just the offset
 
 
@@ -274,6 +309,13 @@ def test_string_to_code_refuses_objects_without_a_literal():
 
     with pytest.raises(TypeError):
         string_to_code(Opaque())
+
+
+def test_string_to_code_refuses_a_numpy_scalar_whose_item_is_a_numpy_scalar_again():
+    # Its repr is no literal of its value either.
+    stubborn = type("Stubborn", (np.float32,), {"__module__": "numpy", "item": lambda self: self})
+    with pytest.raises(TypeError):
+        string_to_code(stubborn(0.1))
 
 
 def test_placeholders_are_distinct_identifiers_without_percent_signs():

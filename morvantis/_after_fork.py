@@ -1,0 +1,61 @@
+"""The package in a child process that a fork made.
+
+A fork copies the whole process but only the thread that forks: a lock that
+another thread held at that moment stays held in the child, and nothing
+there can release it. The package's locks and conditions are therefore
+renewed in the child (unlocked, with no waiter), except those that the
+forking thread holds itself, which it goes on to release as usual; and its
+modules forget there what belonged to the threads of the parent (see
+``on_fork_in_child``).
+
+This module imports nothing of the package: every module can use it.
+"""
+
+import os
+import weakref
+
+_primitives = weakref.WeakSet()  # the locks and conditions renewed in a child
+_held = set()  # ids of those the forking thread holds, while it forks
+_resets = []  # what the modules do in a child
+
+
+def renewed_in_a_child(primitive):
+    """Register a ``threading`` lock, re-entrant lock or condition: in a
+    child that a fork makes it is unlocked, with no waiter, unless the
+    forking thread holds it. Returns ``primitive``."""
+    _primitives.add(primitive)
+    return primitive
+
+
+def on_fork_in_child(function):
+    """Call ``function()`` in every child that a fork makes, once the
+    package's locks are renewed (in the order of registration). Returns
+    ``function``, so that it can decorate."""
+    _resets.append(function)
+    return function
+
+
+def _before_fork():
+    # In the forking thread, just before the fork: which primitives it
+    # holds itself (a plain lock cannot tell its holder: it is renewed).
+    _held.clear()
+    for primitive in list(_primitives):
+        is_owned = getattr(primitive, "_is_owned", None)
+        if is_owned is not None and is_owned():
+            _held.add(id(primitive))
+
+
+def _after_fork_in_parent():
+    _held.clear()
+
+
+def _after_fork_in_child():
+    for primitive in list(_primitives):
+        if id(primitive) not in _held:
+            primitive._at_fork_reinit()
+    _held.clear()
+    for function in _resets:
+        function()
+
+
+os.register_at_fork(before=_before_fork, after_in_parent=_after_fork_in_parent, after_in_child=_after_fork_in_child)
