@@ -199,6 +199,8 @@ TURN_WAIT = 0.5
 # Seconds the kernel's next message waits for background work at most: longer
 # work (a predictive power score, say) runs on beside the kernel.
 TURN_HOLD = 2.0
+# How often a held kernel looks whether it has been asked to end.
+TURN_SLICE = 0.05
 
 _turn = threading.local()
 # Works that run at once share one turn: the main thread waits until the last
@@ -251,7 +253,15 @@ def _hold_the_kernel():
     with _turn_changed:
         _turn_state["asked"], _turn_state["holding"] = False, True
         _turn_changed.notify_all()
-        _turn_changed.wait_for(lambda: _turn_works == 0, timeout=TURN_HOLD)
+        # Ended early once the kernel is asked to end: its main thread must
+        # stop its loop then (a restart's wait is short), and nothing wakes
+        # this wait at that moment, hence the slices.
+        deadline = time.monotonic() + TURN_HOLD
+        while _turn_works and not kernel_is_ending():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            _turn_changed.wait(min(left, TURN_SLICE))
         _turn_state["holding"] = False
 
 

@@ -29,25 +29,52 @@ score fits a model to worker processes:
   which loads the scientific stack for a second or more), and it starts them
   only when the time its own pairs took says the pairs left are worth it.
   Once they are up it hands them the pairs, and scores a pair itself when
-  every worker has one running and one waiting.
+  every worker has one running and one waiting;
+- the fork server is the package's own: the user's ``multiprocessing`` keeps
+  its own fork server and preload. The server and the workers ignore SIGINT
+  from their first instruction on: an interrupt of the kernel reaches its
+  whole process group, and it is the kernel's (the cell's) to handle;
+- the workers, the fork server and, in a kernel, the resource tracker that
+  was started for them end with the kernel (a shutdown or a restart: before
+  ipykernel signals the kernel's child processes, which it waits for until
+  none is left, zombies included) or the script, and are reaped: none is
+  left behind. From then on no worker starts; a build that still runs scores
+  on the kernel alone. At a script's end the resource tracker is left to end
+  with the process, as Python leaves it: stopped earlier, it would unlink the
+  user's own shared memory and semaphores registered in it while the user's
+  exit handlers, and processes that still share it, may use them;
+- a process forked from the kernel forgets the kernel's fork server.
 
 Two cores or fewer, few pairs or a small frame: the pairs are scored one
 after another.
 """
 
 import contextlib
+import functools
+import inspect
 import io
 import multiprocessing
 import os
+import signal
+import socket
+import sys
 import threading
 import time
 import warnings
+import weakref
+from multiprocessing import connection as _mp_connection
 from multiprocessing import context as _mp_context
 from multiprocessing import forkserver as _mp_forkserver
 from multiprocessing import popen_forkserver as _mp_popen_forkserver
+from multiprocessing import resource_tracker as _mp_resource_tracker
 from multiprocessing import spawn as _mp_spawn
 from multiprocessing import util as _mp_util
-from concurrent.futures import BrokenExecutor
+from concurrent.futures import BrokenExecutor, CancelledError
+
+try:
+    from multiprocessing.synchronize import SemLock as _SemLock
+except ImportError:  # pragma: no cover - no named semaphores on this platform
+    _SemLock = None
 
 try:
     from concurrent.futures import ProcessPoolExecutor
@@ -55,6 +82,8 @@ except RuntimeError:  # pragma: no cover - imported once the interpreter's end b
     ProcessPoolExecutor = None
 
 import numpy as np
+
+from morvantis._after_fork import on_fork_in_child, renewed_in_a_child
 
 # The warnings of the models of a class target that the views do not show:
 # a class with fewer rows than folds, more classes than half the rows.
@@ -71,6 +100,11 @@ PARALLEL_MIN_CORES = 3
 # Workers are started only when the pairs left would take the kernel at
 # least this long, judged by the pairs it has scored itself.
 PARALLEL_MIN_SECONDS = 0.25
+# At the kernel's or the script's end: how long the workers, then the
+# resource tracker get each to end by themselves before they are killed (they
+# take milliseconds). The kernel's manager sends SIGTERM 2.5 s after its
+# shutdown request.
+END_WAIT = 0.5
 
 # The cases of ppscore that fit models (and draw from numpy's global state).
 MODEL_CASES = ("regression", "classification")
@@ -117,7 +151,7 @@ class _Workers:
         self.ready = threading.Event()  # the workers are up: pairs may be handed to them
         self._starter = None
         self._closed = False
-        self._lock = threading.Lock()
+        self._lock = renewed_in_a_child(threading.Lock())
 
     @property
     def started(self):
@@ -134,7 +168,17 @@ class _Workers:
         if context is None:
             self.unavailable = True
             return
-        executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
+        _end_with_the_kernel_or_the_script()
+        with _ending_lock:
+            # Made and listed at once: the end ends every executor it lists,
+            # and none is made once it has begun.
+            if _fork_server.ended:
+                self.unavailable = True
+                return
+            # Its queues' semaphores start the resource tracker where none runs.
+            with _fork_server.noting_the_tracker():
+                executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
+            _executors.add(executor)
         # The package's exit hook waits for the starter: a process half
         # started when the interpreter ends would fail in its start.
         starter = start_background_thread(self._start_and_wait, "morvantis score workers", args=(executor,))
@@ -262,16 +306,14 @@ def _one_after_another(df, pairs, keywords, score_one, on_scored):
 
 
 def _fork_server_context():
-    """The fork server's context, ppscore and this module loaded in it; None
-    where the platform has none. Its processes do not run the caller's
-    ``__main__``."""
+    """The context of the package's fork server, ppscore and this module
+    loaded in it; None where the platform has none. Its processes do not run
+    the caller's ``__main__``."""
     try:
         multiprocessing.get_context("forkserver")
     except ValueError:
         return None
-    context = _WorkerContext()
-    context.set_forkserver_preload([__name__, "ppscore"])
-    return context
+    return _WorkerContext()
 
 
 class _WorkerPopen(_mp_popen_forkserver.Popen):
@@ -291,7 +333,7 @@ class _WorkerPopen(_mp_popen_forkserver.Popen):
             _mp_context.reduction.dump(process_obj, buf)
         finally:
             _mp_context.set_spawning_popen(None)
-        self.sentinel, w = _mp_forkserver.connect_to_new_process(self._fds)
+        self.sentinel, w = _fork_server.connect_to_new_process(self._fds)
         # A duplicate of the data pipe's write end tells the child that its
         # parent is alive.
         parent_w = os.dup(w)
@@ -299,6 +341,7 @@ class _WorkerPopen(_mp_popen_forkserver.Popen):
         with open(w, "wb", closefd=True) as f:
             f.write(buf.getbuffer())
         self.pid = _mp_forkserver.read_signed(self.sentinel)
+        _fork_server.launched(self)
 
 
 class _WorkerProcess(_mp_context.ForkServerProcess):
@@ -309,6 +352,293 @@ class _WorkerProcess(_mp_context.ForkServerProcess):
 
 class _WorkerContext(_mp_context.ForkServerContext):
     Process = _WorkerProcess
+
+
+class _WorkersEnded(RuntimeError):
+    """The kernel or the script has ended the package's processes: no worker
+    starts any more."""
+
+
+@contextlib.contextmanager
+def _interrupts_blocked():
+    """SIGINT blocked on this thread (a process started meanwhile starts
+    with it blocked)."""
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT,))
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
+
+
+class _ForkServer(_mp_forkserver.ForkServer):
+    """The package's fork server: multiprocessing's own (the user's) keeps
+    its preload. It starts with SIGINT blocked, and the first module it loads
+    ignores SIGINT and unblocks it (see ``_interrupts_ignored``)."""
+
+    def __init__(self):
+        super().__init__()
+        self._lock = renewed_in_a_child(self._lock)
+        self._preload_modules = ["morvantis.trevik._interrupts_ignored", __name__, "ppscore"]
+        self._start_afresh()
+
+    def _start_afresh(self):
+        self.ended = False  # the package's processes have been ended: none starts
+        self.tracker_pid = None  # the resource tracker that was started for this server
+        self._workers = weakref.WeakSet()  # the _WorkerPopen of every worker it forked
+
+    def ensure_running(self):
+        # multiprocessing's own start, but with SIGINT blocked in the server
+        # from its start on, and never once the end has begun.
+        with self._lock:
+            if self.ended:
+                raise _WorkersEnded("the kernel or the script has ended the score workers")
+            # Before SIGINT is blocked here: the tracker's start unblocks it.
+            with self.noting_the_tracker():
+                _mp_resource_tracker.ensure_running()
+            if self._forkserver_pid is not None:
+                if not os.waitpid(self._forkserver_pid, os.WNOHANG)[0]:
+                    return
+                # It has died: a new one is started.
+                os.close(self._forkserver_alive_fd)
+                self._forkserver_address = self._forkserver_alive_fd = self._forkserver_pid = None
+            data = {"sys_path": _mp_spawn.get_preparation_data("ignore")["sys_path"]}
+            with socket.socket(socket.AF_UNIX) as listener:
+                address = _mp_connection.arbitrary_address("AF_UNIX")
+                listener.bind(address)
+                if not _mp_util.is_abstract_socket_namespace(address):
+                    os.chmod(address, 0o600)
+                listener.listen()
+                # Every client process holds the write end of the "alive"
+                # pipe: the server ends once none is left.
+                alive_r, alive_w = os.pipe()
+                try:
+                    command = "from multiprocessing.forkserver import main; main(%d, %d, %r, **%r)" % (
+                        listener.fileno(), alive_r, self._preload_modules, data)
+                    executable = _mp_spawn.get_executable()
+                    arguments = [executable, *_mp_util._args_from_interpreter_flags(), "-c", command]
+                    with _interrupts_blocked():
+                        pid = _mp_util.spawnv_passfds(executable, arguments, [listener.fileno(), alive_r])
+                except BaseException:
+                    os.close(alive_w)
+                    raise
+                finally:
+                    os.close(alive_r)
+            self._forkserver_address, self._forkserver_alive_fd, self._forkserver_pid = address, alive_w, pid
+
+    @contextlib.contextmanager
+    def noting_the_tracker(self):
+        """Note the resource tracker that the block starts (for the server,
+        its workers and their queues)."""
+        tracker = _mp_resource_tracker._resource_tracker
+        was_running = tracker._fd is not None
+        yield
+        if not was_running and tracker._pid is not None:
+            self.tracker_pid = tracker._pid
+
+    def launched(self, popen):
+        """A worker has been forked for ``popen``."""
+        self._workers.add(popen)
+        if self.ended:  # forked while the end ended the others
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(popen.pid, signal.SIGKILL)
+
+    def workers(self):
+        return [popen for popen in list(self._workers) if popen.finalizer.still_active()]
+
+    def stop(self):
+        """End the server (its workers have ended and it has reaped them)
+        and reap it."""
+        with self._lock:
+            pid, alive, address = self._forkserver_pid, self._forkserver_alive_fd, self._forkserver_address
+            self._forkserver_pid = self._forkserver_alive_fd = self._forkserver_address = None
+            if pid is None:
+                return
+            # Nothing is left for it to do, and its own end (an interpreter
+            # with the scientific stack loaded that finalizes) would take a
+            # fifth of a second, more on a busy machine: it is killed.
+            os.close(alive)
+            _reap(pid, 0)
+            if address is not None and not _mp_util.is_abstract_socket_namespace(address):
+                with contextlib.suppress(OSError):
+                    os.unlink(address)
+
+    def forget_in_a_child(self):
+        """In a forked child: the parent's server is not the child's (the
+        child neither waits for it nor keeps it alive)."""
+        alive = self._forkserver_alive_fd
+        self._forkserver_address = self._forkserver_alive_fd = self._forkserver_pid = None
+        if alive is not None:
+            with contextlib.suppress(OSError):
+                os.close(alive)
+        self._start_afresh()
+
+
+_fork_server = _ForkServer()
+_executors = weakref.WeakSet()  # the executors whose queues' semaphores are not freed yet
+_ending_lock = renewed_in_a_child(threading.Lock())
+
+
+@on_fork_in_child
+def _forget_the_parents_processes():
+    _fork_server.forget_in_a_child()
+    _executors.clear()
+    _end_hooks["script"] = False  # a child that starts a server of its own ends it (again: a no-op)
+    _end_hooks["kernel"] = False
+
+
+def _reap(pid, deadline):
+    """Wait until the child ``pid`` ends or ``deadline`` passes, kill it then,
+    and reap it."""
+    while True:
+        try:
+            if os.waitpid(pid, os.WNOHANG)[0]:
+                return
+        except ChildProcessError:
+            return
+        if time.monotonic() >= deadline:
+            break
+        time.sleep(0.005)
+    with contextlib.suppress(ProcessLookupError):
+        os.kill(pid, signal.SIGKILL)
+    with contextlib.suppress(ChildProcessError):
+        os.waitpid(pid, 0)
+
+
+def _wait_for_exit_statuses(workers, deadline):
+    """Wait until the fork server has reaped ``workers`` (it then sends each
+    worker's exit status) or ``deadline`` passes; the workers it has not
+    reaped by then."""
+    waiting = {popen.sentinel: popen for popen in workers}
+    while waiting:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        for sentinel in _mp_connection.wait(list(waiting), left):
+            waiting.pop(sentinel)
+    return list(waiting.values())
+
+
+def _free_the_semaphores(executor):
+    """Unlink the named semaphores of ``executor``'s queues now (and tell
+    the resource tracker), not when they are collected: the tracker may be
+    stopped by then."""
+    if _SemLock is None:
+        return
+    locks = [value for queue in (getattr(executor, "_call_queue", None), getattr(executor, "_result_queue", None))
+             if queue is not None for value in vars(queue).values() if isinstance(value, _SemLock)]
+    for finalizer in list(_mp_util._finalizer_registry.values()):
+        weak = getattr(finalizer, "_weakref", None)
+        if weak is not None and any(weak() is lock for lock in locks):
+            finalizer()
+
+
+def _stop_the_resource_tracker(deadline):
+    """Stop the resource tracker if it was started for the fork server, and
+    reap it. Once stopped, it unlinks what is still registered in it, as at
+    the process's end."""
+    tracker = _mp_resource_tracker._resource_tracker
+    pid = _fork_server.tracker_pid
+    _fork_server.tracker_pid = None
+    if pid is None or tracker._pid != pid or not tracker._lock.acquire(timeout=END_WAIT):
+        return
+    try:
+        fd, tracker._fd, tracker._pid = tracker._fd, None, None
+        if fd is not None:
+            os.close(fd)  # the tracker ends once no process holds its pipe
+        _reap(pid, deadline)
+    finally:
+        tracker._lock.release()
+
+
+def _end_the_processes(kernel_ends):
+    """End the workers and the fork server and reap them; none starts
+    afterwards. When the kernel ends, also the resource tracker started for
+    them (at a script's end it ends with the process: see the module's
+    docstring)."""
+    with _ending_lock:
+        _fork_server.ended = True
+        executors = list(_executors)
+    deadline = time.monotonic() + END_WAIT
+    workers = _fork_server.workers()
+    for popen in workers:
+        if not _mp_connection.wait([popen.sentinel], 0):  # not reaped yet
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(popen.pid, signal.SIGTERM)
+    for executor in executors:
+        executor.shutdown(wait=False, cancel_futures=True)
+    # The server reaps its workers: it must outlive them, or they would be
+    # left to whatever adopts them.
+    for popen in _wait_for_exit_statuses(workers, deadline):
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(popen.pid, signal.SIGKILL)
+        _wait_for_exit_statuses([popen], time.monotonic() + END_WAIT)
+    for executor in executors:
+        manager = getattr(executor, "_executor_manager_thread", None)
+        if manager is not None and manager is not threading.current_thread():
+            manager.join(max(0.0, deadline - time.monotonic()))
+        _free_the_semaphores(executor)
+        _executors.discard(executor)
+    _fork_server.stop()
+    if kernel_ends:
+        _stop_the_resource_tracker(time.monotonic() + END_WAIT)
+
+
+def _end_quietly():
+    # One end at a time: ipykernel stops the kernel's main thread 0.1 s after
+    # its shutdown handler asked, and the interpreter's end (this, as at a
+    # script's end) may then meet the kernel's end still at work on the
+    # control thread: it waits for it, and ends what the kernel's end ends.
+    try:
+        with _one_end_at_a_time:
+            _end_the_processes(_end_hooks["kernel"])
+    except BaseException as exception:  # noqa: B036 - reported: the kernel's reply or the script's end go on
+        from morvantis.helper.background import report_background_exception
+
+        report_background_exception(_end_the_processes, exception)
+
+
+_end_hooks = {"script": False, "kernel": False}  # the hooks installed; whether the kernel was asked to end
+_end_hooks_lock = renewed_in_a_child(threading.Lock())
+_one_end_at_a_time = renewed_in_a_child(threading.Lock())
+
+
+def _end_with_the_kernel_or_the_script():
+    """Have the package's processes ended at the script's end and, in a
+    kernel, when the kernel is asked to end (installed once)."""
+    from morvantis.helper.background import run_once_the_threads_end
+
+    with _end_hooks_lock:
+        if not _end_hooks["script"]:
+            _end_hooks["script"] = True
+            run_once_the_threads_end(_end_quietly)
+        kernelbase = sys.modules.get("ipykernel.kernelbase")
+        if kernelbase is None or not kernelbase.Kernel.initialized():
+            return
+        kernel = kernelbase.Kernel.instance()
+        do_shutdown = kernel.do_shutdown
+        if getattr(do_shutdown, "_mvx_ends_the_score_workers", False):
+            return
+
+        # ipykernel answers a shutdown or restart request with do_shutdown,
+        # then signals the kernel's child processes and waits until none is
+        # left: the package's are ended and reaped in between.
+        @functools.wraps(do_shutdown)
+        def ending_do_shutdown(*args, **kwargs):
+            _end_hooks["kernel"] = True
+            reply = do_shutdown(*args, **kwargs)
+            if inspect.isawaitable(reply):
+                return _then_end(reply)
+            _end_quietly()
+            return reply
+
+        ending_do_shutdown._mvx_ends_the_score_workers = True
+        kernel.do_shutdown = ending_do_shutdown
+
+
+async def _then_end(reply):
+    reply = await reply
+    _end_quietly()
+    return reply
 
 
 # --- numpy's global random state ---------------------------------------------------
@@ -500,9 +830,10 @@ class _ParallelRun:
                 elif pair.future is not None:
                     try:
                         result, end = pair.future.result()
-                    except BrokenExecutor:
-                        # A worker died (killed, out of memory): this pair and
-                        # the ones after it are scored here, as before.
+                    except (BrokenExecutor, CancelledError):
+                        # A worker died (killed, out of memory), or the kernel
+                        # ended the workers: this pair and the ones after it
+                        # are scored here, as before.
                         self.workers.give_up()
                         self.in_order = False
                         np.random.set_state(pair.start)

@@ -3,7 +3,6 @@ same order, with the same progress and the same global random state as
 scoring the pairs one after another; errors of the workers reach the
 caller, and no worker outlives the call."""
 
-import multiprocessing.forkserver
 import os
 import subprocess
 import sys
@@ -286,13 +285,13 @@ def test_the_kernel_scores_on_while_the_fork_server_loads(monkeypatch):
     monkeypatch.setattr(scoring, "PARALLEL_MIN_SECONDS", 0, raising=False)
     made = _recording_executors(monkeypatch)
     loaded = threading.Event()
-    connect = multiprocessing.forkserver.connect_to_new_process
+    connect = scoring._fork_server.connect_to_new_process
 
     def loading_server(fds):
         loaded.wait(120)
         return connect(fds)
 
-    monkeypatch.setattr(multiprocessing.forkserver, "connect_to_new_process", loading_server)
+    monkeypatch.setattr(scoring._fork_server, "connect_to_new_process", loading_server)
     df = kinds_frame()
     pairs = [(x, "y") for x in df.columns] + [(x, "word") for x in df.columns]
     keywords = {"random_seed": 5, "catch_errors": True}

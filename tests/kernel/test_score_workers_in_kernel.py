@@ -1,0 +1,215 @@
+"""The score views' worker processes in a real kernel: a kernel that scored
+in them ends as soon as it is shut down or restarted, with no process of the
+package left behind, and an interrupt of the kernel (which reaches its whole
+process group) is the cell's, never the workers'."""
+
+import time
+
+import psutil
+import pytest
+
+from tests.kernel.test_display_in_kernel import execute_ok, kernel_manager, kernel_specs, started_client  # noqa: F401
+
+SETUP = """\
+import gc, threading, time
+import numpy as np
+import pandas as pd
+import psutil
+from IPython.display import display
+from ipykernel.kernelbase import Kernel
+import morvantis as mvx
+from morvantis.trevik import scoring
+
+# ipykernel's garbage-collection callback loses an interrupt that lands in
+# it (see test_ctrl_c_in_kernel): taken away, so that the tests tell what
+# the package does with the interrupt.
+gc.callbacks[:] = [callback for callback in gc.callbacks
+                   if getattr(callback, "__self__", None) is not Kernel.instance()]
+
+# Workers on this machine whatever its cores and load: one beside the
+# kernel, up before a view scores its pairs.
+scoring.PARALLEL_MIN_CORES = 1
+scoring.PARALLEL_MIN_SECONDS = 0
+scoring.available_cores = lambda: 2
+_start = scoring._Workers.start
+scoring._Workers.start = lambda self, wait=True: _start(self, wait=True)
+
+in_workers = []  # the futures of the pairs handed to workers
+worker_pids = set()  # every worker process started
+moments = {}
+
+class Recording(scoring.ProcessPoolExecutor):
+    def submit(self, function, *args, **kwargs):
+        future = super().submit(function, *args, **kwargs)
+        if self._processes:
+            moments.setdefault("workers up", time.monotonic())
+        worker_pids.update(self._processes or ())
+        if function is scoring._score_prepared:
+            in_workers.append(future)
+        return future
+
+scoring.ProcessPoolExecutor = Recording
+
+def scored_in_workers():
+    return any(f.done() and not f.cancelled() and f.exception() is None for f in list(in_workers))
+
+def builds_running():
+    return any(t.name == "morvantis-background" for t in threading.enumerate())
+
+def package_processes():
+    found = {"server": [], "workers": [], "tracker": []}
+    for child in psutil.Process().children():
+        try:
+            command = " ".join(child.cmdline())
+            if "multiprocessing.forkserver import main" in command:
+                found["server"].append(child.pid)
+                found["workers"] += [worker.pid for worker in child.children()]
+            elif "multiprocessing.resource_tracker import main" in command:
+                found["tracker"].append(child.pid)
+        except psutil.Error:
+            pass
+    return found
+
+def wait_until(condition, seconds=240):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        assert time.monotonic() < deadline, "waited in vain"
+        time.sleep(0.01)
+
+rng = np.random.RandomState(0)
+df = pd.DataFrame(rng.normal(size=(30_000, 5)), columns=[f"c{i}" for i in range(5)])
+wide = pd.DataFrame(rng.normal(size=(30_000, 16)), columns=[f"c{i}" for i in range(16)])  # 240 pairs
+"""
+
+SCORE_BOTH = """\
+in_workers.clear()
+display(mvx.predictors(df, target="c0"))
+display(mvx.patterns(df))
+wait_until(lambda: not builds_running())
+assert scored_in_workers(), "no pair was scored in a worker"
+"""
+
+# A pattern build that goes on for a while once its workers score.
+BUSY = """\
+in_workers.clear()
+display(mvx.patterns(wide))
+wait_until(lambda: scored_in_workers() and package_processes()["workers"])
+assert builds_running()
+"""
+
+
+def run_cell(client, code, texts, marker=None, then=None, timeout=300):
+    """Run ``code`` and return its reply; the text of every stream message
+    meanwhile, whatever its cell, goes to ``texts``. Once a stream carries
+    ``marker``, ``then()`` is called."""
+    message_id = client.execute(code)
+    deadline = time.monotonic() + timeout
+    while True:
+        message = client.get_iopub_msg(timeout=max(0.1, deadline - time.monotonic()))
+        if message["msg_type"] == "stream":
+            texts.append(message["content"]["text"])
+            if marker is not None and marker in message["content"]["text"]:
+                marker = None
+                then()
+        if (message["msg_type"] == "status" and message["content"]["execution_state"] == "idle"
+                and message["parent_header"].get("msg_id") == message_id):
+            break
+    while True:
+        reply = client.get_shell_msg(timeout=max(0.1, deadline - time.monotonic()))
+        if reply["parent_header"].get("msg_id") == message_id:
+            return reply
+
+
+def run_ok(client, code, texts):
+    reply = run_cell(client, code, texts)
+    assert reply["content"]["status"] == "ok", (reply["content"], "".join(texts))
+
+
+PROCESSES = "print({**package_processes(), 'started': sorted(worker_pids)})"
+
+
+# The build's turns (its widget work between the kernel's messages) come
+# once the cell that started it has ended: an end asked right after that
+# cell meets the kernel holding its loop for the build.
+@pytest.mark.parametrize("busy", [False, True, "right after its cell"],
+                         ids=["idle", "while a score build runs", "right after the cell that started a build"])
+@pytest.mark.parametrize("end", ["shutdown", "restart"])
+def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kernel_manager, end, busy):  # noqa: F811
+    texts = []
+    with started_client(kernel_manager) as client:
+        run_ok(client, SETUP, texts)
+        run_ok(client, SCORE_BOTH, texts)
+        if busy is True:
+            run_ok(client, BUSY, texts)
+        texts.clear()
+        run_ok(client, BUSY + PROCESSES if busy else PROCESSES, texts)
+        found = eval("".join(texts).splitlines()[-1])  # noqa: S307 - a dict of lists of pids the kernel printed
+        assert found["server"] and found["started"], found
+        assert bool(found["workers"]) == bool(busy), found  # the workers of a view end with it
+        processes = []
+        for pid in {pid for pids in found.values() for pid in pids}:
+            try:
+                processes.append(psutil.Process(pid))
+            except psutil.NoSuchProcess:
+                pass  # a worker of a view that has ended
+        kernel = kernel_manager.provisioner.process
+        started = time.monotonic()
+        if end == "shutdown":
+            kernel_manager.shutdown_kernel()
+        else:
+            kernel_manager.restart_kernel()
+        seconds = time.monotonic() - started
+        print(f"{end} took {seconds:.2f} s")
+        # Ended by itself inside the manager's wait, not by its SIGTERM: after
+        # its shutdown reply ipykernel signals the kernel's child processes
+        # and waits until none is left, zombies included, longer than that.
+        assert kernel.wait(timeout=60) == 0, f"the kernel's status: {kernel.returncode} after {seconds:.2f} s"
+        # Ended and reaped by the kernel before it ended: none runs on.
+        assert [p.pid for p in processes if p.is_running()] == []
+        if end == "restart":
+            client.wait_for_ready(timeout=60)
+            execute_ok(client, "assert 'scoring' not in globals()")
+
+
+# The workers start: their fork server is up but loads the scientific stack.
+WHILE_THE_WORKERS_START = """\
+in_workers.clear()
+display(mvx.patterns(wide))
+wait_until(lambda: package_processes()["server"])
+assert not package_processes()["workers"]
+"""
+
+WHILE_THEY_SCORE = BUSY
+
+WAIT_FOR_THE_INTERRUPT = """\
+try:
+    print("ready to be interrupted", flush=True)
+    time.sleep(240)
+finally:
+    moments["interrupted"] = time.monotonic()
+"""
+
+
+@pytest.mark.parametrize("moment", [WHILE_THE_WORKERS_START, WHILE_THEY_SCORE],
+                         ids=["while the workers start", "while they score"])
+def test_an_interrupt_stops_the_cell_and_leaves_the_workers_alone(kernel_manager, monkeypatch, moment):  # noqa: F811
+    # Under pytest ipykernel leaves the output of the kernel's processes to
+    # its own stderr; here it shows it in the notebook, as outside tests.
+    monkeypatch.delenv("PYTEST_CURRENT_TEST", raising=False)
+    texts = []
+    with started_client(kernel_manager) as client:
+        run_ok(client, SETUP, texts)
+        reply = run_cell(client, moment + WAIT_FOR_THE_INTERRUPT, texts, marker="ready to be interrupted",
+                         then=kernel_manager.interrupt_kernel)
+        assert reply["content"]["status"] == "error", reply["content"]
+        assert reply["content"]["ename"] == "KeyboardInterrupt", reply["content"]
+        # The interrupted build scores on in its workers (started after the
+        # interrupt, where it came while they started), and the next views
+        # use them too.
+        run_ok(client, "wait_until(lambda: not builds_running()); assert scored_in_workers()", texts)
+        if moment is WHILE_THE_WORKERS_START:
+            run_ok(client, "assert moments['interrupted'] < moments['workers up'], moments", texts)
+        run_ok(client, SCORE_BOTH, texts)
+        output = "".join(texts)
+        for text in ("Traceback", "KeyboardInterrupt", "Error in a morvantis background task"):
+            assert text not in output, output
