@@ -16,7 +16,10 @@ and the extension all come from that environment's installation instead.
 
 Every wait polls for the condition it needs (Playwright's `expect` and
 `wait_for`, `wait_until` for conditions read in Python, `LabNotebook.settle`
-for the kernel); none sleeps for a fixed time.
+for the kernel); none sleeps for a fixed time. Waits for work that takes as
+long as the machine's load makes it (a kernel restart, Run All, views and
+figures built in the background) use `wait_while_working`: they fail once the
+notebook has shown no sign of work for a long time, not at a fixed deadline.
 """
 
 import json
@@ -56,6 +59,11 @@ LAB_VENV = os.environ.get("MVX_LAB_VENV")
 SCREENSHOTS = HERE / "screenshots" / (f"installed-{Path(LAB_VENV).name}" if LAB_VENV else "")
 SERVER_START_TIMEOUT = 90
 KERNEL_TIMEOUT = 60_000  # ms
+# How long `wait_while_working` waits without any sign of work (ms).
+STALL_TIMEOUT = 120_000
+# However busy the notebook stays, such a wait ends after this many times its
+# stall timeout: work that never ends is a fault too.
+WORK_LIMIT_FACTOR = 10
 
 try:
     import playwright.sync_api  # noqa: F401
@@ -400,6 +408,58 @@ def wait_until(page, condition, timeout=15_000, message="condition never held"):
         page.wait_for_timeout(50)  # the polling interval
 
 
+# Signs of work in the current notebook, as counters kept in the page: the
+# messages of its kernel that reach the page (a status change, an output, a
+# widget's update from a thread of the kernel) and the changes to its cells'
+# nodes and texts (outputs, views and figures being drawn). Installed once per
+# notebook panel; reads [kernel messages, changes], or null without a notebook.
+_ACTIVITY = """() => {
+  const panel = window.jupyterapp && window.jupyterapp.shell.currentWidget;
+  if (!panel || !panel.sessionContext || !panel.content) {
+    return null;
+  }
+  let activity = panel.morvantisTestActivity;
+  if (!activity) {
+    activity = panel.morvantisTestActivity = {kernel: 0, changes: 0};
+    const session = panel.sessionContext;
+    const counted = () => { activity.kernel += 1; };
+    session.iopubMessage.connect(counted);
+    session.statusChanged.connect(counted);
+    session.connectionStatusChanged.connect(counted);
+    new MutationObserver(records => { activity.changes += records.length; }).observe(
+      panel.content.node, {childList: true, characterData: true, subtree: true});
+  }
+  return [activity.kernel, activity.changes];
+}"""
+
+
+def wait_while_working(page, condition, stall_timeout=STALL_TIMEOUT, message="condition never held"):
+    """Poll `condition`, a check read from Python, until it holds, for work
+    whose length scales with the machine's load: a kernel restart, running
+    all cells, views and figures built in the kernel's background threads and
+    drawn by the page.
+
+    There is no fixed deadline: the wait goes on while the current notebook
+    shows work (a message of its kernel reaches the page, or its cells' nodes
+    or texts change), and fails once it has shown none for `stall_timeout`
+    ms, as a hang does; or when the work goes on for WORK_LIMIT_FACTOR times
+    `stall_timeout`."""
+    started = last_change = time.monotonic()
+    limit = started + WORK_LIMIT_FACTOR * stall_timeout / 1000
+    activity = None
+    while not condition():
+        now = time.monotonic()
+        seen = page.evaluate(_ACTIVITY)
+        if seen != activity:
+            activity, last_change = seen, now
+        assert now - last_change < stall_timeout / 1000, (
+            f"{message}: no sign of work in the notebook for {stall_timeout / 1000:.0f} s "
+            f"(waited {now - started:.0f} s in all)"
+        )
+        assert now < limit, f"{message}: the notebook was still at work after {now - started:.0f} s"
+        page.wait_for_timeout(100)  # the polling interval
+
+
 # Resolves once the kernel has handled every message the page sent before and
 # its answers have reached the page: an empty, silent execution is queued behind
 # them, and `done` waits for its reply and its idle status. Twice, because the
@@ -452,6 +512,25 @@ class LabNotebook:
         from playwright.sync_api import expect
 
         prompt = self.cell(index).locator(".jp-InputPrompt")
+        deadline = time.monotonic() + timeout / 1000
+        before = self.start(index, timeout)
+        # Finished: a number in the prompt, other than the one before the run.
+        finished = re.compile(rf"^(?!{re.escape(before)}$)\[\d+\]:$")
+        remaining = max(1_000, int((deadline - time.monotonic()) * 1000))
+        try:
+            expect(prompt).to_have_text(finished, timeout=remaining)
+        except AssertionError:
+            raise AssertionError(
+                f"cell {index} did not finish running (prompt {self.prompt(index)!r})"
+            ) from None
+        self.wait_idle(timeout)
+
+    def start(self, index, timeout=KERNEL_TIMEOUT):
+        """Run one cell without waiting for its end: returns, once the run is
+        queued, the cell's prompt from before the run."""
+        from playwright.sync_api import expect
+
+        prompt = self.cell(index).locator(".jp-InputPrompt")
         before = self.prompt(index)
         deadline = time.monotonic() + timeout / 1000
         while True:
@@ -466,16 +545,7 @@ class LabNotebook:
             except AssertionError:
                 if time.monotonic() > deadline:
                     raise AssertionError(f"cell {index} did not start running")
-        # Finished: a number in the prompt, other than the one before the run.
-        finished = re.compile(rf"^(?!{re.escape(before)}$)\[\d+\]:$")
-        remaining = max(1_000, int((deadline - time.monotonic()) * 1000))
-        try:
-            expect(prompt).to_have_text(finished, timeout=remaining)
-        except AssertionError:
-            raise AssertionError(
-                f"cell {index} did not finish running (prompt {self.prompt(index)!r})"
-            ) from None
-        self.wait_idle(timeout)
+        return before
 
     def wait_idle(self, timeout=KERNEL_TIMEOUT):
         """Wait until the notebook's kernel is connected and idle."""
@@ -486,6 +556,11 @@ class LabNotebook:
     def wait_until(self, condition, timeout=15_000):
         """Poll `condition` (read from Python) until it holds."""
         wait_until(self.page, condition, timeout)
+
+    def wait_while_working(self, condition, stall_timeout=STALL_TIMEOUT, message="condition never held"):
+        """Poll `condition` (read from Python) until it holds, as long as
+        the notebook shows work (see `wait_while_working`)."""
+        wait_while_working(self.page, condition, stall_timeout, message)
 
     def settle(self):
         """Wait until the kernel has answered everything the page sent it (a

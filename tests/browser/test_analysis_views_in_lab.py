@@ -121,7 +121,11 @@ def test_heatmaps_open_the_comparison_and_predictors_open_a_pair(lab_notebook, c
     _tab(output, "Predictor patterns").click()
     patterns = output.locator(".morvantis-embeddable", has_text="Each cell shows the").last
     plot = patterns.locator(".js-plotly-plot").first
-    plot.wait_for(timeout=60_000)
+    # The predictive power scores are computed in the kernel's background
+    # threads, for as long as the load makes it: the wait goes on while the
+    # notebook works.
+    lab.wait_while_working(plot.is_visible, stall_timeout=60_000,
+                           message="the predictor patterns were never drawn")
     # The heatmap has one row and one column per column of the frame, the
     # column "<b>x</b>" among them.
     _wait_for(lab, lambda: plot.locator(".xtick").count() == 7 and plot.locator(".ytick").count() == 7)
@@ -137,9 +141,12 @@ def test_heatmaps_open_the_comparison_and_predictors_open_a_pair(lab_notebook, c
 
     lab.run(2)
     ranked = lab.output(2)
-    ranked.get_by_text("'weight' is predicted with 1 feature").wait_for(timeout=60_000)
+    predicted = ranked.get_by_text("'weight' is predicted with 1 feature")
+    lab.wait_while_working(predicted.is_visible, stall_timeout=60_000,
+                           message="the predictors of 'weight' were never shown")
     details = ranked.locator("button", has_text="show details")
-    _wait_for(lab, lambda: details.count() > 0, timeout=60_000)
+    lab.wait_while_working(lambda: details.count() > 0, stall_timeout=60_000,
+                           message="the predictors' details were never offered")
     details.first.click()
     ranked.locator(".morvantis-tab-title", has_text="and weight").first.wait_for(timeout=30_000)
     lab.screenshot("analysis_views_4_correlations_and_predictors")
@@ -152,7 +159,8 @@ def test_plot_of_two_numeric_columns_and_of_a_text_column_against_a_flag(lab_not
     lab.run(0)
     lab.run(1)
     numeric = lab.output(1)
-    numeric.get_by_text("price predicts weight with").wait_for(timeout=60_000)
+    lab.wait_while_working(numeric.get_by_text("price predicts weight with").is_visible, stall_timeout=60_000,
+                           message="the predictive power of price for weight was never shown")
     _wait_for_tabs(lab, numeric, ["Density plot", "Predictive Power Plot", "Scatter"])
     numeric.locator(".js-plotly-plot .heatmaplayer").first.wait_for(timeout=30_000)
     _tab(numeric, "Scatter").click()
@@ -162,7 +170,8 @@ def test_plot_of_two_numeric_columns_and_of_a_text_column_against_a_flag(lab_not
 
     lab.run(2)
     text = lab.output(2)
-    text.get_by_text("name predicts flag with").wait_for(timeout=60_000)
+    lab.wait_while_working(text.get_by_text("name predicts flag with").is_visible, stall_timeout=60_000,
+                           message="the predictive power of name for flag was never shown")
     _wait_for_tabs(lab, text, ["Stacked Bar Chart", "Top 10 PP Plot"])
     text.get_by_text("The column 'name' has many unique values.").wait_for(timeout=30_000)
     text.locator(".js-plotly-plot .bars .point").first.wait_for(timeout=30_000)

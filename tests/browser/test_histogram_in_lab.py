@@ -90,8 +90,11 @@ def test_zoom_undo_rebin_and_export(lab_notebook, console_errors):
     lab.run(4)
     big = lab.output(4)
     assert "1079001" in big.inner_text()
-    big.locator(".jp-RenderedSVG, img").first.wait_for(timeout=60_000)
-    _wait_for(lab, lambda: big.locator(".morvantis-spinner").count() == 0, timeout=60_000)
+    # The picture of a million values takes as long as the load makes it.
+    lab.wait_while_working(big.locator(".jp-RenderedSVG, img").first.is_visible, stall_timeout=60_000,
+                           message="the picture of the large column was never shown")
+    lab.wait_while_working(lambda: big.locator(".morvantis-spinner").count() == 0, stall_timeout=60_000,
+                           message="the large column's spinner never went")
     lab.screenshot("histogram_4_static")
     _no_error_display(lab)
     assert console_errors == []

@@ -335,10 +335,11 @@ def test_a_new_user_without_pd_whose_cell_runs_after_restart_and_run_all(lab_not
     # The rewritten cell runs in a fresh kernel.
     lab.menu("Kernel", "Restart Kernel and Run All Cells")
     lab.page.locator(".jp-Dialog-footer button.jp-mod-accept").click()
-    _wait_for(
-        lab,
+    # As long as the load makes the restart and the run: while the notebook works.
+    lab.wait_while_working(
         lambda: lab.output(2).inner_text().strip() == "datetime64[ns] datetime64[ns] object",
-        timeout=90_000,
+        stall_timeout=90_000,
+        message="after Restart Kernel and Run All Cells the columns' types were never printed",
     )
     notebook_text = lab.page.locator(".jp-NotebookPanel:not(.lm-mod-hidden)").inner_text()
     assert "NameError" not in notebook_text and "Traceback" not in notebook_text

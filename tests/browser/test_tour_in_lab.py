@@ -96,18 +96,25 @@ def _no_errors_shown(lab):
     assert stderr.count() == 0, stderr.all_text_contents()
 
 
-def _rendered(lab, index, source, timeout=120_000):
+def _rendered(lab, index, source):
     """Wait until the view a cell displays is drawn."""
     output = lab.output(index)
-    # After "Run All" on two loaded cores the views of twenty cells are built
-    # one after another in the background: allow them time.
     if source.startswith(("mvx.preview(", "mvx.missing_values(")):
-        output.locator(".morvantis-preview-grid canvas").first.wait_for(timeout=timeout)
+        drawn = output.locator(".morvantis-preview-grid canvas").first.is_visible
     elif source.startswith("mvx.") and not source.startswith("mvx.SampleFrame("):
         # The view's content is there (its tab may be behind the main tab's).
-        output.locator(".morvantis-function-hint").first.wait_for(state="attached", timeout=timeout)
+        hint = output.locator(".morvantis-function-hint")
+
+        def drawn():
+            return hint.count() > 0
     elif "BinnedChartWidget(" in source:
-        output.locator(".js-plotly-plot").first.wait_for(timeout=timeout)
+        drawn = output.locator(".js-plotly-plot").first.is_visible
+    else:
+        return
+    # After "Run All" the views of twenty cells are built one after another in
+    # the kernel's background threads, for as long as the machine's load makes
+    # it: the wait goes on while the notebook shows work.
+    lab.wait_while_working(drawn, message=f"the view of cell {index} ({source!r}) was never drawn")
 
 
 # --- the clicks the tour's text asks for ---------------------------------------
@@ -208,7 +215,9 @@ def test_the_whole_tour_then_restart_and_run_all(page, jupyter_lab, every_cell_i
     # Restart Kernel and Run All on the notebook the clicks rewrote.
     lab.menu("Kernel", "Restart Kernel and Run All Cells")
     lab.page.locator(".jp-Dialog-footer button.jp-mod-accept").click()
-    _wait_for(lab, (tmp_path / "after" / "done").exists, timeout=180_000)
+    # The kernel restarts and runs every cell: as long as the load makes it.
+    lab.wait_while_working((tmp_path / "after" / "done").exists, stall_timeout=180_000,
+                           message="Restart Kernel and Run All Cells never reached the last cell")
     lab.wait_idle()
 
     before = {path.stem: path for path in (tmp_path / "before").glob("*.pkl")}
