@@ -179,6 +179,7 @@ class _Workers:
             with _fork_server.noting_the_tracker():
                 executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
             _executors.add(executor)
+            _note_the_semaphores(executor)
         # The package's exit hook waits for the starter: a process half
         # started when the interpreter ends would fail in its start.
         starter = start_background_thread(self._start_and_wait, "morvantis score workers", args=(executor,))
@@ -333,15 +334,16 @@ class _WorkerPopen(_mp_popen_forkserver.Popen):
             _mp_context.reduction.dump(process_obj, buf)
         finally:
             _mp_context.set_spawning_popen(None)
-        self.sentinel, w = _fork_server.connect_to_new_process(self._fds)
-        # A duplicate of the data pipe's write end tells the child that its
-        # parent is alive.
-        parent_w = os.dup(w)
-        self.finalizer = _mp_util.Finalize(self, _mp_util.close_fds, (parent_w, self.sentinel))
-        with open(w, "wb", closefd=True) as f:
-            f.write(buf.getbuffer())
-        self.pid = _mp_forkserver.read_signed(self.sentinel)
-        _fork_server.launched(self)
+        with _fork_server.launching():
+            self.sentinel, w = _fork_server.connect_to_new_process(self._fds)
+            # A duplicate of the data pipe's write end tells the child that its
+            # parent is alive.
+            parent_w = os.dup(w)
+            self.finalizer = _mp_util.Finalize(self, _mp_util.close_fds, (parent_w, self.sentinel))
+            with open(w, "wb", closefd=True) as f:
+                f.write(buf.getbuffer())
+            self.pid = _mp_forkserver.read_signed(self.sentinel)
+            _fork_server.launched(self)
 
 
 class _WorkerProcess(_mp_context.ForkServerProcess):
@@ -378,6 +380,7 @@ class _ForkServer(_mp_forkserver.ForkServer):
     def __init__(self):
         super().__init__()
         self._lock = renewed_in_a_child(self._lock)
+        self._launches_changed = renewed_in_a_child(threading.Condition(threading.Lock()))
         self._preload_modules = ["morvantis.trevik._interrupts_ignored", __name__, "ppscore"]
         self._start_afresh()
 
@@ -385,6 +388,7 @@ class _ForkServer(_mp_forkserver.ForkServer):
         self.ended = False  # the package's processes have been ended: none starts
         self.tracker_pid = None  # the resource tracker that was started for this server
         self._workers = weakref.WeakSet()  # the _WorkerPopen of every worker it forked
+        self._launches = 0  # the workers being forked now
 
     def ensure_running(self):
         # multiprocessing's own start, but with SIGINT blocked in the server
@@ -435,6 +439,24 @@ class _ForkServer(_mp_forkserver.ForkServer):
         if not was_running and tracker._pid is not None:
             self.tracker_pid = tracker._pid
 
+    @contextlib.contextmanager
+    def launching(self):
+        """The block forks a worker (see ``wait_for_launches``)."""
+        with self._launches_changed:
+            self._launches += 1
+        try:
+            yield
+        finally:
+            with self._launches_changed:
+                self._launches -= 1
+                self._launches_changed.notify_all()
+
+    def wait_for_launches(self, deadline):
+        """Wait until no worker is being forked (once ``ended`` is set, none
+        starts again): a worker forked meanwhile is then known, and killed."""
+        with self._launches_changed:
+            self._launches_changed.wait_for(lambda: not self._launches, max(0.0, deadline - time.monotonic()))
+
     def launched(self, popen):
         """A worker has been forked for ``popen``."""
         self._workers.add(popen)
@@ -482,6 +504,7 @@ _ending_lock = renewed_in_a_child(threading.Lock())
 def _forget_the_parents_processes():
     _fork_server.forget_in_a_child()
     _executors.clear()
+    _semaphores.clear()
     _end_hooks["script"] = False  # a child that starts a server of its own ends it (again: a no-op)
     _end_hooks["kernel"] = False
 
@@ -518,18 +541,31 @@ def _wait_for_exit_statuses(workers, deadline):
     return list(waiting.values())
 
 
-def _free_the_semaphores(executor):
-    """Unlink the named semaphores of ``executor``'s queues now (and tell
-    the resource tracker), not when they are collected: the tracker may be
-    stopped by then."""
+_semaphores = weakref.WeakSet()  # the named semaphores of the executors' queues, while they live
+
+
+def _note_the_semaphores(executor):
+    """Keep the named semaphores of ``executor``'s queues in mind: its
+    manager thread holds the queues after a shutdown that does not wait,
+    when the executor no longer does."""
     if _SemLock is None:
         return
-    locks = [value for queue in (getattr(executor, "_call_queue", None), getattr(executor, "_result_queue", None))
-             if queue is not None for value in vars(queue).values() if isinstance(value, _SemLock)]
+    for queue in (getattr(executor, "_call_queue", None), getattr(executor, "_result_queue", None)):
+        for value in vars(queue).values() if queue is not None else ():
+            if isinstance(value, _SemLock):
+                _semaphores.add(value)
+
+
+def _free_the_semaphores():
+    """Unlink the named semaphores of the executors' queues now (and tell
+    the resource tracker), not when they are collected: the tracker may be
+    stopped by then, and a semaphore freed later would start another."""
+    locks = list(_semaphores)
     for finalizer in list(_mp_util._finalizer_registry.values()):
         weak = getattr(finalizer, "_weakref", None)
         if weak is not None and any(weak() is lock for lock in locks):
             finalizer()
+    _semaphores.clear()
 
 
 def _stop_the_resource_tracker(deadline):
@@ -559,6 +595,7 @@ def _end_the_processes(kernel_ends):
         _fork_server.ended = True
         executors = list(_executors)
     deadline = time.monotonic() + END_WAIT
+    _fork_server.wait_for_launches(deadline)
     workers = _fork_server.workers()
     for popen in workers:
         if not _mp_connection.wait([popen.sentinel], 0):  # not reaped yet
@@ -576,8 +613,8 @@ def _end_the_processes(kernel_ends):
         manager = getattr(executor, "_executor_manager_thread", None)
         if manager is not None and manager is not threading.current_thread():
             manager.join(max(0.0, deadline - time.monotonic()))
-        _free_the_semaphores(executor)
         _executors.discard(executor)
+    _free_the_semaphores()
     _fork_server.stop()
     if kernel_ends:
         _stop_the_resource_tracker(time.monotonic() + END_WAIT)
