@@ -273,8 +273,10 @@ from morvantis.transformations.user_snippet import UserSnippet
 from morvantis.wrangler import create_dataframe_ui
 
 def the_end_waits():
-    # The end counts Ctrl-C itself while it waits: then it has begun.
-    while signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+    # The end counts Ctrl-C itself while it waits: then it has begun. (With
+    # a handler of the user's, the end keeps it: the threading module tells.)
+    while (signal.getsignal(signal.SIGINT) is signal.default_int_handler if len(sys.argv) < 3
+           else not threading._SHUTTING_DOWN):
         time.sleep(0.001)
     print("the end waits", flush=True)
 
@@ -286,6 +288,8 @@ def work(df):
     print("step ends", flush=True)
     return df
 
+if len(sys.argv) > 2:  # the user's own handler: it ends the program as sys.exit does
+    signal.signal(signal.SIGINT, lambda _signum, _frame: sys.exit(1))
 df = make_frame(100)
 root = create_dataframe_ui(df, {"df": df, "work": work}, df_name="df")
 if sys.argv[1] == "step":
@@ -298,11 +302,12 @@ views = open_every_view(make_frame(200_000 if sys.argv[1] == "step" else 2_000_0
 """
 
 
-def _interrupted_at_the_end(script, waits_for, after, interrupts, cores):
+def _interrupted_at_the_end(script, waits_for, after, interrupts, cores=None, *args):
     path = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT)]))
     process = subprocess.Popen(
-        [sys.executable, str(script), waits_for], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-        cwd=script.parent, env={**os.environ, "PYTHONPATH": path}, preexec_fn=lambda: os.sched_setaffinity(0, cores))
+        [sys.executable, str(script), waits_for, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        cwd=script.parent, env={**os.environ, "PYTHONPATH": path},
+        preexec_fn=None if cores is None else (lambda: os.sched_setaffinity(0, cores)))
     try:
         seen = ""
         while "the end waits" not in seen and process.poll() is None:
@@ -342,6 +347,18 @@ def test_ctrl_c_while_the_end_waits(tmp_path, two_busy_cores, waits_for):
     if waits_for == "step":  # the step outlives the interrupts: each run tried what it is meant to
         assert [status for _, _, status, _ in runs] == [0, 130] * 3, runs
         assert all("the interpreter's end waits for your code on morvantis-execute" in err for _, err, _, _ in runs)
+
+
+def test_ctrl_c_while_the_end_waits_with_a_handler_that_exits(tmp_path):
+    # The user's SIGINT handler raises SystemExit into the end's wait: the
+    # wait goes on as for KeyboardInterrupt, the second ends the process.
+    script = _script(tmp_path, "exit_handler_at_the_end.py", CTRL_C_DURING_THE_END)
+    for interrupts, status in [(1, 0), (2, 130)]:
+        out, err, returncode, took = _interrupted_at_the_end(script, "step", 0.3, interrupts, None, "own handler")
+        assert returncode == status and not [text for text in NOT_CLEAN if text in err], (returncode, out, err[-3000:])
+        assert ("step ends" in out.splitlines()) == (status == 0), out
+        if status == 130:
+            assert took < 1.0, took
 
 
 # --- Nothing changes the interpreter for other code ---------------------------------------
@@ -515,4 +532,3 @@ def test_a_step_handed_over_during_the_end_runs_after_the_one_that_runs(tmp_path
     run = _run(_script(tmp_path, "late_step.py", STEP_HANDED_OVER_DURING_THE_END))
     _assert_clean(run)
     assert run.stdout.splitlines() == ["A starts", "A ends", "B starts", "B ends", "columns ['a', 'A', 'B']"]
-

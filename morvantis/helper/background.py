@@ -298,13 +298,14 @@ class _Ending:
             self._lock.release()
 
     def wait(self):
-        """Wait until the work has ended. An interrupt (whatever it raises)
-        ends the wait only once the work has ended too."""
+        """Wait until the work has ended. An interrupt (whatever its handler
+        raises: KeyboardInterrupt, SystemExit, ...) ends the wait only once
+        the work has ended too."""
         while not self.ended:
             try:
                 if self._lock.acquire():
                     self._lock.release()
-            except KeyboardInterrupt:
+            except BaseException:  # noqa: B036 - counted as an interrupt: the end must not finalize under the work
                 _interrupted_at_the_end()
 
 
@@ -437,7 +438,7 @@ def _end_the_threads():
             for ending in waits:
                 ending.wait()
             return
-        except KeyboardInterrupt:
+        except BaseException:  # noqa: B036 - an interrupt's handler may raise anything
             _interrupted_at_the_end()
 
 
@@ -446,11 +447,11 @@ def _call_at_the_end(function):
         try:
             function()
             return
-        except KeyboardInterrupt:
-            _interrupted_at_the_end()
         except Exception as exception:  # noqa: BLE001 - reported, the end goes on
             report_background_exception(function, exception)
             return
+        except BaseException:  # noqa: B036 - an interrupt (its handler may raise SystemExit too)
+            _interrupted_at_the_end()
 
 
 def _what_the_end_waits_for(waits):
