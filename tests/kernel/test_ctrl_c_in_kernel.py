@@ -6,7 +6,7 @@ import time
 
 import pytest
 
-from tests.kernel.test_display_in_kernel import execute_ok, kernel_manager, kernel_specs, started_client  # noqa: F401
+from tests.kernel.test_display_in_kernel import cell_reply, execute_ok, kernel_manager, kernel_specs, started_client  # noqa: F401
 
 FRAME = """\
 import gc
@@ -54,11 +54,7 @@ def test_an_interrupt_while_views_open_stops_the_cell(kernel_manager, delay):  #
         message_id = client.execute(OPEN_VIEWS)
         time.sleep(delay)
         kernel_manager.interrupt_kernel()
-        deadline = time.monotonic() + 90
-        while True:
-            reply = client.get_shell_msg(timeout=max(0.1, deadline - time.monotonic()))
-            if reply["parent_header"].get("msg_id") == message_id:
-                break
+        reply = cell_reply(client, message_id, [], timeout=90)
         assert reply["content"]["status"] == "error", reply["content"]
         assert reply["content"]["ename"] == "KeyboardInterrupt", reply["content"]
         execute_ok(client, "assert df.shape == (2_000_000, 3)")  # the kernel goes on

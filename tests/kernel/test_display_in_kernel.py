@@ -8,6 +8,7 @@ import contextlib
 import json
 import os
 import sys
+import time
 from pathlib import Path
 
 import nbformat
@@ -116,6 +117,37 @@ def execute_ok(client, code):
     assert reply["content"]["status"] == "ok", reply["content"]
 
 
+def cell_reply(client, message_id, texts, marker=None, then=None, timeout=300):
+    """Wait for the end of the cell sent as ``message_id`` and return its
+    reply; the text of every stream message meanwhile, whatever its cell,
+    goes to ``texts``. Once a stream carries ``marker``, ``then()`` is called.
+
+    The end is the kernel's idle status for the cell, as a notebook waits
+    for it: after a cell's error ipykernel aborts every request that reaches
+    it before it closes that cell, which on a busy machine can come after
+    the error's reply went out."""
+    deadline = time.monotonic() + timeout
+    while True:
+        message = client.get_iopub_msg(timeout=max(0.1, deadline - time.monotonic()))
+        if message["msg_type"] == "stream":
+            texts.append(message["content"]["text"])
+            if marker is not None and marker in message["content"]["text"]:
+                marker = None
+                then()
+        if (message["msg_type"] == "status" and message["content"]["execution_state"] == "idle"
+                and message["parent_header"].get("msg_id") == message_id):
+            break
+    while True:
+        reply = client.get_shell_msg(timeout=max(0.1, deadline - time.monotonic()))
+        if reply["parent_header"].get("msg_id") == message_id:
+            return reply
+
+
+def run_cell(client, code, texts, marker=None, then=None, timeout=300):
+    """Run ``code`` and return its reply (see ``cell_reply``)."""
+    return cell_reply(client, client.execute(code), texts, marker, then, timeout)
+
+
 def run_notebook(kernel_manager, sources):
     nb = nbformat.v4.new_notebook(cells=[nbformat.v4.new_code_cell(source) for source in sources])
     NotebookClient(nb, km=kernel_manager, timeout=180, allow_errors=False).execute()
@@ -172,6 +204,7 @@ def test_displayed_dataframe_in_a_kernel(kernel_manager):
 NOISY = """\
 import json
 import sys
+import time
 import morvantis
 import pandas as pd
 

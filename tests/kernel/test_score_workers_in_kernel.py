@@ -8,7 +8,7 @@ import time
 import psutil
 import pytest
 
-from tests.kernel.test_display_in_kernel import execute_ok, kernel_manager, kernel_specs, started_client  # noqa: F401
+from tests.kernel.test_display_in_kernel import execute_ok, kernel_manager, kernel_specs, run_cell, started_client  # noqa: F401
 
 SETUP = """\
 import gc, threading, time
@@ -96,28 +96,6 @@ display(mvx.patterns(wide))
 wait_until(lambda: scored_in_workers() and package_processes()["workers"])
 assert builds_running()
 """
-
-
-def run_cell(client, code, texts, marker=None, then=None, timeout=300):
-    """Run ``code`` and return its reply; the text of every stream message
-    meanwhile, whatever its cell, goes to ``texts``. Once a stream carries
-    ``marker``, ``then()`` is called."""
-    message_id = client.execute(code)
-    deadline = time.monotonic() + timeout
-    while True:
-        message = client.get_iopub_msg(timeout=max(0.1, deadline - time.monotonic()))
-        if message["msg_type"] == "stream":
-            texts.append(message["content"]["text"])
-            if marker is not None and marker in message["content"]["text"]:
-                marker = None
-                then()
-        if (message["msg_type"] == "status" and message["content"]["execution_state"] == "idle"
-                and message["parent_header"].get("msg_id") == message_id):
-            break
-    while True:
-        reply = client.get_shell_msg(timeout=max(0.1, deadline - time.monotonic()))
-        if reply["parent_header"].get("msg_id") == message_id:
-            return reply
 
 
 def run_ok(client, code, texts):
