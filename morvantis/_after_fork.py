@@ -12,6 +12,7 @@ This module imports nothing of the package: every module can use it.
 """
 
 import os
+import sys
 import weakref
 
 _primitives = weakref.WeakSet()  # the locks and conditions renewed in a child
@@ -33,6 +34,30 @@ def on_fork_in_child(function):
     ``function``, so that it can decorate."""
     _resets.append(function)
     return function
+
+
+def forget_unfinished_imports(thread_ids):
+    """In a child: forget the imports that the parent's threads
+    ``thread_ids`` had begun and not finished.
+
+    Such a thread does not exist in the child, so the lock of each module it
+    was importing stays held there for good, and an import of that module in
+    the child would wait for it forever. The lock is dropped (a new one is
+    made at the next import) and a module left half run is taken out of
+    ``sys.modules``, so that the child's import of it runs it afresh."""
+    try:
+        from importlib import _bootstrap
+        locks = _bootstrap._module_locks
+    except (ImportError, AttributeError):
+        return
+    for name, reference in list(locks.items()):
+        lock = reference()
+        if lock is None or getattr(lock, "owner", None) not in thread_ids:
+            continue
+        del locks[name]
+        module = sys.modules.get(name)
+        if getattr(getattr(module, "__spec__", None), "_initializing", False):
+            del sys.modules[name]
 
 
 def _before_fork():

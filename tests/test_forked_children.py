@@ -129,3 +129,87 @@ def test_children_forked_while_the_package_works_use_it_and_end(tmp_path, mode):
     assert run.returncode == 0, run.stderr[-3000:]
     assert run.stdout.splitlines()[-1] == "forks 12 hung 0 failed 0", run.stdout + run.stderr[-3000:]
 
+
+
+# A view's first build imports its libraries on a package thread. The child
+# of a fork that comes halfway through such an import imports the module
+# itself, in full, and ends.
+HALF_IMPORT_SCRIPT = """\
+import os
+import sys
+import threading
+import time
+
+from morvantis.helper.background import execute_asynchronously
+
+sys.path.insert(0, os.getcwd())
+parent = os.getpid()
+os.environ["FORKED_FROM"] = str(parent)
+execute_asynchronously(__import__, "slow_library")
+deadline = time.monotonic() + 60
+while not os.path.exists("halfway"):
+    assert time.monotonic() < deadline, "the import never began"
+    time.sleep(0.005)
+
+def child():
+    import slow_library
+    assert slow_library.LOADED and os.getpid() != parent
+    done = threading.Event()
+    execute_asynchronously(done.set)
+    assert done.wait(30)
+
+def fork():
+    pid = os.fork()
+    if pid == 0:
+        try:
+            child()
+        except BaseException as error:
+            print("child:", repr(error), flush=True)
+            os._exit(3)
+        sys.exit(0)  # through the interpreter's end, with the package's exit hook
+    return pid
+
+if sys.argv[1] == "main":
+    pid = fork()
+else:
+    pids = []
+    forker = threading.Thread(target=lambda: pids.append(fork()))
+    forker.start()
+    forker.join()
+    pid = pids[0]
+deadline = time.monotonic() + 60
+while True:
+    ended, status = os.waitpid(pid, os.WNOHANG)
+    if ended:
+        print("child ended with", os.waitstatus_to_exitcode(status), flush=True)
+        break
+    if time.monotonic() > deadline:
+        os.kill(pid, 9)
+        print("child hung", flush=True)
+        break
+    time.sleep(0.01)
+open("go on", "w").close()
+"""
+
+# Halfway, the parent's import waits until the parent's script says so.
+SLOW_LIBRARY = """\
+import os
+import time
+
+if os.environ["FORKED_FROM"] == str(os.getpid()):
+    open("halfway", "w").close()
+    while not os.path.exists("go on"):
+        time.sleep(0.005)
+LOADED = True
+"""
+
+
+@pytest.mark.parametrize("forker", ["main", "thread"])
+def test_a_child_forked_while_a_package_thread_imports_a_module_imports_it_itself(tmp_path, forker):
+    (tmp_path / "half_import.py").write_text(HALF_IMPORT_SCRIPT)
+    (tmp_path / "slow_library.py").write_text(SLOW_LIBRARY)
+    path = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT)]))
+    run = subprocess.run([sys.executable, "half_import.py", forker], capture_output=True, text=True, timeout=300,
+                         cwd=tmp_path, env={**os.environ, "PYTHONPATH": path})
+    assert run.returncode == 0, run.stdout + run.stderr[-3000:]
+    assert run.stdout.splitlines()[-1] == "child ended with 0", run.stdout + run.stderr[-3000:]
