@@ -200,23 +200,22 @@ def _standing(classes, base, known):
     stands; what earlier runs made is replaced, whatever its label. A class
     decorator may return a subclass of another name: the subclasses that
     its run made of those classes stand in their place. A name that refers
-    to anything else (a class that is no plug-in, None) leaves none
-    standing, and so does a name deleted: a class that a ``class``
-    statement of its module made (its decorators too) stands only while its
-    module's name refers to it. Where the module's name tells nothing (the
-    classes a function made, code run in a namespace of its own, a class
-    that ``type(...)`` made under a name no statement binds), the newest
-    class of each label stands."""
+    to anything else (a class that is no plug-in, None) leaves none of the
+    classes that ``class`` statements of the module made standing, and so
+    does a name deleted: such a class stands only while its module's name
+    refers to it (see ``_tied_to_a_name``). Where the module's name tells
+    nothing (the classes a function made, code run in a namespace of its
+    own, a class that ``type(...)`` made, whatever the module binds under
+    its name), the newest class of each label stands."""
     bound = _bound_under_its_name(classes[0])
     if bound is _MISSING:
-        classes = [cls for cls in classes if not _made_by_a_class_statement_at_home(cls)]
-        bound = _UNKNOWN
+        return _newest_of_each_label_untied(classes)
     if bound is _UNKNOWN:
         return _one_for_each_label([(_label_of(cls), cls) for cls in classes])
     if len(classes) == 1 and classes[0] is bound:
         return _one_for_each_label([(_label_of(bound), bound)])
     if not issubclass(type(bound), type):
-        return []
+        return _newest_of_each_label_untied(classes)
     if any(cls is bound for cls in classes):
         run = run_of(bound)
         return _one_for_each_label(
@@ -225,8 +224,8 @@ def _standing(classes, base, known):
     if issubclass(bound, base) and id(bound) not in known:
         return None
     maker = next((klass for klass in bound.__mro__[1:] if any(cls is klass for cls in classes)), None)
-    if maker is None:
-        return []  # the name refers to another class now
+    if maker is None:  # the name refers to another class now
+        return _newest_of_each_label_untied(classes)
     made_with, run = run_of(maker), run_of(bound)
     made = []
     for cls in classes:
@@ -273,9 +272,28 @@ def _bound_under_its_name(cls):
     return holder
 
 
-def _made_by_a_class_statement_at_home(cls):
+def _newest_of_each_label_untied(classes):
+    return _one_for_each_label([(_label_of(cls), cls) for cls in classes if not _tied_to_a_name(cls)])
+
+
+def _tied_to_a_name(cls):
+    """Whether ``cls`` stands only while a name of its module refers to it,
+    and that name refers to it no more: a class that a ``class`` statement
+    of its module made, under the name it binds (or nested in the class it
+    binds), or a class that the statement's decorators made (such as a
+    subclass that they return), once that name refers to no class made by
+    the same code (deleted, bound to something else, or the cell run again).
+    A class that a class body or a metaclass makes beside the statement's
+    own is tied to no name, as one that ``type(...)`` makes elsewhere."""
     mark = mark_of(cls)
-    return mark is not None and mark.at_home and mark.by_class_statement
+    statement = mark.class_statement if mark is not None and mark.at_home else None
+    if statement is None or statement.name is None:
+        return False
+    if not statement.by_decorator:
+        return cls.__qualname__ == statement.name or cls.__qualname__.startswith(statement.name + ".")
+    held = getattr(sys.modules.get(cls.__module__), "__dict__", {}).get(statement.name)
+    held_mark = mark_of(held) if issubclass(type(held), type) else None
+    return held_mark is None or held_mark.run is None or held_mark.run[0] is not mark.run[0]
 
 
 def _all_subclasses(base):

@@ -468,6 +468,54 @@ class Drafted(TransformationPlugin):
 made = [Drafted]
 """
 
+# type() called while a class statement runs, beside the class the
+# statement binds: in its decorator, in its class body, in its metaclass.
+VARIANTS_OF_A_DECORATOR = THEIR_CODE + """
+made = []
+
+def with_variants(cls):
+    made.extend(type(f"{cls.__name__}_{i}", (cls,), {"name": f"Made {i}"}) for i in range(2))
+    return cls
+
+@with_variants
+class Drafted(TransformationPlugin):
+    name = "Made"
+    get_code = get_code
+
+made.append(Drafted)
+"""
+
+MADE_IN_A_CLASS_BODY = THEIR_CODE + """
+class Holder:
+    held = type("Held", (TransformationPlugin,), {"name": "Made held", "get_code": get_code})
+
+made = [Holder.held]
+"""
+
+MADE_BY_A_METACLASS = THEIR_CODE + """
+made = []
+
+class Making(type):
+    def __new__(meta, name, bases, namespace):
+        made.append(type("Extra", (TransformationPlugin,), {"name": "Made extra", "get_code": get_code}))
+        return super().__new__(meta, name, bases, namespace)
+
+class Drafted(metaclass=Making):
+    pass
+"""
+
+# The module binds something else under their names: a number, a class that
+# is no plug-in.
+NAMES_BOUND_TO_OTHER_THINGS = THEIR_CODE + """
+total = 3
+
+class Helper:
+    pass
+
+made = [type(name, (TransformationPlugin,), {"name": f"Made as {name}", "get_code": get_code})
+        for name in ("total", "Helper")]
+"""
+
 MADE_LIST = {"Made 0": 0, "Made 1": 1, "Made 2": 2}
 
 
@@ -484,10 +532,15 @@ MADE_LIST = {"Made 0": 0, "Made 1": 1, "Made 2": 2}
     ([A_STATEMENT_AND_A_LIST] * 2 + ["Drafted = 'a text'"], MADE_LIST),
     ([DECORATED_BY_TYPE] * 2, {"Made checked": 0}),
     ([DECORATED_BY_TYPE] * 2 + ["del Drafted"], {}),
+    ([VARIANTS_OF_A_DECORATOR] * 2, {"Made 0": 0, "Made 1": 1, "Made": 2}),
+    ([MADE_IN_A_CLASS_BODY] * 2, {"Made held": 0}),
+    ([MADE_BY_A_METACLASS] * 2, {"Made extra": 0}),
+    ([NAMES_BOUND_TO_OTHER_THINGS] * 2, {"Made as total": 0, "Made as Helper": 1}),
 ], ids=["type() under another name", "type() in a list comprehension", "type() in a dict comprehension",
         "type() in a function of the notebook's", "beside a class statement", "the class statement's name deleted",
         "the class statement's name bound to a text", "a decorator's subclass made by type()",
-        "a decorated class statement's name deleted"])
+        "a decorated class statement's name deleted", "type() in a decorator beside the class it returns",
+        "type() in a class body", "type() in a metaclass", "type() under names bound to other things"])
 def test_plug_ins_made_without_a_class_statement_of_their_name_are_offered_while_they_live(shell, cells, offered):
     def offered_now():
         return [(cls.name, cls) for cls in get_transformation_plugins() if cls.name.startswith("Made")]
@@ -508,7 +561,8 @@ def test_plug_ins_made_without_a_class_statement_of_their_name_are_offered_while
             gc.collect()
     finally:
         gc.enable()
-        shell.run_cell("for name in ('Upper', 'made', 'made_by', 'make', 'Drafted', 'checked', 'get_code'):\n"
+        shell.run_cell("for name in ('Upper', 'made', 'made_by', 'make', 'Drafted', 'checked', 'get_code', 'with_variants',\n"
+                       "             'Holder', 'Making', 'total', 'Helper'):\n"
                        "    globals().pop(name, None)")
         gc.collect()
     assert offered_now() == []  # gone with the notebook's last reference
