@@ -361,6 +361,56 @@ def test_ctrl_c_while_the_end_waits_with_a_handler_that_exits(tmp_path):
             assert took < 1.0, took
 
 
+# A Ctrl-C typed as the end begins, before the package's exit hook has taken
+# over SIGINT, is raised in the threading module's shutdown, which then runs
+# no further exit hook: made certain here by an exit hook that runs first
+# (they run newest first) and interrupts the process itself.
+CTRL_C_AS_THE_END_BEGINS = """\
+import os
+import signal
+import threading
+import time
+
+from morvantis.transformations.user_snippet import UserSnippet
+from morvantis.wrangler import create_dataframe_ui
+
+started = threading.Event()
+
+def work(df):
+    started.set()
+    while signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+        time.sleep(0.001)
+    print("the end waits", flush=True)
+    deadline = time.monotonic() + 2
+    while time.monotonic() < deadline:
+        pass
+    print("step ends", flush=True)
+    return df
+
+df = make_frame(100)
+root = create_dataframe_ui(df, {"df": df, "work": work}, df_name="df")
+step = UserSnippet(frame_keeper=root.frame_keeper)
+step.input_.value = "work(df)"
+step.execute()
+assert started.wait(60)
+threading._register_atexit(lambda: os.kill(os.getpid(), signal.SIGINT))
+"""
+
+
+def test_ctrl_c_as_the_end_begins_counts_as_the_first(tmp_path):
+    script = _script(tmp_path, "ctrl_c_as_the_end_begins.py", CTRL_C_AS_THE_END_BEGINS)
+    for more_interrupts, status in [(0, 0), (1, 130)]:
+        out, err, returncode, took = _interrupted_at_the_end(script, "step", 0.0, more_interrupts)
+        case = f"status {returncode}\n{out}\n{err[-3000:]}"
+        # Python itself reports the interrupt of its shutdown ("Exception ignored ... KeyboardInterrupt").
+        assert returncode == status, case
+        assert not [text for text in NOT_CLEAN[3:] if text in err], case
+        assert "the interpreter's end waits for your code on morvantis-execute" in err, case
+        assert ("step ends" in out.splitlines()) == (status == 0), case
+        if status == 130:
+            assert took < 1.0, case
+
+
 # --- Nothing changes the interpreter for other code ---------------------------------------
 
 # Traced calls (as a debugger, a profiler or coverage make them) after the

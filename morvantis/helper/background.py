@@ -23,6 +23,7 @@ raised into another thread.
 """
 
 import _thread
+import atexit
 import contextlib
 import functools
 import os
@@ -394,6 +395,7 @@ def _forget_the_parents_threads():
 _once_the_threads_end = []  # what the modules end once the package's threads have ended
 _interrupts_at_the_end = 0
 _waited_for = ""
+_the_end_is_done = False
 
 
 def run_once_the_threads_end(function):
@@ -406,26 +408,41 @@ def run_once_the_threads_end(function):
     return function
 
 
-def _at_the_end():
+def _at_the_end(cut_short=False):
     """The threading module's exit hook: it runs before the interpreter
     finalizes. Once it returns, no thread of the package runs.
 
     A thread of the package may run C++ code of the core: left running when
     the interpreter finalizes, it would crash the process. So Ctrl-C does not
     cut the wait short: the first says on stderr what the end waits for, the
-    second ends the process at once (status 130), as an interrupted program."""
+    second ends the process at once (status 130), as an interrupted program.
+
+    ``cut_short``: called by ``_after_the_exit_hooks``, as a Ctrl-C cut the
+    threading module's exit hooks short; it counts as the first."""
+    global _the_end_is_done
     previous = _count_interrupts_at_the_end()
     try:
-        _end_the_threads()
+        _end_the_threads(cut_short)
         for function in _once_the_threads_end:
             _call_at_the_end(function)
+        _the_end_is_done = True
     finally:
         if previous is not None:
             with contextlib.suppress(ValueError, TypeError):
                 signal.signal(signal.SIGINT, previous)
 
 
-def _end_the_threads():
+def _after_the_exit_hooks():
+    """Registered with ``atexit``, whose handlers run after the threading
+    module's exit hooks and before the interpreter finalizes: a Ctrl-C that
+    comes as the end begins, before the package's hook has taken over
+    SIGINT, is raised in the threading module's shutdown, which then runs no
+    further exit hook. The package's end is then done here."""
+    if not _the_end_is_done:
+        _at_the_end(cut_short=True)
+
+
+def _end_the_threads(cut_short=False):
     global _ending, _waited_for
     while True:
         try:
@@ -436,6 +453,8 @@ def _end_the_threads():
                 with condition:
                     condition.notify_all()
             _waited_for = _what_the_end_waits_for(waits)
+            if cut_short and waits and not _interrupts_at_the_end:
+                _interrupted_at_the_end()
             for ending in waits:
                 ending.wait()
             return
@@ -517,14 +536,13 @@ def _take_part_in_the_end():
         import concurrent.futures.thread  # noqa: F401
 
         threading._register_atexit(_at_the_end)
+        atexit.register(_after_the_exit_hooks)
     except RuntimeError:
         # Imported once the end has begun (from a thread of the user's that
         # runs on after the main thread, or an exit handler): the package
         # starts no thread, its work runs on the caller's thread.
         _ending = True
     except AttributeError:  # pragma: no cover - a threading module without the hook
-        import atexit
-
         atexit.register(_at_the_end)
 
 
