@@ -457,6 +457,10 @@ class _ForkServer(_mp_forkserver.ForkServer):
         with self._launches_changed:
             self._launches_changed.wait_for(lambda: not self._launches, max(0.0, deadline - time.monotonic()))
 
+    def launching_now(self):
+        with self._launches_changed:
+            return self._launches > 0
+
     def launched(self, popen):
         """A worker has been forked for ``popen``."""
         self._workers.add(popen)
@@ -483,6 +487,24 @@ class _ForkServer(_mp_forkserver.ForkServer):
             if address is not None and not _mp_util.is_abstract_socket_namespace(address):
                 with contextlib.suppress(OSError):
                     os.unlink(address)
+
+    def stop_while_it_loads(self):
+        """Kill and reap the server if it has forked no process yet (a
+        worker's launch waits while it loads its modules, which can take
+        seconds): True then. It is stopped (SIGSTOP) while its children are
+        looked for, so that it forks none meanwhile."""
+        pid = self._forkserver_pid
+        if pid is None:
+            return False
+        try:
+            os.kill(pid, signal.SIGSTOP)
+        except ProcessLookupError:
+            return False
+        if _has_children(pid) is not False:
+            os.kill(pid, signal.SIGCONT)
+            return False
+        self.stop()
+        return True
 
     def forget_in_a_child(self):
         """In a forked child: the parent's server is not the child's (the
@@ -525,6 +547,26 @@ def _reap(pid, deadline):
         os.kill(pid, signal.SIGKILL)
     with contextlib.suppress(ChildProcessError):
         os.waitpid(pid, 0)
+
+
+def _has_children(pid):
+    """Whether the process ``pid`` has a child process (a zombie too); None
+    where it cannot be told (no /proc)."""
+    try:
+        entries = os.listdir("/proc")
+    except OSError:
+        return None
+    for entry in entries:
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as stat:
+                fields = stat.read().rpartition(b")")[2].split()
+        except OSError:  # ended meanwhile
+            continue
+        if len(fields) > 1 and int(fields[1]) == pid:
+            return True
+    return False
 
 
 def _wait_for_exit_statuses(workers, deadline):
@@ -596,15 +638,22 @@ def _end_the_processes(kernel_ends):
         executors = list(_executors)
     deadline = time.monotonic() + END_WAIT
     _fork_server.wait_for_launches(deadline)
-    workers = _fork_server.workers()
-    for popen in workers:
+    if _fork_server.launching_now():
+        # The server still loads its modules (the launch of its first worker
+        # waits for it): ended now, it leaves no worker behind.
+        _fork_server.stop_while_it_loads()
+    for popen in _fork_server.workers():
         if not _mp_connection.wait([popen.sentinel], 0):  # not reaped yet
             with contextlib.suppress(ProcessLookupError):
                 os.kill(popen.pid, signal.SIGTERM)
     for executor in executors:
         executor.shutdown(wait=False, cancel_futures=True)
-    # The server reaps its workers: it must outlive them, or they would be
-    # left to whatever adopts them.
+    # An executor's shutdown waits for the start of a worker that it has
+    # asked for (the server forks it once it has loaded its modules, which
+    # can outlast the wait for launches): that worker, killed as it was
+    # forked, is known now. The server reaps its workers: it must outlive
+    # them, or they would be left to whatever adopts them.
+    workers = _fork_server.workers()
     for popen in _wait_for_exit_statuses(workers, deadline):
         with contextlib.suppress(ProcessLookupError):
             os.kill(popen.pid, signal.SIGKILL)

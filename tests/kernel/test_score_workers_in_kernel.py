@@ -3,6 +3,7 @@ in them ends as soon as it is shut down or restarted, with no process of the
 package left behind, and an interrupt of the kernel (which reaches its whole
 process group) is the cell's, never the workers'."""
 
+import os
 import time
 
 import psutil
@@ -147,6 +148,56 @@ def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kern
         if end == "restart":
             client.wait_for_ready(timeout=60)
             execute_ok(client, "assert 'scoring' not in globals()")
+
+
+# The end comes while the first worker's start waits for the fork server to
+# load its modules (made to take long here): the server, which has forked
+# nothing yet, is ended at once, not waited for.
+WHILE_THE_SERVER_LOADS = """\
+import os, pathlib, tempfile
+folder = tempfile.mkdtemp()
+pathlib.Path(folder, "slow_to_load.py").write_text("import time\\ntime.sleep(60)\\n")
+os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), folder]))  # the server's
+scoring._fork_server._preload_modules.append("slow_to_load")
+scoring._Workers.start = _start  # the view does not wait for its workers
+display(mvx.predictors(df, target="c0"))
+wait_until(lambda: package_processes()["server"] and scoring._fork_server._launches)
+"""
+
+
+def left_in_the_session(session):
+    """The processes (zombies too) of the session ``session``."""
+    left = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as stat:
+                fields = stat.read().rpartition(b")")[2].split()
+        except (OSError, ValueError):
+            continue
+        if entry.isdigit() and int(fields[3]) == session:
+            left.append((int(entry), fields[0].decode()))
+    return left
+
+
+@pytest.mark.parametrize("end", ["shutdown", "restart"])
+def test_a_kernel_ended_while_its_first_workers_start_leaves_no_process(kernel_manager, end):  # noqa: F811
+    texts = []
+    with started_client(kernel_manager) as client:
+        run_ok(client, SETUP, texts)
+        run_ok(client, WHILE_THE_SERVER_LOADS, texts)
+        kernel = kernel_manager.provisioner.process
+        started = time.monotonic()
+        (kernel_manager.shutdown_kernel if end == "shutdown" else kernel_manager.restart_kernel)()
+        seconds = time.monotonic() - started
+        assert kernel.wait(timeout=60) == 0, f"the kernel's status: {kernel.returncode} after {seconds:.2f} s"
+        # jupyter_client starts each kernel in a session of its own: nothing
+        # of it may be left, no zombie either (one that lost its parent).
+        deadline = time.monotonic() + 10
+        while left_in_the_session(kernel.pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert left_in_the_session(kernel.pid) == []
+        if end == "restart":
+            client.wait_for_ready(timeout=60)
 
 
 # The workers start: their fork server is up but loads the scientific stack.
