@@ -211,23 +211,26 @@ def _standing(classes, base, known):
     if bound is _MISSING:
         return _newest_of_each_label_untied(classes)
     if bound is _UNKNOWN:
-        return _one_for_each_label([(_label_of(cls), cls) for cls in classes])
+        return _newest_of_each_label_untied(classes)
     if len(classes) == 1 and classes[0] is bound:
         return _one_for_each_label([(_label_of(bound), bound)])
     if not issubclass(type(bound), type):
         return _newest_of_each_label_untied(classes)
+    # Beside a class that a class statement binds, the name says nothing of
+    # the classes that type() made under it: each stands while it lives.
+    made = [] if not _made_by_a_class_statement(bound) else [
+        (_label_of(cls), cls) for cls in classes if not _made_by_a_class_statement(cls)]
     if any(cls is bound for cls in classes):
         run = run_of(bound)
-        return _one_for_each_label(
-            [(_label_of(cls), cls) for cls in classes if cls is bound or (run is not None and run_of(cls) == run)],
+        return _one_for_each_label(made + [
+            (_label_of(cls), cls) for cls in classes if cls is bound or (run is not None and run_of(cls) == run)],
             bound)
-    if issubclass(bound, base) and id(bound) not in known:
+    if bound is not base and issubclass(bound, base) and id(bound) not in known:
         return None
     maker = next((klass for klass in bound.__mro__[1:] if any(cls is klass for cls in classes)), None)
     if maker is None:  # the name refers to another class now
         return _newest_of_each_label_untied(classes)
     made_with, run = run_of(maker), run_of(bound)
-    made = []
     for cls in classes:
         if cls is maker or (made_with is not None and run_of(cls) == made_with):
             for sub in cls.__subclasses__():
@@ -272,6 +275,11 @@ def _bound_under_its_name(cls):
     return holder
 
 
+def _made_by_a_class_statement(cls):
+    mark = mark_of(cls)
+    return mark is not None and mark.at_home and mark.class_statement is not None
+
+
 def _newest_of_each_label_untied(classes):
     return _one_for_each_label([(_label_of(cls), cls) for cls in classes if not _tied_to_a_name(cls)])
 
@@ -287,11 +295,13 @@ def _tied_to_a_name(cls):
     own is tied to no name, as one that ``type(...)`` makes elsewhere."""
     mark = mark_of(cls)
     statement = mark.class_statement if mark is not None and mark.at_home else None
-    if statement is None or statement.name is None:
-        return False
+    module = sys.modules.get(cls.__module__)
+    if statement is None or statement.name is None or type(getattr(module, "__dict__", None)) is not dict:
+        return False  # no such statement, or a module that is not loaded: nothing tells
     if not statement.by_decorator:
-        return cls.__qualname__ == statement.name or cls.__qualname__.startswith(statement.name + ".")
-    held = getattr(sys.modules.get(cls.__module__), "__dict__", {}).get(statement.name)
+        qualified = cls.__qualname__
+        return "<locals>" not in qualified and (qualified == statement.name or qualified.startswith(statement.name + "."))
+    held = module.__dict__.get(statement.name)
     held_mark = mark_of(held) if issubclass(type(held), type) else None
     return held_mark is None or held_mark.run is None or held_mark.run[0] is not mark.run[0]
 

@@ -516,6 +516,34 @@ made = [type(name, (TransformationPlugin,), {"name": f"Made as {name}", "get_cod
         for name in ("total", "Helper")]
 """
 
+# A decorator that returns a subclass made by a class statement of its own
+# (a name local to the decorator), edited between the two runs.
+DECORATED_BY_A_LOCAL_CLASS = THEIR_CODE + """
+def checked(cls):
+    class Checked(cls):
+        name = cls.name + " checked {version}"
+    return Checked
+
+@checked
+class Drafted(TransformationPlugin):
+    name = "Made"
+    get_code = get_code
+
+made = [Drafted]
+"""
+
+# type() under the name of a plug-in that a class statement made, and under
+# the name of the plug-ins' base.
+BESIDE_A_STATEMENT_OF_ITS_NAME = THEIR_CODE + """
+class Drafted(TransformationPlugin):
+    name = "Made by a statement"
+    get_code = get_code
+
+made = [Drafted,
+        type("Drafted", (TransformationPlugin,), {"name": "Made by type", "get_code": get_code}),
+        type("TransformationPlugin", (TransformationPlugin,), {"name": "Made like the base", "get_code": get_code})]
+"""
+
 MADE_LIST = {"Made 0": 0, "Made 1": 1, "Made 2": 2}
 
 
@@ -536,11 +564,19 @@ MADE_LIST = {"Made 0": 0, "Made 1": 1, "Made 2": 2}
     ([MADE_IN_A_CLASS_BODY] * 2, {"Made held": 0}),
     ([MADE_BY_A_METACLASS] * 2, {"Made extra": 0}),
     ([NAMES_BOUND_TO_OTHER_THINGS] * 2, {"Made as total": 0, "Made as Helper": 1}),
+    ([DECORATED_BY_A_LOCAL_CLASS.replace("{version}", "1"), DECORATED_BY_A_LOCAL_CLASS.replace("{version}", "2")],
+     {"Made checked 2": 0}),
+    ([DECORATED_BY_A_LOCAL_CLASS.replace("{version}", "1"), "del Drafted"], {}),
+    ([BESIDE_A_STATEMENT_OF_ITS_NAME] * 2, {"Made by a statement": 0, "Made by type": 1, "Made like the base": 2}),
+    ([VARIANTS_OF_A_DECORATOR, "del Drafted"], {}),
 ], ids=["type() under another name", "type() in a list comprehension", "type() in a dict comprehension",
         "type() in a function of the notebook's", "beside a class statement", "the class statement's name deleted",
         "the class statement's name bound to a text", "a decorator's subclass made by type()",
         "a decorated class statement's name deleted", "type() in a decorator beside the class it returns",
-        "type() in a class body", "type() in a metaclass", "type() under names bound to other things"])
+        "type() in a class body", "type() in a metaclass", "type() under names bound to other things",
+        "a decorator's subclass of a local class statement, edited", "that decorated statement's name deleted",
+        "type() under the name of a class statement's plug-in and of the base",
+        "a decorator's variants once the statement's name is deleted"])
 def test_plug_ins_made_without_a_class_statement_of_their_name_are_offered_while_they_live(shell, cells, offered):
     def offered_now():
         return [(cls.name, cls) for cls in get_transformation_plugins() if cls.name.startswith("Made")]
