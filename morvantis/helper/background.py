@@ -25,6 +25,7 @@ raised into another thread.
 import _thread
 import atexit
 import contextlib
+import contextvars
 import functools
 import os
 import signal
@@ -342,7 +343,8 @@ def start_background_thread(target, name, args=(), stoppable=False):
     if _kernel_loop() is not None:
         _quiet_background_threads_once_the_kernel_ends()
     ending = _Ending(name, stoppable)
-    thread = threading.Thread(target=_run, args=(target, args, ending), name=name, daemon=True)
+    headers = _output_headers()
+    thread = threading.Thread(target=_run, args=(target, args, ending, headers), name=name, daemon=True)
     with _threads_lock:
         if _ending:
             return None
@@ -358,15 +360,51 @@ def start_background_thread(target, name, args=(), stoppable=False):
     return thread
 
 
-def _run(target, args, ending):
+def _run(target, args, ending, headers):
     _own.package, _own.stoppable = True, ending.stoppable
     try:
+        for variable, header in headers:
+            variable.set(header)
         if not _ending:  # work that has not started when the end begins does not start
             target(*args)
     except BackgroundThreadStopped:
         pass  # the interpreter ends: no error
     finally:
+        _forget_in_the_output_streams(threading.get_ident())
         _ended(threading.current_thread(), ending)
+
+
+# In a kernel, sys.stdout and sys.stderr send what a thread writes to the cell
+# of the thread that started it, or of that thread's starter, and so on: each
+# new thread is noted under its id, with its starter's id, and a thread looks
+# its cell up along that chain. Notes of ended threads stay until the next
+# garbage collection, and ids are reused: a thread that starts another under
+# the id of an earlier thread's starter closes the chain into a loop, and a
+# thread that writes then spins for ever (at the interpreter's end too, which
+# waits for the package's threads). So a thread of the package is given its
+# cell once, as it starts, and its notes go as it ends.
+
+def _output_headers():
+    """The cell that output of a thread started now belongs to, for each
+    kernel stream: pairs of the stream's context variable and the cell's
+    header (none outside a kernel)."""
+    headers = []
+    for stream in (sys.stdout, sys.stderr):
+        variable = getattr(stream, "_parent_header", None)
+        if isinstance(variable, contextvars.ContextVar):
+            try:
+                headers.append((variable, stream.parent_header))
+            except Exception:  # noqa: BLE001, S112 - a stream of another make: its own lookup stays
+                continue
+    return headers
+
+
+def _forget_in_the_output_streams(ident):
+    for stream in (sys.stdout, sys.stderr):
+        for name in ("_thread_to_parent", "_thread_to_parent_header"):
+            notes = getattr(stream, name, None)
+            if type(notes) is dict:
+                notes.pop(ident, None)
 
 
 def _ended(thread, ending):

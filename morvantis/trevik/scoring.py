@@ -640,8 +640,10 @@ def _end_the_processes(kernel_ends):
     _fork_server.wait_for_launches(deadline)
     if _fork_server.launching_now():
         # The server still loads its modules (the launch of its first worker
-        # waits for it): ended now, it leaves no worker behind.
-        _fork_server.stop_while_it_loads()
+        # waits for it): ended now, it leaves no worker behind, and the
+        # launch, which fails then, is over before the end goes on.
+        if _fork_server.stop_while_it_loads():
+            _fork_server.wait_for_launches(time.monotonic() + END_WAIT)
     for popen in _fork_server.workers():
         if not _mp_connection.wait([popen.sentinel], 0):  # not reaped yet
             with contextlib.suppress(ProcessLookupError):

@@ -151,8 +151,9 @@ def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kern
 
 
 # The end comes while the first worker's start waits for the fork server to
-# load its modules (made to take long here): the server, which has forked
-# nothing yet, is ended at once, not waited for.
+# load its modules (made to take long here), once the view has scored its
+# pairs in the kernel meanwhile: the server, which has forked nothing yet, is
+# ended at once, not waited for.
 WHILE_THE_SERVER_LOADS = """\
 import os, pathlib, tempfile
 folder = tempfile.mkdtemp()
@@ -162,6 +163,8 @@ scoring._fork_server._preload_modules.append("slow_to_load")
 scoring._Workers.start = _start  # the view does not wait for its workers
 display(mvx.predictors(df, target="c0"))
 wait_until(lambda: package_processes()["server"] and scoring._fork_server._launches)
+wait_until(lambda: not builds_running())
+assert scoring._fork_server._launches
 """
 
 
