@@ -11,6 +11,7 @@ modules forget there what belonged to the threads of the parent (see
 This module imports nothing of the package: every module can use it.
 """
 
+import _thread
 import os
 import sys
 import weakref
@@ -36,28 +37,37 @@ def on_fork_in_child(function):
     return function
 
 
-def forget_unfinished_imports(thread_ids):
-    """In a child: forget the imports that the parent's threads
-    ``thread_ids`` had begun and not finished.
+def _forget_unfinished_imports():
+    """In a child: forget the imports that the parent's other threads had
+    begun and not finished (a view's first build imports its libraries on a
+    thread of the package; the main thread may import while another forks).
 
-    Such a thread does not exist in the child, so the lock of each module it
-    was importing stays held there for good, and an import of that module in
-    the child would wait for it forever. The lock is dropped (a new one is
-    made at the next import) and a module left half run is taken out of
-    ``sys.modules``, so that the child's import of it runs it afresh."""
+    Those threads do not exist in the child, so the lock of each module they
+    were importing stays held there for good, and an import of that module
+    in the child would wait for it forever. The lock is dropped (a new one is
+    made at the next import), and a module left half run is taken out of
+    ``sys.modules`` with its submodules (which may hold on to the half-run
+    package), so that the child's import runs them afresh."""
     try:
         from importlib import _bootstrap
         locks = _bootstrap._module_locks
     except (ImportError, AttributeError):
         return
+    me = _thread.get_ident()
+    half_run = []
     for name, reference in list(locks.items()):
         lock = reference()
-        if lock is None or getattr(lock, "owner", None) not in thread_ids:
+        owner = getattr(lock, "owner", None)
+        if lock is None or owner is None or owner == me:
             continue
         del locks[name]
         module = sys.modules.get(name)
         if getattr(getattr(module, "__spec__", None), "_initializing", False):
-            del sys.modules[name]
+            half_run.append(name)
+    for name in half_run:
+        prefix = name + "."
+        for loaded in [loaded for loaded in sys.modules if loaded == name or loaded.startswith(prefix)]:
+            sys.modules.pop(loaded, None)
 
 
 def _before_fork():
@@ -75,6 +85,7 @@ def _after_fork_in_parent():
 
 
 def _after_fork_in_child():
+    _forget_unfinished_imports()
     for primitive in list(_primitives):
         if id(primitive) not in _held:
             primitive._at_fork_reinit()

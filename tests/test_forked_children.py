@@ -131,9 +131,10 @@ def test_children_forked_while_the_package_works_use_it_and_end(tmp_path, mode):
 
 
 
-# A view's first build imports its libraries on a package thread. The child
-# of a fork that comes halfway through such an import imports the module
-# itself, in full, and ends.
+# A view's first build imports its libraries on a package thread (the main
+# thread may import meanwhile too). The child of a fork that comes halfway
+# through such an import, made by another thread, imports the module itself,
+# in full, with the submodules it had imported, and ends.
 HALF_IMPORT_SCRIPT = """\
 import os
 import sys
@@ -145,15 +146,18 @@ from morvantis.helper.background import execute_asynchronously
 sys.path.insert(0, os.getcwd())
 parent = os.getpid()
 os.environ["FORKED_FROM"] = str(parent)
-execute_asynchronously(__import__, "slow_library")
-deadline = time.monotonic() + 60
-while not os.path.exists("halfway"):
-    assert time.monotonic() < deadline, "the import never began"
-    time.sleep(0.005)
+importer, forker = sys.argv[1:]
+
+def halfway():
+    deadline = time.monotonic() + 60
+    while not os.path.exists("halfway"):
+        assert time.monotonic() < deadline, "the import never began"
+        time.sleep(0.005)
 
 def child():
     import slow_library
     assert slow_library.LOADED and os.getpid() != parent
+    assert slow_library.REGISTRY == ["part"] and slow_library.part.REGISTRY is slow_library.REGISTRY
     done = threading.Event()
     execute_asynchronously(done.set)
     assert done.wait(30)
@@ -169,32 +173,46 @@ def fork():
         sys.exit(0)  # through the interpreter's end, with the package's exit hook
     return pid
 
-if sys.argv[1] == "main":
-    pid = fork()
-else:
-    pids = []
-    forker = threading.Thread(target=lambda: pids.append(fork()))
-    forker.start()
-    forker.join()
-    pid = pids[0]
-deadline = time.monotonic() + 60
-while True:
-    ended, status = os.waitpid(pid, os.WNOHANG)
-    if ended:
-        print("child ended with", os.waitstatus_to_exitcode(status), flush=True)
-        break
-    if time.monotonic() > deadline:
-        os.kill(pid, 9)
-        print("child hung", flush=True)
-        break
-    time.sleep(0.01)
-open("go on", "w").close()
+def fork_and_wait():
+    halfway()
+    if forker == "main":
+        pid = fork()
+    else:
+        pids = []
+        thread = threading.Thread(target=lambda: pids.append(fork()))
+        thread.start()
+        thread.join()
+        pid = pids[0]
+    deadline = time.monotonic() + 60
+    while True:
+        ended, status = os.waitpid(pid, os.WNOHANG)
+        if ended:
+            print("child ended with", os.waitstatus_to_exitcode(status), flush=True)
+            break
+        if time.monotonic() > deadline:
+            os.kill(pid, 9)
+            print("child hung", flush=True)
+            break
+        time.sleep(0.01)
+    open("go on", "w").close()
+
+if importer == "a package thread":
+    execute_asynchronously(__import__, "slow_library")
+    fork_and_wait()
+else:  # the main thread imports, another thread forks
+    waiter = threading.Thread(target=fork_and_wait)
+    waiter.start()
+    import slow_library
+    waiter.join()
 """
 
 # Halfway, the parent's import waits until the parent's script says so.
 SLOW_LIBRARY = """\
 import os
 import time
+
+REGISTRY = []
+from . import part
 
 if os.environ["FORKED_FROM"] == str(os.getpid()):
     open("halfway", "w").close()
@@ -203,13 +221,22 @@ if os.environ["FORKED_FROM"] == str(os.getpid()):
 LOADED = True
 """
 
+PART_OF_IT = """\
+from slow_library import REGISTRY
 
-@pytest.mark.parametrize("forker", ["main", "thread"])
-def test_a_child_forked_while_a_package_thread_imports_a_module_imports_it_itself(tmp_path, forker):
+REGISTRY.append("part")
+"""
+
+
+@pytest.mark.parametrize("importer, forker", [("a package thread", "main"), ("a package thread", "thread"),
+                                              ("the main thread", "thread")])
+def test_a_child_forked_while_another_thread_imports_a_module_imports_it_itself(tmp_path, importer, forker):
     (tmp_path / "half_import.py").write_text(HALF_IMPORT_SCRIPT)
-    (tmp_path / "slow_library.py").write_text(SLOW_LIBRARY)
+    (tmp_path / "slow_library").mkdir()
+    (tmp_path / "slow_library" / "__init__.py").write_text(SLOW_LIBRARY)
+    (tmp_path / "slow_library" / "part.py").write_text(PART_OF_IT)
     path = os.pathsep.join(filter(None, [os.environ.get("PYTHONPATH"), str(ROOT)]))
-    run = subprocess.run([sys.executable, "half_import.py", forker], capture_output=True, text=True, timeout=300,
-                         cwd=tmp_path, env={**os.environ, "PYTHONPATH": path})
+    run = subprocess.run([sys.executable, "half_import.py", importer, forker], capture_output=True, text=True,
+                         timeout=300, cwd=tmp_path, env={**os.environ, "PYTHONPATH": path})
     assert run.returncode == 0, run.stdout + run.stderr[-3000:]
     assert run.stdout.splitlines()[-1] == "child ended with 0", run.stdout + run.stderr[-3000:]

@@ -34,7 +34,7 @@ import threading
 import time
 
 from morvantis import _environment
-from morvantis._after_fork import forget_unfinished_imports, on_fork_in_child, renewed_in_a_child
+from morvantis._after_fork import on_fork_in_child, renewed_in_a_child
 from morvantis.helper.utils import describe_exception, log_error
 
 # --- Giving way to the main thread -------------------------------------------------
@@ -420,7 +420,6 @@ def _forget_the_parents_threads():
     # the parent's threads is waited for, and the forking thread holds what
     # it held (its priority blocks, its turn).
     global _priority_holders, _turn_works
-    forget_unfinished_imports({thread.ident for thread in _threads if thread is not threading.current_thread()})
     _threads.clear()
     _priority_holders = getattr(_priority_held_here, "count", 0)
     _turn_works = 1 if getattr(_turn, "held", False) else 0
