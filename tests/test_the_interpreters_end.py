@@ -368,6 +368,7 @@ def test_ctrl_c_while_the_end_waits_with_a_handler_that_exits(tmp_path):
 CTRL_C_AS_THE_END_BEGINS = """\
 import os
 import signal
+import sys
 import threading
 import time
 
@@ -393,21 +394,34 @@ step = UserSnippet(frame_keeper=root.frame_keeper)
 step.input_.value = "work(df)"
 step.execute()
 assert started.wait(60)
-threading._register_atexit(lambda: os.kill(os.getpid(), signal.SIGINT))
+
+def again_as_the_package_takes_over(frame, event, arg):
+    # A second Ctrl-C as the package's end, once the first has cut the
+    # threading module's shutdown short, begins its work instead.
+    if event == "call" and frame.f_code.co_name == "_after_the_exit_hooks":
+        sys.settrace(None)
+        os.kill(os.getpid(), signal.SIGINT)
+
+def interrupt():
+    if len(sys.argv) > 2:
+        sys.settrace(again_as_the_package_takes_over)
+    os.kill(os.getpid(), signal.SIGINT)
+
+threading._register_atexit(interrupt)
 """
 
 
 def test_ctrl_c_as_the_end_begins_counts_as_the_first(tmp_path):
     script = _script(tmp_path, "ctrl_c_as_the_end_begins.py", CTRL_C_AS_THE_END_BEGINS)
-    for more_interrupts, status in [(0, 0), (1, 130)]:
-        out, err, returncode, took = _interrupted_at_the_end(script, "step", 0.0, more_interrupts)
+    for more_interrupts, args, status in [(0, (), 0), (1, (), 130), (0, ("again",), 130)]:
+        out, err, returncode, took = _interrupted_at_the_end(script, "step", 0.0, more_interrupts, None, *args)
         case = f"status {returncode}\n{out}\n{err[-3000:]}"
         # Python itself reports the interrupt of its shutdown ("Exception ignored ... KeyboardInterrupt").
         assert returncode == status, case
         assert not [text for text in NOT_CLEAN[3:] if text in err], case
         assert "the interpreter's end waits for your code on morvantis-execute" in err, case
         assert ("step ends" in out.splitlines()) == (status == 0), case
-        if status == 130:
+        if status == 130 and not args:
             assert took < 1.0, case
 
 

@@ -445,7 +445,7 @@ def run_once_the_threads_end(function):
     return function
 
 
-def _at_the_end(cut_short=False):
+def _at_the_end(interrupts_before=0):
     """The threading module's exit hook: it runs before the interpreter
     finalizes. Once it returns, no thread of the package runs.
 
@@ -454,12 +454,12 @@ def _at_the_end(cut_short=False):
     cut the wait short: the first says on stderr what the end waits for, the
     second ends the process at once (status 130), as an interrupted program.
 
-    ``cut_short``: called by ``_after_the_exit_hooks``, as a Ctrl-C cut the
-    threading module's exit hooks short; it counts as the first."""
+    ``interrupts_before``: the Ctrl-C that came before the hook could take
+    SIGINT over, as they count (see ``_after_the_exit_hooks``)."""
     global _the_end_is_done
     previous = _count_interrupts_at_the_end()
     try:
-        _end_the_threads(cut_short)
+        _end_the_threads(interrupts_before)
         for function in _once_the_threads_end:
             _call_at_the_end(function)
         _the_end_is_done = True
@@ -469,17 +469,20 @@ def _at_the_end(cut_short=False):
                 signal.signal(signal.SIGINT, previous)
 
 
-def _after_the_exit_hooks():
-    """Registered with ``atexit``, whose handlers run after the threading
-    module's exit hooks and before the interpreter finalizes: a Ctrl-C that
-    comes as the end begins, before the package's hook has taken over
-    SIGINT, is raised in the threading module's shutdown, which then runs no
-    further exit hook. The package's end is then done here."""
+def _after_the_exit_hooks(interrupts_before):
+    """Registered twice with ``atexit``, whose handlers run after the
+    threading module's exit hooks and before the interpreter finalizes: a
+    Ctrl-C that comes as the end begins, before the package's hook has taken
+    over SIGINT, is raised in the threading module's shutdown, which then
+    runs no further exit hook; the package's end is then done here, and that
+    Ctrl-C counts as the first. One more that comes as the first of these
+    two calls begins is raised there (atexit reports it and goes on): the
+    second call counts it as the second."""
     if not _the_end_is_done:
-        _at_the_end(cut_short=True)
+        _at_the_end(interrupts_before)
 
 
-def _end_the_threads(cut_short=False):
+def _end_the_threads(interrupts_before=0):
     global _ending, _waited_for
     while True:
         try:
@@ -490,7 +493,7 @@ def _end_the_threads(cut_short=False):
                 with condition:
                     condition.notify_all()
             _waited_for = _what_the_end_waits_for(waits)
-            if cut_short and waits and not _interrupts_at_the_end:
+            while waits and _interrupts_at_the_end < interrupts_before:
                 _interrupted_at_the_end()
             for ending in waits:
                 ending.wait()
@@ -573,7 +576,8 @@ def _take_part_in_the_end():
         import concurrent.futures.thread  # noqa: F401
 
         threading._register_atexit(_at_the_end)
-        atexit.register(_after_the_exit_hooks)
+        atexit.register(_after_the_exit_hooks, 2)  # runs last
+        atexit.register(_after_the_exit_hooks, 1)
     except RuntimeError:
         # Imported once the end has begun (from a thread of the user's that
         # runs on after the main thread, or an exit handler): the package
