@@ -46,10 +46,12 @@ def _forget_unfinished_imports():
     were importing stays held there for good, and an import of that module
     in the child would wait for it forever. The lock is dropped (a new one is
     made at the next import), and a module left half run is taken out of
-    ``sys.modules`` with its submodules (which may hold on to the half-run
-    package), so that the child's import runs them afresh."""
+    ``sys.modules`` with its submodules written in Python (which may hold on
+    to the half-run package), so that the child's import runs them afresh.
+    Compiled submodules stay: such a module cannot be loaded twice in one
+    process."""
     try:
-        from importlib import _bootstrap
+        from importlib import _bootstrap, machinery
         locks = _bootstrap._module_locks
     except (ImportError, AttributeError):
         return
@@ -66,8 +68,10 @@ def _forget_unfinished_imports():
             half_run.append(name)
     for name in half_run:
         prefix = name + "."
-        for loaded in [loaded for loaded in sys.modules if loaded == name or loaded.startswith(prefix)]:
-            sys.modules.pop(loaded, None)
+        for loaded, module in list(sys.modules.items()):
+            compiled = isinstance(getattr(getattr(module, "__spec__", None), "loader", None), machinery.ExtensionFileLoader)
+            if loaded == name or (loaded.startswith(prefix) and not compiled):
+                sys.modules.pop(loaded, None)
 
 
 def _before_fork():
