@@ -454,12 +454,8 @@ class Drafted(TransformationPlugin):
 made.append(Drafted)
 """
 
-# A class decorator that returns a subclass that type() makes: made by the
-# class statement, which binds the name.
-DECORATED_BY_TYPE = THEIR_CODE + """
-def checked(cls):
-    return type("Checked", (cls,), {"name": cls.name + " checked"})
-
+# A class statement decorated by `checked`, which the cells define.
+DECORATED_BY_CHECKED = """
 @checked
 class Drafted(TransformationPlugin):
     name = "Made"
@@ -467,6 +463,13 @@ class Drafted(TransformationPlugin):
 
 made = [Drafted]
 """
+
+# A class decorator that returns a subclass that type() makes: made by the
+# class statement, which binds the name.
+DECORATED_BY_TYPE = THEIR_CODE + """
+def checked(cls):
+    return type("Checked", (cls,), {"name": cls.name + " checked"})
+""" + DECORATED_BY_CHECKED
 
 # type() called while a class statement runs, beside the class the
 # statement binds: in its decorator, in its class body, in its metaclass.
@@ -523,14 +526,7 @@ def checked(cls):
     class Checked(cls):
         name = cls.name + " checked {version}"
     return Checked
-
-@checked
-class Drafted(TransformationPlugin):
-    name = "Made"
-    get_code = get_code
-
-made = [Drafted]
-"""
+""" + DECORATED_BY_CHECKED
 
 # type() under the name of a plug-in that a class statement made, and under
 # the name of the plug-ins' base.
