@@ -387,16 +387,29 @@ def _run(target, args, ending, headers):
 def _output_headers():
     """The cell that output of a thread started now belongs to, for each
     kernel stream: pairs of the stream's context variable and the cell's
-    header (none outside a kernel)."""
+    header (none outside a kernel). As the kernel decides: a thread started
+    on the kernel's own thread belongs to the cell run last (also when a
+    widget's message, a click, starts it), one started on another thread to
+    the cell of that thread."""
     headers = []
+    top_level = _header_of_new_top_level_threads()
     for stream in (sys.stdout, sys.stderr):
         variable = getattr(stream, "_parent_header", None)
         if isinstance(variable, contextvars.ContextVar):
             try:
-                headers.append((variable, stream.parent_header))
+                headers.append((variable, stream.parent_header if top_level is None else top_level))
             except Exception:  # noqa: BLE001, S112 - a stream of another make: its own lookup stays
                 continue
     return headers
+
+
+def _header_of_new_top_level_threads():
+    if threading.current_thread() is not threading.main_thread():
+        return None
+    kernelbase = sys.modules.get("ipykernel.kernelbase")
+    if kernelbase is None or not kernelbase.Kernel.initialized():
+        return None
+    return getattr(kernelbase.Kernel.instance(), "_new_threads_parent_header", None)
 
 
 def _forget_in_the_output_streams(ident):

@@ -40,3 +40,38 @@ def test_a_package_thread_writes_to_its_cell_whatever_the_kernels_thread_notes_s
         reply = run_cell(client, A_PACKAGE_THREAD_WRITES, texts, timeout=120)
         assert reply["content"]["status"] == "ok", (reply["content"], "".join(texts))
         assert "written by a package thread" in "".join(texts)
+
+
+# While the kernel handles a widget's message (a click), the kernel's own
+# notion of the parent is that message; a thread started then belongs, as
+# the kernel decides for the threads it starts, to the cell run last.
+STARTED_AS_IF_ON_A_CLICK = """\
+import sys, threading
+from ipykernel.kernelbase import Kernel
+from morvantis.helper.background import start_background_thread
+
+cell = Kernel.instance()._new_threads_parent_header
+for stream in (sys.stdout, sys.stderr):
+    stream.parent_header = dict(cell, msg_id="a-click", msg_type="comm_msg")
+try:
+    done = threading.Event()
+    start_background_thread(lambda: (print("written after a click", flush=True), done.set()), "morvantis-test-click")
+    assert done.wait(30), "the package's thread never wrote"
+finally:
+    for stream in (sys.stdout, sys.stderr):
+        stream.parent_header = cell
+"""
+
+
+def test_a_package_thread_started_on_a_click_writes_to_the_cell_run_last(kernel_manager):  # noqa: F811
+    with started_client(kernel_manager) as client:
+        message_id = client.execute(STARTED_AS_IF_ON_A_CLICK)
+        parents = []
+        while True:
+            message = client.get_iopub_msg(timeout=60)
+            if message["msg_type"] == "stream" and "written after a click" in message["content"]["text"]:
+                parents.append(message["parent_header"].get("msg_id"))
+            if (message["msg_type"] == "status" and message["content"]["execution_state"] == "idle"
+                    and message["parent_header"].get("msg_id") == message_id):
+                break
+        assert parents == [message_id]
