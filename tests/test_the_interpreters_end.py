@@ -551,6 +551,42 @@ def test_the_package_imports_and_works_once_the_end_has_begun(tmp_path, case):
     assert results[0]["step ran"] and results[0]["view built"], results
 
 
+def test_the_package_works_in_an_exit_handler_of_a_script_that_never_loaded_threading(tmp_path):
+    # Python runs the threading module's shutdown (and the hooks registered
+    # with it) only where the module was loaded before the end: here the exit
+    # handler loads it, with pandas and the package. Nothing would wait for a
+    # thread of the package: the step runs on the handler's own thread.
+    path = tmp_path / "late.py"
+    path.write_text("""\
+import atexit
+import sys
+
+def late():
+    print("threading loaded before:", "threading" in sys.modules, flush=True)
+    import time
+    import pandas as pd
+    from morvantis.transformations.user_snippet import UserSnippet
+    from morvantis.wrangler import create_dataframe_ui
+
+    def work(df):
+        time.sleep(0.5)
+        print("step ends", flush=True)
+        return df
+
+    df = pd.DataFrame({"a": [1, 2, 3]})
+    root = create_dataframe_ui(df, {"df": df, "work": work}, df_name="df")
+    step = UserSnippet(frame_keeper=root.frame_keeper)
+    step.input_.value = "work(df)"
+    step.execute()
+    print("handler returns", flush=True)
+
+atexit.register(late)
+""")
+    run = _run(path)
+    _assert_clean(run)
+    assert run.stdout.splitlines() == ["threading loaded before: False", "step ends", "handler returns"], run.stdout
+
+
 # A step handed over by a thread of the user's once the end has begun runs on
 # that thread, after the step that runs then: steps still run one at a time,
 # each on the result of the one before.

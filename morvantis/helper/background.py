@@ -588,6 +588,11 @@ def _take_part_in_the_end():
         import concurrent.futures.process  # noqa: F401
         import concurrent.futures.thread  # noqa: F401
 
+        if _in_an_exit_handler():
+            # The threading module was first loaded in the exit handler
+            # itself: Python has passed its shutdown, and runs no hook
+            # registered now.
+            raise RuntimeError("the interpreter's end has begun")
         threading._register_atexit(_at_the_end)
         atexit.register(_after_the_exit_hooks, 2)  # runs last
         atexit.register(_after_the_exit_hooks, 1)
@@ -598,6 +603,18 @@ def _take_part_in_the_end():
         _ending = True
     except AttributeError:  # pragma: no cover - a threading module without the hook
         atexit.register(_at_the_end)
+
+
+def _in_an_exit_handler():
+    """Whether the main thread runs a function that the interpreter called
+    with no script below it (neither a module's code nor ``python -m``): an
+    exit handler once the script has ended."""
+    if threading.current_thread() is not threading.main_thread():
+        return False
+    frame = sys._getframe()
+    while frame.f_back is not None:
+        frame = frame.f_back
+    return frame.f_code.co_name != "<module>" and frame.f_globals.get("__name__") != "runpy"
 
 
 _take_part_in_the_end()
