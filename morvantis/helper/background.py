@@ -212,12 +212,18 @@ _turn_works = 0
 _turn_state = {"asked": False, "holding": False}
 
 
-def _kernel_loop():
-    """The event loop of the running kernel's main thread, or None outside a kernel."""
+def running_kernel():
+    """The ipykernel kernel that this process runs, or None outside a kernel
+    (ipykernel is never imported for this)."""
     kernelbase = sys.modules.get("ipykernel.kernelbase")
     if kernelbase is None or not kernelbase.Kernel.initialized():
         return None
-    return getattr(kernelbase.Kernel.instance(), "io_loop", None)
+    return kernelbase.Kernel.instance()
+
+
+def _kernel_loop():
+    """The event loop of the running kernel's main thread, or None outside a kernel."""
+    return getattr(running_kernel(), "io_loop", None)
 
 
 @contextlib.contextmanager
@@ -406,10 +412,7 @@ def _output_headers():
 def _header_of_new_top_level_threads():
     if threading.current_thread() is not threading.main_thread():
         return None
-    kernelbase = sys.modules.get("ipykernel.kernelbase")
-    if kernelbase is None or not kernelbase.Kernel.initialized():
-        return None
-    return getattr(kernelbase.Kernel.instance(), "_new_threads_parent_header", None)
+    return getattr(running_kernel(), "_new_threads_parent_header", None)
 
 
 def _forget_in_the_output_streams(ident):
@@ -654,11 +657,8 @@ def kernel_is_ending():
     restart, or ``exit()`` in a cell), or the interpreter is ending."""
     if _ending or sys.is_finalizing():
         return True
-    kernelbase = sys.modules.get("ipykernel.kernelbase")
-    if kernelbase is None or not kernelbase.Kernel.initialized():
-        return False
     # The kernel's shutdown handler sets it before it replies.
-    shell = getattr(kernelbase.Kernel.instance(), "shell", None)
+    shell = getattr(running_kernel(), "shell", None)
     return bool(getattr(shell, "exit_now", False))
 
 

@@ -693,16 +693,15 @@ _one_end_at_a_time = renewed_in_a_child(threading.Lock())
 def _end_with_the_kernel_or_the_script():
     """Have the package's processes ended at the script's end and, in a
     kernel, when the kernel is asked to end (installed once)."""
-    from morvantis.helper.background import run_once_the_threads_end
+    from morvantis.helper.background import run_once_the_threads_end, running_kernel
 
     with _end_hooks_lock:
         if not _end_hooks["script"]:
             _end_hooks["script"] = True
             run_once_the_threads_end(_end_quietly)
-        kernelbase = sys.modules.get("ipykernel.kernelbase")
-        if kernelbase is None or not kernelbase.Kernel.initialized():
+        kernel = running_kernel()
+        if kernel is None:
             return
-        kernel = kernelbase.Kernel.instance()
         do_shutdown = kernel.do_shutdown
         if getattr(do_shutdown, "_mvx_ends_the_score_workers", False):
             return
