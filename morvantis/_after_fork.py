@@ -19,6 +19,7 @@ import weakref
 _primitives = weakref.WeakSet()  # the locks and conditions renewed in a child
 _held = set()  # ids of those the forking thread holds, while it forks
 _resets = []  # what the modules do in a child
+package_threads = set()  # idents of the package's own threads that run now
 
 
 def renewed_in_a_child(primitive):
@@ -38,9 +39,10 @@ def on_fork_in_child(function):
 
 
 def _forget_unfinished_imports():
-    """In a child: forget the imports that the parent's other threads had
+    """In a child: forget the imports that the parent's package threads had
     begun and not finished (a view's first build imports its libraries on a
-    thread of the package; the main thread may import while another forks).
+    thread of the package). The imports of other threads (the user's) stay as
+    Python leaves them.
 
     Those threads do not exist in the child, so the lock of each module they
     were importing stays held there for good, and an import of that module
@@ -58,9 +60,8 @@ def _forget_unfinished_imports():
     me = _thread.get_ident()
     half_run = []
     for name, reference in list(locks.items()):
-        lock = reference()
-        owner = getattr(lock, "owner", None)
-        if lock is None or owner is None or owner == me:
+        owner = getattr(reference(), "owner", None)
+        if owner == me or owner not in package_threads:
             continue
         del locks[name]
         module = sys.modules.get(name)
@@ -90,6 +91,7 @@ def _after_fork_in_parent():
 
 def _after_fork_in_child():
     _forget_unfinished_imports()
+    package_threads.clear()  # none runs in the child
     for primitive in list(_primitives):
         if id(primitive) not in _held:
             primitive._at_fork_reinit()

@@ -131,10 +131,12 @@ def test_children_forked_while_the_package_works_use_it_and_end(tmp_path, mode):
 
 
 
-# A view's first build imports its libraries on a package thread (the main
-# thread may import meanwhile too). The child of a fork that comes halfway
-# through such an import, made by another thread, imports the module itself,
-# in full, with the submodules it had imported, and ends.
+# A view's first build imports its libraries on a package thread. The child
+# of a fork that comes halfway through such an import, made by another
+# thread, imports the module itself, in full, with the submodules it had
+# imported, and ends. An import that the user's code had begun (on the main
+# thread or a thread of its own) stays in the child as Python leaves it: the
+# half-run module, whose submodule has registered into it once.
 HALF_IMPORT_SCRIPT = """\
 import os
 import sys
@@ -155,9 +157,14 @@ def halfway():
         time.sleep(0.005)
 
 def child():
-    import slow_library
-    assert slow_library.LOADED and os.getpid() != parent
-    assert slow_library.REGISTRY == ["part"] and slow_library.part.REGISTRY is slow_library.REGISTRY
+    assert os.getpid() != parent
+    if importer == "a package thread":
+        import slow_library
+        assert slow_library.LOADED
+    else:
+        slow_library = sys.modules["slow_library"]
+        assert not hasattr(slow_library, "LOADED")  # half run, as the parent left it
+    assert slow_library.REGISTRY == [slow_library.Thing] and slow_library.part.REGISTRY is slow_library.REGISTRY
     done = threading.Event()
     execute_asynchronously(done.set)
     assert done.wait(30)
@@ -199,6 +206,11 @@ def fork_and_wait():
 if importer == "a package thread":
     execute_asynchronously(__import__, "slow_library")
     fork_and_wait()
+elif importer == "a thread of the script":
+    importing = threading.Thread(target=__import__, args=("slow_library",))
+    importing.start()
+    fork_and_wait()
+    importing.join()
 else:  # the main thread imports, another thread forks
     waiter = threading.Thread(target=fork_and_wait)
     waiter.start()
@@ -212,7 +224,7 @@ import os
 import time
 
 REGISTRY = []
-from . import part
+from .part import Thing
 
 if os.environ["FORKED_FROM"] == str(os.getpid()):
     open("halfway", "w").close()
@@ -224,13 +236,18 @@ LOADED = True
 PART_OF_IT = """\
 from slow_library import REGISTRY
 
-REGISTRY.append("part")
+
+class Thing:
+    pass
+
+REGISTRY.append(Thing)
 """
 
 
 @pytest.mark.parametrize("importer, forker", [("a package thread", "main"), ("a package thread", "thread"),
-                                              ("the main thread", "thread")])
-def test_a_child_forked_while_another_thread_imports_a_module_imports_it_itself(tmp_path, importer, forker):
+                                              ("the main thread", "thread"), ("a thread of the script", "main")])
+def test_a_child_forked_while_another_thread_imports_a_module_redoes_only_the_packages_import(tmp_path, importer,
+                                                                                                forker):
     (tmp_path / "half_import.py").write_text(HALF_IMPORT_SCRIPT)
     (tmp_path / "slow_library").mkdir()
     (tmp_path / "slow_library" / "__init__.py").write_text(SLOW_LIBRARY)

@@ -34,7 +34,7 @@ import threading
 import time
 
 from morvantis import _environment
-from morvantis._after_fork import on_fork_in_child, renewed_in_a_child
+from morvantis._after_fork import on_fork_in_child, package_threads, renewed_in_a_child
 from morvantis.helper.utils import describe_exception, log_error
 
 # --- Giving way to the main thread -------------------------------------------------
@@ -367,6 +367,7 @@ def start_background_thread(target, name, args=(), stoppable=False):
 
 
 def _run(target, args, ending, headers):
+    package_threads.add(threading.get_ident())  # a child forked meanwhile redoes the imports it began
     _own.package, _own.stoppable = True, ending.stoppable
     try:
         for variable, header in headers:
@@ -378,6 +379,7 @@ def _run(target, args, ending, headers):
     finally:
         _forget_in_the_output_streams(threading.get_ident())
         _ended(threading.current_thread(), ending)
+        package_threads.discard(threading.get_ident())
 
 
 # In a kernel, sys.stdout and sys.stderr send what a thread writes to the cell
