@@ -147,6 +147,18 @@ def hidden(widget):
     return "morvantis-hidden" in widget._dom_classes
 
 
+def wait_until(condition, what):
+    """Polls until ``condition()`` holds: background threads run late on a loaded machine."""
+    deadline = time.monotonic() + 60
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.01)
+
+
+def background_builds_ended():
+    return not any(thread.name == "morvantis-background" and thread.is_alive() for thread in threading.enumerate())
+
+
 def click_handler(button):
     """The handler a click runs, called directly so that its errors reach the test
     (a real click goes through the widget's dispatcher, which reports them)."""
@@ -396,10 +408,12 @@ def test_the_build_runs_in_the_background(shell, df, builder, monkeypatch):
     assert started.wait(30)
     assert toggle_row.loading  # the display call returned while the build runs
     release.set()
-    deadline = time.monotonic() + 30
-    while toggle_row.loading and time.monotonic() < deadline:
-        time.sleep(0.01)
-    assert not toggle_row.loading and toggle_row.morvantis_ui.show_ui_calls == 1
+    # The row clears its loading mark before it calls show_ui: wait for both.
+    wait_until(
+        lambda: not toggle_row.loading and getattr(toggle_row.morvantis_ui, "show_ui_calls", 0),
+        "the built interface was never shown",
+    )
+    assert toggle_row.morvantis_ui.show_ui_calls == 1
 
 
 # --- a build that fails -----------------------------------------------------------------
@@ -433,9 +447,7 @@ def test_failed_build_in_the_background_is_reported(shell, df, builder, usage_lo
     builder.error = RuntimeError("builder broke")
     _, app = hook_display(shell, df)
     toggle_row = app.children[0]
-    for thread in threading.enumerate():
-        if thread.name == "morvantis-background":
-            thread.join(5)
+    wait_until(background_builds_ended, "the build did not end")
     assert toggle_row.build_error == "RuntimeError: builder broke"
     assert any("builder broke" in event.action for event in usage_log if event.kind == "error")
     assert "builder broke" in capfd.readouterr().err
@@ -937,10 +949,7 @@ def test_a_display_closed_while_its_interface_is_built_leaves_nothing_open(shell
     else:
         ipywidgets.Widget.close_all()
     release.set()
-    deadline = time.monotonic() + 60
-    while any(thread.name == "morvantis-background" and thread.is_alive() for thread in threading.enumerate()):
-        assert time.monotonic() < deadline, "the build did not end"
-        time.sleep(0.01)
+    wait_until(background_builds_ended, "the build did not end")
     assert opened_since(before) == []
     assert all(view.comm is None for view in weakly_owned(keepers[0]) if hasattr(view, "comm"))
     assert "Traceback" not in capfd.readouterr().err
