@@ -34,15 +34,17 @@ score fits a model to worker processes:
   its own fork server and preload. The server and the workers ignore SIGINT
   from their first instruction on: an interrupt of the kernel reaches its
   whole process group, and it is the kernel's (the cell's) to handle;
-- the workers, the fork server and, in a kernel, the resource tracker that
-  was started for them end with the kernel (a shutdown or a restart: before
-  ipykernel signals the kernel's child processes, which it waits for until
-  none is left, zombies included) or the script, and are reaped: none is
-  left behind. From then on no worker starts; a build that still runs scores
-  on the kernel alone. At a script's end the resource tracker is left to end
-  with the process, as Python leaves it: stopped earlier, it would unlink the
-  user's own shared memory and semaphores registered in it while the user's
-  exit handlers, and processes that still share it, may use them;
+- the workers and the fork server end with the kernel (a shutdown or a
+  restart: before ipykernel signals the kernel's child processes, which it
+  waits for until none is left, zombies included) or the script, and are
+  reaped: none is left behind. From then on no worker starts; a build that
+  still runs scores on the kernel alone. In a kernel the resource tracker
+  that was started for them ends too, unless another process holds it (the
+  user's pools share it): it is then left to end with them, as Python leaves
+  it. At a script's end it is left to end with the process: stopped earlier,
+  it would unlink the user's own shared memory and semaphores registered in
+  it while the user's exit handlers, and processes that still share it, may
+  use them;
 - a process forked from the kernel forgets the kernel's fork server.
 
 Two cores or fewer, few pairs or a small frame: the pairs are scored one
@@ -100,10 +102,10 @@ PARALLEL_MIN_CORES = 3
 # Workers are started only when the pairs left would take the kernel at
 # least this long, judged by the pairs it has scored itself.
 PARALLEL_MIN_SECONDS = 0.25
-# At the kernel's or the script's end: how long the workers, then the
-# resource tracker get each to end by themselves before they are killed (they
-# take milliseconds). The kernel's manager sends SIGTERM 2.5 s after its
-# shutdown request.
+# At the kernel's or the script's end: how long the workers get to end by
+# themselves before they are killed, and how long the resource tracker is
+# waited for (they take milliseconds). The kernel's manager sends SIGTERM
+# 2.5 s after its shutdown request.
 END_WAIT = 0.5
 
 # The cases of ppscore that fit models (and draw from numpy's global state).
@@ -483,7 +485,10 @@ class _ForkServer(_mp_forkserver.ForkServer):
             # with the scientific stack loaded that finalizes) would take a
             # fifth of a second, more on a busy machine: it is killed.
             os.close(alive)
-            _reap(pid, 0)
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+            with contextlib.suppress(ChildProcessError):
+                os.waitpid(pid, 0)
             if address is not None and not _mp_util.is_abstract_socket_namespace(address):
                 with contextlib.suppress(OSError):
                     os.unlink(address)
@@ -532,8 +537,8 @@ def _forget_the_parents_processes():
 
 
 def _reap(pid, deadline):
-    """Wait until the child ``pid`` ends or ``deadline`` passes, kill it then,
-    and reap it."""
+    """Wait until the child ``pid`` ends or ``deadline`` passes, and reap it
+    if it has ended."""
     while True:
         try:
             if os.waitpid(pid, os.WNOHANG)[0]:
@@ -541,31 +546,59 @@ def _reap(pid, deadline):
         except ChildProcessError:
             return
         if time.monotonic() >= deadline:
-            break
+            return
         time.sleep(0.005)
-    with contextlib.suppress(ProcessLookupError):
-        os.kill(pid, signal.SIGKILL)
-    with contextlib.suppress(ChildProcessError):
-        os.waitpid(pid, 0)
+
+
+def _other_processes():
+    """The ids of the processes of this session but this one; None where
+    they cannot be told (no /proc)."""
+    try:
+        entries = os.listdir("/proc")
+    except OSError:
+        return None
+    me, session = os.getpid(), os.getsid(0)
+    found = []
+    for entry in entries:
+        if entry.isdigit() and int(entry) != me:
+            with contextlib.suppress(OSError):  # ended meanwhile
+                if os.getsid(int(entry)) == session:
+                    found.append(int(entry))
+    return found
 
 
 def _has_children(pid):
     """Whether the process ``pid`` has a child process (a zombie too); None
     where it cannot be told (no /proc)."""
-    try:
-        entries = os.listdir("/proc")
-    except OSError:
+    others = _other_processes()
+    if others is None:
         return None
-    for entry in entries:
-        if not entry.isdigit():
-            continue
+    for other in others:
         try:
-            with open(f"/proc/{entry}/stat", "rb") as stat:
+            with open(f"/proc/{other}/stat", "rb") as stat:
                 fields = stat.read().rpartition(b")")[2].split()
         except OSError:  # ended meanwhile
             continue
         if len(fields) > 1 and int(fields[1]) == pid:
             return True
+    return False
+
+
+def _held_by_others(fd, *pids):
+    """Whether a process of this session other than this one and ``pids``
+    holds the pipe of ``fd``; None where it cannot be told (no /proc)."""
+    others = _other_processes()
+    if others is None:
+        return None
+    pipe = f"pipe:[{os.fstat(fd).st_ino}]"
+    for other in others:
+        if other in pids:
+            continue
+        with contextlib.suppress(OSError):  # ended meanwhile, or not ours to read
+            for entry in os.listdir(f"/proc/{other}/fd"):
+                with contextlib.suppress(OSError):
+                    if os.readlink(f"/proc/{other}/fd/{entry}") == pipe:
+                        return True
     return False
 
 
@@ -611,18 +644,22 @@ def _free_the_semaphores():
 
 
 def _stop_the_resource_tracker(deadline):
-    """Stop the resource tracker if it was started for the fork server, and
-    reap it. Once stopped, it unlinks what is still registered in it, as at
-    the process's end."""
+    """Stop the resource tracker if it was started for the fork server and
+    is the package's alone, and reap it. Once stopped, it unlinks what is
+    still registered in it, as at the process's end. It is shared with the
+    user's ``multiprocessing``: where another process holds its pipe (a pool
+    of the user's), it is left to end with them, as Python leaves it, and it
+    is never killed."""
     tracker = _mp_resource_tracker._resource_tracker
     pid = _fork_server.tracker_pid
     _fork_server.tracker_pid = None
     if pid is None or tracker._pid != pid or not tracker._lock.acquire(timeout=END_WAIT):
         return
     try:
+        if tracker._fd is None or _held_by_others(tracker._fd, pid) is not False:
+            return
         fd, tracker._fd, tracker._pid = tracker._fd, None, None
-        if fd is not None:
-            os.close(fd)  # the tracker ends once no process holds its pipe
+        os.close(fd)  # the tracker ends once no process holds its pipe
         _reap(pid, deadline)
     finally:
         tracker._lock.release()

@@ -203,6 +203,46 @@ def test_a_kernel_ended_while_its_first_workers_start_leaves_no_process(kernel_m
             client.wait_for_ready(timeout=60)
 
 
+# The resource tracker that the package started for its workers is the
+# user's too: what the user registers in it after a score view (shared
+# memory, the semaphores of a pool) is unlinked at the kernel's end, by the
+# tracker, as without the package, whether the user's pool still runs (its
+# processes hold the tracker, which must then not be killed) or not.
+USERS_OWN = """\
+import multiprocessing
+from multiprocessing import shared_memory
+memory = shared_memory.SharedMemory(create=True, size=4096, name={name!r})
+context = multiprocessing.get_context({method!r})
+lock = context.Lock()
+pool = context.Pool(2)
+assert pool.map(abs, [-1, -2]) == [1, 2]
+{then}
+print([memory.name, lock._semlock.name])
+"""
+
+
+@pytest.mark.parametrize("then", ["", "pool.close(); pool.join()"], ids=["pool running", "pool closed"])
+@pytest.mark.parametrize("method", ["spawn", "forkserver", "fork"])
+def test_the_users_shared_memory_and_semaphores_are_unlinked_at_the_kernels_end(kernel_manager, method, then):  # noqa: F811
+    texts = []
+    with started_client(kernel_manager) as client:
+        run_ok(client, SETUP, texts)
+        run_ok(client, SCORE_BOTH, texts)
+        texts.clear()
+        run_ok(client, USERS_OWN.format(name=f"mvx-test-{os.getpid()}-{time.monotonic_ns()}", method=method, then=then), texts)
+        names = eval("".join(texts).splitlines()[-1])  # noqa: S307 - the list of names the kernel printed
+        files = [f"/dev/shm/{names[0]}"] + ([f"/dev/shm/sem.{names[1].lstrip('/')}"] if names[1] else [])
+        assert all(os.path.exists(file) for file in files), files
+        kernel = kernel_manager.provisioner.process
+        kernel_manager.shutdown_kernel()
+        kernel.wait(timeout=60)
+    # Unlinked by the tracker once the last process that holds it has ended.
+    deadline = time.monotonic() + 30
+    while any(os.path.exists(file) for file in files) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert [file for file in files if os.path.exists(file)] == []
+
+
 # The workers start: their fork server is up but loads the scientific stack.
 WHILE_THE_WORKERS_START = """\
 in_workers.clear()
