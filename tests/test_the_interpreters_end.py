@@ -476,6 +476,85 @@ def test_traced_calls_return_after_builds_and_during_the_end(tmp_path):
     ])
 
 
+# Every view, with each rich output the package shows: the statistics tables
+# of a column summary, the code of a pivot table and of a figure, a custom
+# code step's value. Outside IPython none of them creates IPython's shell,
+# which would make itself the `__main__` module: the script's own functions
+# then no longer pickle by name, nor go to a pool of forked workers.
+MAIN_STAYS_THE_SCRIPT = """\
+import multiprocessing
+import pickle
+import sys
+import time
+
+from IPython.core.interactiveshell import InteractiveShell
+from ipywidgets import Output
+from ipywidgets.widgets.widget import _instances
+
+import morvantis.views.chart_maker_settings as cms
+import morvantis.views.crosstab_panel as cp
+from morvantis.helper.gui_outlets import Window
+from morvantis.transformations.user_snippet import UserSnippet
+from morvantis.trevik.binned_chart_widget import BinnedChartWidget
+from morvantis.views.plot_creator import PlotCreator, available_figure_types
+
+script = sys.modules["__main__"]
+
+def task(number):
+    return number * number
+
+df = make_frame(300)
+root = open_every_view(df)
+keeper = root.frame_keeper
+histogram = BinnedChartWidget(df, "a")
+pivot = cp.CrosstabPanel(frame_keeper=keeper)
+pivot.render_in(Window())
+pivot.test_set_rows(["city"])
+cms.SHOW_CODE = True
+creator = PlotCreator(frame_keeper=keeper)
+creator.render_in(Window())
+creator.figure_type_select.value = next(t for t in available_figure_types() if t.function_name == "scatter")
+for config in creator.configs:
+    if isinstance(config, cms.XAxis):
+        config.singleselect.value = "a"
+    elif isinstance(config, cms.YAxisWithSingleColumn):
+        config.singleselect.value = "b"
+step = UserSnippet(frame_keeper=keeper)
+step.input_.value = "6 * 7"
+step.execute()
+
+def outputs_shown():
+    shown = [output["data"] for widget in list(_instances.values()) if isinstance(widget, Output)
+             for output in widget.outputs if output["output_type"] == "display_data"]
+    return {
+        "statistics": any("Statistics" in data.get("text/html", "") for data in shown),
+        "pivot code": any("pd.pivot_table(" in data.get("text/markdown", "") for data in shown),
+        "figure code": any("px.scatter(" in data.get("text/markdown", "") for data in shown),
+        "value": {"text/plain": "42"} in shown,
+    }
+
+begun = time.monotonic()
+while (not all(outputs_shown().values()) or package_threads()) and time.monotonic() - begun < 300:
+    time.sleep(0.05)
+for kind, seen in outputs_shown().items():
+    print(kind, seen)
+print("main is the script", sys.modules["__main__"] is script, flush=True)
+print("shell made", InteractiveShell.initialized(), flush=True)
+print("pickles", pickle.loads(pickle.dumps(task)) is task, flush=True)
+with multiprocessing.get_context("fork").Pool(2) as pool:
+    print("pool", pool.map_async(task, range(4)).get(300))
+"""
+
+
+def test_the_script_stays_main_and_its_functions_go_to_a_pool_after_every_view(tmp_path):
+    run = _run(_script(tmp_path, "main_stays.py", MAIN_STAYS_THE_SCRIPT))
+    assert run.stdout.splitlines() == [
+        "statistics True", "pivot code True", "figure code True", "value True",
+        "main is the script True", "shell made False", "pickles True", "pool [0, 1, 4, 9]",
+    ], run.stdout + run.stderr[-3000:]
+    _assert_clean(run)
+
+
 # --- The package once the end has begun -------------------------------------------------
 
 USE_THE_PACKAGE = """\

@@ -113,9 +113,9 @@ py::object numeric_stats_dense(py::object df, py::object series_name, py::object
                                py::kwargs) {
     py::object output = names::widgets.attr("Output");
     py::object dist_stats = output();
-    dist_stats.attr("append_display_data")(names::numeric_dist_stats_df(df, series_name));
+    names::append_display_data(dist_stats, names::numeric_dist_stats_df(df, series_name));
     py::object pos_neg_stats = output();
-    pos_neg_stats.attr("append_display_data")(names::numeric_pos_neg_stats_df(df, series_name));
+    names::append_display_data(pos_neg_stats, names::numeric_pos_neg_stats_df(df, series_name));
     outlet.attr("children") = py::make_tuple(dist_stats, pos_neg_stats);
     return outlet;
 }

@@ -31,6 +31,8 @@ inline Global get_option{"morvantis.config", "get_option"};
 inline Global replace_children{"morvantis.widgets._ownership", "replace_children"};
 inline Global own{"morvantis.widgets._ownership", "own"};
 inline AtUse section_is_closed{"morvantis._ui_builder", "section_is_closed"};
+// Loaded at the first use: its module loads the panel kinds, which make widgets.
+inline AtUse append_display_data{"morvantis.views.display_output", "append_display_data"};
 inline Global GlimpseRow{"morvantis.widgets", "GlimpseRow"};
 inline Global GlimpseHeader{"morvantis.widgets", "GlimpseHeader"};
 inline Global Singleselect{"morvantis.widgets", "Singleselect"};

@@ -214,7 +214,7 @@ py::object get_code_widget(Self self, py::object code_string) {
     py::object markdown = names::Markdown(py::str("```python\n") + py::str(code_string) + py::str("\n```"));
     py::object output = self.attr("code_view");
     output.attr("outputs") = py::tuple();
-    output.attr("append_display_data")(markdown);
+    names::append_display_data(output, markdown);
     return output;
 }
 

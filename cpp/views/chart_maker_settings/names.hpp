@@ -29,6 +29,8 @@ inline Global CopyButton{"morvantis.widgets", "CopyButton"};
 inline Global Button{"morvantis.widgets", "Button"};
 inline Global CloseButton{"morvantis.widgets", "CloseButton"};
 inline Global Text{"morvantis.widgets", "Text"};
+// Loaded at the first use: its module loads the panel kinds, which make widgets.
+inline pyglue::AtUse append_display_data{"morvantis.views.display_output", "append_display_data"};
 inline Global ListInput{"morvantis.widget_combinations", "ListInput"};
 inline Global DictInput{"morvantis.widget_combinations", "DictInput"};
 inline Global IndentationDictItem{"morvantis.widget_combinations", "IndentationDictItem"};

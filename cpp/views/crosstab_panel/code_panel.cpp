@@ -53,7 +53,7 @@ py::object code_block_widget(ViewSelf self, std::string code_string) {
     py::object markdown = names::Markdown(py::str("\n```python\n" + code_string + "\n```\n"));
     py::object output = self.attr("code_view");
     output.attr("outputs") = py::tuple();
-    output.attr("append_display_data")(markdown);
+    names::append_display_data(output, markdown);
     return output;
 }
 

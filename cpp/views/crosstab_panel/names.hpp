@@ -33,6 +33,7 @@ inline Global Text{"morvantis.widgets", "Text"};
 inline Global CloseButton{"morvantis.widgets", "CloseButton"};
 inline Global CopyButton{"morvantis.widgets", "CopyButton"};
 inline Global Button{"morvantis.widgets", "Button"};
+inline Global append_display_data{"morvantis.views.display_output", "append_display_data"};
 
 inline Global CONFIG_TYPE_KWARGS{computed, "CONFIG_TYPE_KWARGS", [] { return py::object(py::str("kwargs")); }};
 inline Global CONFIG_TYPE_METHOD{computed, "CONFIG_TYPE_METHOD", [] { return py::object(py::str("code")); }};
