@@ -74,11 +74,6 @@ from multiprocessing import util as _mp_util
 from concurrent.futures import BrokenExecutor, CancelledError
 
 try:
-    from multiprocessing.synchronize import SemLock as _SemLock
-except ImportError:  # pragma: no cover - no named semaphores on this platform
-    _SemLock = None
-
-try:
     from concurrent.futures import ProcessPoolExecutor
 except RuntimeError:  # pragma: no cover - imported once the interpreter's end began (no exit hook may register): no workers
     ProcessPoolExecutor = None
@@ -181,7 +176,6 @@ class _Workers:
             with _fork_server.noting_the_tracker():
                 executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
             _executors.add(executor)
-            _note_the_semaphores(executor)
         # The package's exit hook waits for the starter: a process half
         # started when the interpreter ends would fail in its start.
         starter = start_background_thread(self._start_and_wait, "morvantis score workers", args=(executor,))
@@ -523,7 +517,7 @@ class _ForkServer(_mp_forkserver.ForkServer):
 
 
 _fork_server = _ForkServer()
-_executors = weakref.WeakSet()  # the executors whose queues' semaphores are not freed yet
+_executors = weakref.WeakSet()  # the executors that the end shuts down
 _ending_lock = renewed_in_a_child(threading.Lock())
 
 
@@ -531,7 +525,6 @@ _ending_lock = renewed_in_a_child(threading.Lock())
 def _forget_the_parents_processes():
     _fork_server.forget_in_a_child()
     _executors.clear()
-    _semaphores.clear()
     _end_hooks["script"] = False  # a child that starts a server of its own ends it (again: a no-op)
     _end_hooks["kernel"] = False
 
@@ -616,51 +609,46 @@ def _wait_for_exit_statuses(workers, deadline):
     return list(waiting.values())
 
 
-_semaphores = weakref.WeakSet()  # the named semaphores of the executors' queues, while they live
-
-
-def _note_the_semaphores(executor):
-    """Keep the named semaphores of ``executor``'s queues in mind: its
-    manager thread holds the queues after a shutdown that does not wait,
-    when the executor no longer does."""
-    if _SemLock is None:
-        return
-    for queue in (getattr(executor, "_call_queue", None), getattr(executor, "_result_queue", None)):
-        for value in vars(queue).values() if queue is not None else ():
-            if isinstance(value, _SemLock):
-                _semaphores.add(value)
-
-
-def _free_the_semaphores():
-    """Unlink the named semaphores of the executors' queues now (and tell
-    the resource tracker), not when they are collected: the tracker may be
-    stopped by then, and a semaphore freed later would start another."""
-    locks = list(_semaphores)
-    for finalizer in list(_mp_util._finalizer_registry.values()):
-        weak = getattr(finalizer, "_weakref", None)
-        if weak is not None and any(weak() is lock for lock in locks):
-            finalizer()
-    _semaphores.clear()
+def _named_semaphores_left():
+    """Whether a named semaphore of this process is still registered in the
+    resource tracker: its finalizer unlinks it once it is collected (those
+    of an executor's queues once its workers have ended, and no launch can
+    read them any more)."""
+    synchronize = sys.modules.get("multiprocessing.synchronize")
+    if synchronize is None:  # no semaphore was ever made
+        return False
+    cleanup = synchronize.SemLock._cleanup
+    return any(getattr(finalizer, "_callback", None) is cleanup for finalizer in list(_mp_util._finalizer_registry.values()))
 
 
 def _stop_the_resource_tracker(deadline):
     """Stop the resource tracker if it was started for the fork server and
-    is the package's alone, and reap it. Once stopped, it unlinks what is
-    still registered in it, as at the process's end. It is shared with the
-    user's ``multiprocessing``: where another process holds its pipe (a pool
-    of the user's), it is left to end with them, as Python leaves it, and it
-    is never killed."""
+    is the package's alone, and reap it. It is shared with the user's
+    ``multiprocessing``: where another process holds its pipe (a pool of the
+    user's), or a named semaphore of this process is still registered in it
+    (the user's, or the queues of an executor whose workers have not ended),
+    it is left to end with the process, as Python leaves it, and it is never
+    killed. Once stopped it unlinks what is still registered in it (the
+    user's shared memory), as at the process's end."""
     tracker = _mp_resource_tracker._resource_tracker
     pid = _fork_server.tracker_pid
     _fork_server.tracker_pid = None
-    if pid is None or tracker._pid != pid or not tracker._lock.acquire(timeout=END_WAIT):
+    if pid is None or tracker._pid != pid:
+        return
+    # The executors' queues go once their manager threads have seen their
+    # workers end (and tell the tracker, under its lock).
+    while _named_semaphores_left():
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.005)
+    if not tracker._lock.acquire(timeout=END_WAIT):
         return
     try:
-        if tracker._fd is None or _held_by_others(tracker._fd, pid) is not False:
+        if tracker._pid != pid or tracker._fd is None or _held_by_others(tracker._fd, pid) is not False:
             return
         fd, tracker._fd, tracker._pid = tracker._fd, None, None
         os.close(fd)  # the tracker ends once no process holds its pipe
-        _reap(pid, deadline)
+        _reap(pid, time.monotonic() + END_WAIT)
     finally:
         tracker._lock.release()
 
@@ -697,12 +685,6 @@ def _end_the_processes(kernel_ends):
         with contextlib.suppress(ProcessLookupError):
             os.kill(popen.pid, signal.SIGKILL)
         _wait_for_exit_statuses([popen], time.monotonic() + END_WAIT)
-    for executor in executors:
-        manager = getattr(executor, "_executor_manager_thread", None)
-        if manager is not None and manager is not threading.current_thread():
-            manager.join(max(0.0, deadline - time.monotonic()))
-        _executors.discard(executor)
-    _free_the_semaphores()
     _fork_server.stop()
     if kernel_ends:
         _stop_the_resource_tracker(time.monotonic() + END_WAIT)

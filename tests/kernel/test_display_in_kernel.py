@@ -97,10 +97,11 @@ def kernel_manager(kernel_specs):
 
 
 @contextlib.contextmanager
-def started_client(kernel_manager):
-    """Start the kernel of ``kernel_manager`` and yield a client whose
-    channels run; the kernel is shut down afterwards."""
-    kernel_manager.start_kernel()
+def started_client(kernel_manager, **start):
+    """Start the kernel of ``kernel_manager`` (with the keywords ``start``
+    of ``start_kernel``) and yield a client whose channels run; the kernel
+    is shut down afterwards."""
+    kernel_manager.start_kernel(**start)
     client = kernel_manager.client()
     client.start_channels()
     try:

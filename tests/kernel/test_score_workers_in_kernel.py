@@ -3,6 +3,7 @@ in them ends as soon as it is shut down or restarted, with no process of the
 package left behind, and an interrupt of the kernel (which reaches its whole
 process group) is the cell's, never the workers'."""
 
+import json
 import os
 import time
 
@@ -106,6 +107,57 @@ def run_ok(client, code, texts):
 
 PROCESSES = "print({**package_processes(), 'started': sorted(worker_pids)})"
 
+# The kernel's end, as the kernel sees it: when the shutdown request comes,
+# and which child processes ipykernel finds once its shutdown handler (the
+# package's end in it) has run. It signals those and waits until none is
+# left, for seconds: the package's part of the end is the time in between.
+NOTE_THE_END = """\
+import json, time
+_kernel = Kernel.instance()
+_handle_shutdown = _kernel.control_handlers["shutdown_request"]
+def _noting_shutdown(*args, **kwargs):
+    _end_notes["asked"] = time.monotonic()
+    return _handle_shutdown(*args, **kwargs)
+_kernel.control_handlers["shutdown_request"] = _noting_shutdown
+_at_shutdown = type(_kernel)._at_shutdown
+async def _noting_at_shutdown(self):
+    _end_notes.update(children=[child.pid for child in self._process_children()], signalled=time.monotonic())
+    with open({path!r}, "w") as notes:
+        json.dump(_end_notes, notes)
+    return await _at_shutdown(self)
+type(_kernel)._at_shutdown = _noting_at_shutdown
+_end_notes = {{}}
+"""
+
+
+def end_the_kernel(kernel_manager, client, end, tmp_path, texts):
+    """Shut down or restart the kernel; its status and what ``NOTE_THE_END``
+    noted. The manager waits for the kernel's own end as long as a loaded
+    machine needs (the interpreter's end unloads the scientific stack)
+    before it sends SIGTERM."""
+    notes = tmp_path / "end.json"
+    run_ok(client, NOTE_THE_END.format(path=str(notes)), texts)
+    kernel = kernel_manager.provisioner.process
+    kernel_manager.shutdown_wait_time = 120
+    started = time.monotonic()
+    (kernel_manager.shutdown_kernel if end == "shutdown" else kernel_manager.restart_kernel)()
+    seconds = time.monotonic() - started
+    status = kernel.wait(timeout=60)
+    noted = json.loads(notes.read_text())
+    print(f"{end}: {seconds:.2f} s; the package's part {noted['signalled'] - noted['asked']:.2f} s")
+    return status, noted
+
+
+def check_the_end(status, noted):
+    # The kernel ended by itself, and when ipykernel came to signal its child
+    # processes none was left: it went on at once. The package's part of the
+    # end takes hundredths of a second on a quiet machine (its waits end
+    # after half a second each); the bound here only tells a hang, since a
+    # loaded machine stretches every step.
+    assert status == 0, f"the kernel's status: {status}"
+    assert noted["children"] == [], noted
+    assert noted["signalled"] - noted["asked"] < 10, noted
+
 
 # The build's turns (its widget work between the kernel's messages) come
 # once the cell that started it has ended: an end asked right after that
@@ -113,7 +165,7 @@ PROCESSES = "print({**package_processes(), 'started': sorted(worker_pids)})"
 @pytest.mark.parametrize("busy", [False, True, "right after its cell"],
                          ids=["idle", "while a score build runs", "right after the cell that started a build"])
 @pytest.mark.parametrize("end", ["shutdown", "restart"])
-def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kernel_manager, end, busy):  # noqa: F811
+def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kernel_manager, tmp_path, end, busy):  # noqa: F811
     texts = []
     with started_client(kernel_manager) as client:
         run_ok(client, SETUP, texts)
@@ -131,18 +183,7 @@ def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kern
                 processes.append(psutil.Process(pid))
             except psutil.NoSuchProcess:
                 pass  # a worker of a view that has ended
-        kernel = kernel_manager.provisioner.process
-        started = time.monotonic()
-        if end == "shutdown":
-            kernel_manager.shutdown_kernel()
-        else:
-            kernel_manager.restart_kernel()
-        seconds = time.monotonic() - started
-        print(f"{end} took {seconds:.2f} s")
-        # Ended by itself inside the manager's wait, not by its SIGTERM: after
-        # its shutdown reply ipykernel signals the kernel's child processes
-        # and waits until none is left, zombies included, longer than that.
-        assert kernel.wait(timeout=60) == 0, f"the kernel's status: {kernel.returncode} after {seconds:.2f} s"
+        check_the_end(*end_the_kernel(kernel_manager, client, end, tmp_path, texts))
         # Ended and reaped by the kernel before it ended: none runs on.
         assert [p.pid for p in processes if p.is_running()] == []
         if end == "restart":
@@ -183,16 +224,13 @@ def left_in_the_session(session):
 
 
 @pytest.mark.parametrize("end", ["shutdown", "restart"])
-def test_a_kernel_ended_while_its_first_workers_start_leaves_no_process(kernel_manager, end):  # noqa: F811
+def test_a_kernel_ended_while_its_first_workers_start_leaves_no_process(kernel_manager, tmp_path, end):  # noqa: F811
     texts = []
     with started_client(kernel_manager) as client:
         run_ok(client, SETUP, texts)
         run_ok(client, WHILE_THE_SERVER_LOADS, texts)
         kernel = kernel_manager.provisioner.process
-        started = time.monotonic()
-        (kernel_manager.shutdown_kernel if end == "shutdown" else kernel_manager.restart_kernel)()
-        seconds = time.monotonic() - started
-        assert kernel.wait(timeout=60) == 0, f"the kernel's status: {kernel.returncode} after {seconds:.2f} s"
+        check_the_end(*end_the_kernel(kernel_manager, client, end, tmp_path, texts))
         # jupyter_client starts each kernel in a session of its own: nothing
         # of it may be left, no zombie either (one that lost its parent).
         deadline = time.monotonic() + 10
@@ -264,12 +302,13 @@ finally:
 
 @pytest.mark.parametrize("moment", [WHILE_THE_WORKERS_START, WHILE_THEY_SCORE],
                          ids=["while the workers start", "while they score"])
-def test_an_interrupt_stops_the_cell_and_leaves_the_workers_alone(kernel_manager, monkeypatch, moment):  # noqa: F811
+def test_an_interrupt_stops_the_cell_and_leaves_the_workers_alone(kernel_manager, monkeypatch, tmp_path, moment):  # noqa: F811
     # Under pytest ipykernel leaves the output of the kernel's processes to
     # its own stderr; here it shows it in the notebook, as outside tests.
     monkeypatch.delenv("PYTEST_CURRENT_TEST", raising=False)
     texts = []
-    with started_client(kernel_manager) as client:
+    stderr = tmp_path / "stderr"
+    with open(stderr, "w") as kernels_stderr, started_client(kernel_manager, stderr=kernels_stderr) as client:
         run_ok(client, SETUP, texts)
         reply = run_cell(client, moment + WAIT_FOR_THE_INTERRUPT, texts, marker="ready to be interrupted",
                          then=kernel_manager.interrupt_kernel)
@@ -282,6 +321,11 @@ def test_an_interrupt_stops_the_cell_and_leaves_the_workers_alone(kernel_manager
         if moment is WHILE_THE_WORKERS_START:
             run_ok(client, "assert moments['interrupted'] < moments['workers up'], moments", texts)
         run_ok(client, SCORE_BOTH, texts)
-        output = "".join(texts)
-        for text in ("Traceback", "KeyboardInterrupt", "Error in a morvantis background task"):
+        kernel_manager.shutdown_kernel()
+    # Nothing of the package's processes in any cell or on the kernel's
+    # stderr, its end included: no traceback of a worker's start, no
+    # semaphore unlinked twice or left to the resource tracker.
+    for output in ("".join(texts), stderr.read_text()):
+        for text in ("Traceback", "KeyboardInterrupt", "Error in a morvantis background task", "Exception ignored",
+                     "leaked", "resource_tracker"):
             assert text not in output, output
