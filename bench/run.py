@@ -9,6 +9,7 @@ values (bench/data.py). Each figure runs in a fresh interpreter.
     python bench/run.py --only 1,5      # some figures
     python bench/run.py --profile       # also print cProfile tables of the core paths
     python bench/run.py --quick         # fewer repetitions (a rough look)
+    python bench/run.py --only 23 --against PATH   # figure 23 beside the checkout at PATH (built in place)
 """
 
 import argparse
@@ -75,6 +76,10 @@ FIGURES = [
      "in the notebook (50 million items) vs an empty namespace", "time", lambda r: r <= 1.5, "<= 1.5"),
     ("22", "plug_in_forms.py:plug_in_methods", "a plug-in's get_result_df mapping a 1,000,000-row column through "
      "its own method vs through a plain object's method", "time", None, "reported"),
+    # Reported: each value is one call of a fresh process (medians over the
+    # processes), and the fork server that the call starts loads beside it.
+    ("23", "first_scores.py:first_predictors", "first predictors call of a fresh process, 30,000 x 13 (scored over "
+     "the cores) vs the same pps.score calls in sequence", "time", None, "reported"),
 ]
 
 # The targets of the further rows that a figure reports ("more").
@@ -182,14 +187,18 @@ def main():
     parser.add_argument("--only", default=None, help="comma-separated figure numbers (default: every figure)")
     parser.add_argument("--profile", action="store_true", help="print cProfile tables of the core paths")
     parser.add_argument("--quick", action="store_true", help="fewer repetitions")
+    parser.add_argument("--against", help="figure 23 also for the checkout at this path (built in place), "
+                        "alternated with this one")
     args = parser.parse_args()
+    if args.against:
+        os.environ["MVX_BENCH_AGAINST"] = str(Path(args.against).resolve())
     only = set(args.only.split(",")) if args.only else {number for number, *_ in FIGURES} | {"5"}
     # Repetitions per figure; a figure not named here takes the default.
-    reps = {"1": 21, "2": 15, "21": 7, "22": 7, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 5, "15": 2, "16": 7, "17": 3}
+    reps = {"1": 21, "2": 15, "21": 7, "22": 7, "3": 15, "4": 1, "5": 15, "8": 11, "10": 31, "12": 7, "14": 5, "15": 2, "16": 7, "17": 3, "23": 5}
     default_reps = 15
     if args.quick:
         reps = {"1": 5, "2": 5, "3": 5, "4": 1, "5": 4, "6": 5, "8": 3, "9": 3, "10": 5, "11": 4, "12": 3, "14": 1,
-                "15": 1, "16": 3, "17": 1, "21": 3, "22": 3}
+                "15": 1, "16": 3, "17": 1, "21": 3, "22": 3, "23": 2}
         default_reps = 5
 
     started = time.perf_counter()

@@ -412,7 +412,13 @@ class _ForkServer(_mp_forkserver.ForkServer):
                 # pipe: the server ends once none is left.
                 alive_r, alive_w = os.pipe()
                 try:
-                    command = "from multiprocessing.forkserver import main; main(%d, %d, %r, **%r)" % (
+                    # One BLAS thread in the server and its workers: numpy and
+                    # scipy would each start a pool of a thread per core as
+                    # they load, which spin a while on the cores where the
+                    # kernel scores meanwhile, and a worker fits one tree at a
+                    # time beside a worker per core.
+                    command = ("import os; os.environ['OPENBLAS_NUM_THREADS'] = '1'; "
+                               "from multiprocessing.forkserver import main; main(%d, %d, %r, **%r)") % (
                         listener.fileno(), alive_r, self._preload_modules, data)
                     executable = _mp_spawn.get_executable()
                     arguments = [executable, *_mp_util._args_from_interpreter_flags(), "-c", command]
