@@ -39,9 +39,11 @@ score fits a model to worker processes:
   waits for until none is left, zombies included) or the script, and are
   reaped: none is left behind. From then on no worker starts; a build that
   still runs scores on the kernel alone. In a kernel the resource tracker
-  that was started for them ends too, unless another process holds it (the
-  user's pools share it): it is then left to end with them, as Python leaves
-  it. At a script's end it is left to end with the process: stopped earlier,
+  that was started for them ends too, unless another process holds it or a
+  named semaphore of the kernel is still registered in it (the user's pools
+  and semaphores share it): it is then left to end with them, as Python
+  leaves it. The semaphores of the workers' queues are unlinked by their
+  own finalizers, once the workers have ended. At a script's end it is left to end with the process: stopped earlier,
   it would unlink the user's own shared memory and semaphores registered in
   it while the user's exit handlers, and processes that still share it, may
   use them;
