@@ -42,8 +42,9 @@ score fits a model to worker processes:
   that was started for them ends too, unless another process holds it or a
   named semaphore of the kernel is still registered in it (the user's pools
   and semaphores share it): it is then left to end with them, as Python
-  leaves it. The semaphores of the workers' queues are unlinked by their
-  own finalizers, once the workers have ended. At a script's end it is left to end with the process: stopped earlier,
+  leaves it. The semaphores of the workers' queues are unlinked once, when
+  no launch can read them any more: at the kernel's end once every pool's
+  manager thread has seen its workers end. At a script's end it is left to end with the process: stopped earlier,
   it would unlink the user's own shared memory and semaphores registered in
   it while the user's exit handlers, and processes that still share it, may
   use them;
@@ -178,6 +179,7 @@ class _Workers:
             with _fork_server.noting_the_tracker():
                 executor = ProcessPoolExecutor(max_workers=self.count, mp_context=context)
             _executors.add(executor)
+            _note_the_semaphores(executor)
         # The package's exit hook waits for the starter: a process half
         # started when the interpreter ends would fail in its start.
         starter = start_background_thread(self._start_and_wait, "morvantis score workers", args=(executor,))
@@ -533,6 +535,7 @@ _ending_lock = renewed_in_a_child(threading.Lock())
 def _forget_the_parents_processes():
     _fork_server.forget_in_a_child()
     _executors.clear()
+    _semaphores.clear()
     _end_hooks["script"] = False  # a child that starts a server of its own ends it (again: a no-op)
     _end_hooks["kernel"] = False
 
@@ -617,11 +620,41 @@ def _wait_for_exit_statuses(workers, deadline):
     return list(waiting.values())
 
 
+_semaphores = weakref.WeakSet()  # the named semaphores of the executors' queues, while they live
+
+
+def _note_the_semaphores(executor):
+    """Keep the named semaphores of ``executor``'s queues in mind: its
+    manager thread holds the queues after a shutdown that does not wait,
+    when the executor no longer does."""
+    synchronize = sys.modules["multiprocessing.synchronize"]  # loaded by the queues
+    for queue in (getattr(executor, "_call_queue", None), getattr(executor, "_result_queue", None)):
+        for value in vars(queue).values() if queue is not None else ():
+            if isinstance(value, synchronize.SemLock):
+                _semaphores.add(value)
+
+
+def _free_the_semaphores():
+    """Unlink the named semaphores of the executors' queues now, and tell
+    the resource tracker (their finalizers, once each), not when something
+    lets them go."""
+    locks = list(_semaphores)
+    for finalizer in list(_mp_util._finalizer_registry.values()):
+        weak = getattr(finalizer, "_weakref", None)
+        if weak is not None and any(weak() is lock for lock in locks):
+            finalizer()
+    _semaphores.clear()
+
+
+def _executor_managers():
+    """The manager threads of the process pools that run now."""
+    manager_thread = getattr(sys.modules.get("concurrent.futures.process"), "_ExecutorManagerThread", None)
+    return [thread for thread in threading.enumerate() if manager_thread and isinstance(thread, manager_thread)]
+
+
 def _named_semaphores_left():
     """Whether a named semaphore of this process is still registered in the
-    resource tracker: its finalizer unlinks it once it is collected (those
-    of an executor's queues once its workers have ended, and no launch can
-    read them any more)."""
+    resource tracker (its finalizer unlinks it once it is collected)."""
     synchronize = sys.modules.get("multiprocessing.synchronize")
     if synchronize is None:  # no semaphore was ever made
         return False
@@ -629,7 +662,7 @@ def _named_semaphores_left():
     return any(getattr(finalizer, "_callback", None) is cleanup for finalizer in list(_mp_util._finalizer_registry.values()))
 
 
-def _stop_the_resource_tracker(deadline):
+def _stop_the_resource_tracker(managers, deadline):
     """Stop the resource tracker if it was started for the fork server and
     is the package's alone, and reap it. It is shared with the user's
     ``multiprocessing``: where another process holds its pipe (a pool of the
@@ -643,12 +676,21 @@ def _stop_the_resource_tracker(deadline):
     _fork_server.tracker_pid = None
     if pid is None or tracker._pid != pid:
         return
-    # The executors' queues go once their manager threads have seen their
-    # workers end (and tell the tracker, under its lock).
-    while _named_semaphores_left():
-        if time.monotonic() >= deadline:
-            return
-        time.sleep(0.005)
+    # The executors' queues are let go as their manager threads end, once
+    # these have seen their workers end: no launch reads their semaphores
+    # then. Held here, a manager that ends lets its queues go on this thread
+    # (their semaphores' finalizers, which tell the tracker, run to the end
+    # before it goes on), and those that something else holds are freed
+    # here too. The tracker is stopped only once none is left.
+    for manager in managers:
+        if manager is not threading.current_thread():
+            manager.join(max(0.0, deadline - time.monotonic()))
+    if any(manager.is_alive() for manager in managers):
+        return
+    managers.clear()
+    _free_the_semaphores()
+    if _named_semaphores_left():  # the user's
+        return
     if not tracker._lock.acquire(timeout=END_WAIT):
         return
     try:
@@ -669,6 +711,7 @@ def _end_the_processes(kernel_ends):
     with _ending_lock:
         _fork_server.ended = True
         executors = list(_executors)
+    managers = _executor_managers()  # see _stop_the_resource_tracker
     deadline = time.monotonic() + END_WAIT
     _fork_server.wait_for_launches(deadline)
     if _fork_server.launching_now():
@@ -695,7 +738,7 @@ def _end_the_processes(kernel_ends):
         _wait_for_exit_statuses([popen], time.monotonic() + END_WAIT)
     _fork_server.stop()
     if kernel_ends:
-        _stop_the_resource_tracker(time.monotonic() + END_WAIT)
+        _stop_the_resource_tracker(managers, time.monotonic() + END_WAIT)
 
 
 def _end_quietly():

@@ -191,6 +191,38 @@ def test_a_kernel_that_scored_in_workers_ends_at_once_and_leaves_no_process(kern
             execute_ok(client, "assert 'scoring' not in globals()")
 
 
+# A queue's semaphore is unlinked by its finalizer, which then tells the
+# resource tracker. The queues of a pool go as its manager thread ends, once
+# it has seen its workers end: the finalizers of the last one, slowed down
+# here as a loaded machine may, run while the kernel's end goes on. The
+# tracker must not be stopped before they have told it (it would report the
+# semaphore as leaked and fail to unlink it, and the late word would start a
+# new tracker).
+SLOW_SEMAPHORE_CLEANUP = """\
+import _multiprocessing
+from multiprocessing import resource_tracker, synchronize, util
+
+def _slow_cleanup(name):
+    _multiprocessing.sem_unlink(name)
+    if not any(getattr(f, "_callback", None) is synchronize.SemLock._cleanup for f in list(util._finalizer_registry.values())):
+        time.sleep(0.3)  # the last one
+    resource_tracker.unregister(name, "semaphore")
+
+synchronize.SemLock._cleanup = staticmethod(_slow_cleanup)
+"""
+
+
+def test_the_end_stops_the_resource_tracker_once_the_workers_semaphores_are_gone(kernel_manager, tmp_path):  # noqa: F811
+    texts = []
+    stderr = tmp_path / "stderr"
+    with open(stderr, "w") as kernels_stderr, started_client(kernel_manager, stderr=kernels_stderr) as client:
+        run_ok(client, SETUP + SLOW_SEMAPHORE_CLEANUP, texts)
+        run_ok(client, BUSY, texts)
+        check_the_end(*end_the_kernel(kernel_manager, client, "shutdown", tmp_path, texts))
+    for text in ("leaked", "No such file", "Traceback", "resource_tracker"):
+        assert text not in stderr.read_text(), stderr.read_text()
+
+
 # The end comes while the first worker's start waits for the fork server to
 # load its modules (made to take long here), once the view has scored its
 # pairs in the kernel meanwhile: the server, which has forked nothing yet, is
