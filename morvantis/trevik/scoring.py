@@ -44,10 +44,10 @@ score fits a model to worker processes:
   and semaphores share it): it is then left to end with them, as Python
   leaves it. The semaphores of the workers' queues are unlinked once, when
   no launch can read them any more: at the kernel's end once every pool's
-  manager thread has seen its workers end. At a script's end it is left to end with the process: stopped earlier,
-  it would unlink the user's own shared memory and semaphores registered in
-  it while the user's exit handlers, and processes that still share it, may
-  use them;
+  manager thread has seen its workers end. At a script's end the tracker is
+  left to end with the process: stopped earlier, it would unlink the user's
+  own shared memory and semaphores registered in it while the user's exit
+  handlers, and processes that still share it, may use them;
 - a process forked from the kernel forgets the kernel's fork server.
 
 Two cores or fewer, few pairs or a small frame: the pairs are scored one
