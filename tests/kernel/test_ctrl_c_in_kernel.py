@@ -47,12 +47,25 @@ time.sleep(120)
 """
 
 
+def wait_until_it_runs(client, message_id, timeout=120):
+    """Wait until the kernel runs the cell sent as ``message_id`` (it shows
+    its code): an interrupt before that, while the kernel is still busy
+    with what came before on a loaded machine, is no interrupt of the cell
+    (ipykernel ignores SIGINT between cells)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        message = client.get_iopub_msg(timeout=max(0.1, deadline - time.monotonic()))
+        if message["msg_type"] == "execute_input" and message["parent_header"].get("msg_id") == message_id:
+            return
+
+
 @pytest.mark.parametrize("delay", [0.2, 0.6, 1.2])
 def test_an_interrupt_while_views_open_stops_the_cell(kernel_manager, delay):  # noqa: F811
     with started_client(kernel_manager) as client:
         execute_ok(client, FRAME)
         message_id = client.execute(OPEN_VIEWS)
-        time.sleep(delay)
+        wait_until_it_runs(client, message_id)
+        time.sleep(delay)  # the moment of the interrupt in the cell
         kernel_manager.interrupt_kernel()
         reply = cell_reply(client, message_id, [], timeout=90)
         assert reply["content"]["status"] == "error", reply["content"]
