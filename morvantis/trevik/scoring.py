@@ -77,6 +77,11 @@ from multiprocessing import util as _mp_util
 from concurrent.futures import BrokenExecutor, CancelledError
 
 try:
+    from multiprocessing.synchronize import SemLock as _SemLock
+except ImportError:  # pragma: no cover - no named semaphores on this platform
+    _SemLock = None
+
+try:
     from concurrent.futures import ProcessPoolExecutor
 except RuntimeError:  # pragma: no cover - imported once the interpreter's end began (no exit hook may register): no workers
     ProcessPoolExecutor = None
@@ -627,10 +632,11 @@ def _note_the_semaphores(executor):
     """Keep the named semaphores of ``executor``'s queues in mind: its
     manager thread holds the queues after a shutdown that does not wait,
     when the executor no longer does."""
-    synchronize = sys.modules["multiprocessing.synchronize"]  # loaded by the queues
+    if _SemLock is None:
+        return
     for queue in (getattr(executor, "_call_queue", None), getattr(executor, "_result_queue", None)):
         for value in vars(queue).values() if queue is not None else ():
-            if isinstance(value, synchronize.SemLock):
+            if isinstance(value, _SemLock):
                 _semaphores.add(value)
 
 
@@ -655,11 +661,10 @@ def _executor_managers():
 def _named_semaphores_left():
     """Whether a named semaphore of this process is still registered in the
     resource tracker (its finalizer unlinks it once it is collected)."""
-    synchronize = sys.modules.get("multiprocessing.synchronize")
-    if synchronize is None:  # no semaphore was ever made
+    if _SemLock is None:
         return False
-    cleanup = synchronize.SemLock._cleanup
-    return any(getattr(finalizer, "_callback", None) is cleanup for finalizer in list(_mp_util._finalizer_registry.values()))
+    return any(getattr(finalizer, "_callback", None) is _SemLock._cleanup
+               for finalizer in list(_mp_util._finalizer_registry.values()))
 
 
 def _stop_the_resource_tracker(managers, deadline):
